@@ -1,0 +1,124 @@
+// The file service: random-access files of fixed-length records numbered from 1, sequential text
+// files, directories. Names may be DOS names ("C:\SPC\CTLDATA\CTL-LIB.A", "\SPC\X", "CTL-1.2") or
+// Linux paths; DOS names are translated (backslashes, drive letters placed under the directory the
+// settings give that drive) and every existing path component is found case-insensitively. Every
+// failure is raised as SystemError with the platform's error number mapped from errno.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/settings.h"
+
+namespace tv {
+
+/// The file operations, as seen by a fault hook.
+enum class FileOp { kOpen, kRead, kWrite, kTruncate, kMakeDir, kRemove, kCreate };
+
+/// A test hook: called before each operation; a non-zero return is taken as the errno with which
+/// the operation fails.
+using FaultHook = std::function<int(FileOp op, const std::string& host_path)>;
+
+/// A file of fixed-length records, record 1 at byte 0. Opening creates a missing file.
+class RandomFile {
+ public:
+  RandomFile() = default;
+  RandomFile(RandomFile&&) noexcept;
+  RandomFile& operator=(RandomFile&&) noexcept;
+  ~RandomFile();
+
+  bool is_open() const { return fd_ >= 0; }
+  int record_length() const { return record_length_; }
+  const std::string& host_path() const { return host_path_; }
+  /// Length of the file in bytes.
+  std::int64_t Length() const;
+  /// Length / record length, rounded to the nearest integer with halves to even (150 / 100 -> 2).
+  int RecordCount() const;
+  /// Reads record n (n >= 1); bytes past the end of the file read as zero bytes.
+  std::string Read(int n) const;
+  /// Writes record n (n >= 1); data shorter than the record length is padded with zero bytes,
+  /// longer data is cut. The whole record is written or SystemError is raised.
+  void Write(int n, std::string_view data);
+  /// Cuts or extends the file to a length in bytes.
+  void Truncate(std::int64_t length);
+  void Close();
+
+ private:
+  friend class FileSystem;
+  int fd_ = -1;
+  int record_length_ = 0;
+  std::string host_path_;
+  const FaultHook* fault_ = nullptr;
+};
+
+/// A text file read by character, line or comma-separated item.
+class TextReader {
+ public:
+  TextReader() = default;
+  /// The whole file is read at open.
+  explicit TextReader(std::string content) : content_(std::move(content)) {}
+  bool Eof() const { return pos_ >= content_.size(); }
+  /// Next byte, or -1 at the end.
+  int ReadChar();
+  /// Next line without its CR LF or LF; raises SystemError(kInputPastEnd) at the end of the file.
+  std::string ReadLine();
+  /// Next item by the comma rule: items end at a comma or a line end, leading and trailing blanks
+  /// are dropped, a quoted item is taken without its quotes and may hold commas. Raises
+  /// SystemError(kInputPastEnd) when the file holds no further item.
+  std::string ReadItem();
+
+ private:
+  std::string content_;
+  std::size_t pos_ = 0;
+};
+
+/// A text file written line by line; lines end with CR LF unless told otherwise.
+class TextWriter {
+ public:
+  TextWriter() = default;
+  TextWriter(TextWriter&&) noexcept;
+  TextWriter& operator=(TextWriter&&) noexcept;
+  ~TextWriter();
+  void Write(std::string_view text);
+  void WriteLine(std::string_view line);
+  void Close();
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  friend class FileSystem;
+  int fd_ = -1;
+  std::string line_end_ = "\r\n";
+  std::string host_path_;
+  const FaultHook* fault_ = nullptr;
+};
+
+class FileSystem {
+ public:
+  explicit FileSystem(const Settings& settings);
+
+  /// The host path of a DOS or Linux name (see the top of this file). Existing components are
+  /// matched case-insensitively; a missing component is kept as written.
+  std::string Resolve(std::string_view name) const;
+
+  RandomFile OpenRandom(std::string_view name, int record_length);
+  TextReader OpenText(std::string_view name);
+  /// Creates (or empties) a text file; append keeps what is there.
+  TextWriter CreateText(std::string_view name, bool append = false, std::string line_end = "\r\n");
+  void MakeDir(std::string_view name);
+  void Remove(std::string_view name);
+  /// Existence check of a file by opening it for reading.
+  bool Exists(std::string_view name) const;
+
+  /// Installs a fault hook (tests); an empty function removes it.
+  void SetFaultHook(FaultHook hook) { fault_ = std::move(hook); }
+
+ private:
+  std::string DriveDirectory(char drive) const;
+  Settings settings_;
+  FaultHook fault_;
+};
+
+}  // namespace tv

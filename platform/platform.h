@@ -1,0 +1,71 @@
+// The platform a program runs on: every service behind its interface, built either for the
+// terminal (ncursesw) or headless (keys from a script, screens to snapshot files). A program is a
+// function int Run(Platform&); its main() only calls RunProgram.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/program_control.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+#include "platform/settings.h"
+
+namespace tv {
+
+/// Exit codes of a program run.
+constexpr int kExitOk = 0;
+/// The program stopped on an error it could not go on from (its message was shown).
+constexpr int kExitError = 1;
+/// Headless: the key script ran out while the program waited for a key.
+constexpr int kExitScriptEnded = 3;
+
+/// The services a program uses. The platform owns them; a program only borrows them.
+struct Platform {
+  Settings settings;
+  std::vector<std::string> args;  ///< the program's arguments after its name
+  Screen screen;
+  FileSystem files{settings};
+  Clock* clock = nullptr;
+  Keyboard* keyboard = nullptr;
+  Printer* printer = nullptr;
+  ProgramControl* programs = nullptr;
+  SerialPort* serial = nullptr;  ///< may be null until a program opens it
+
+  /// Writes a snapshot of the screen (headless; no-op at the terminal).
+  std::function<void()> snapshot;
+  /// Restores the terminal before the program ends or another program starts.
+  std::function<void()> release_terminal;
+};
+
+/// Owns the backend objects behind a Platform.
+class PlatformHost {
+ public:
+  virtual ~PlatformHost() = default;
+  virtual Platform& platform() = 0;
+};
+
+/// Builds the platform from the settings in the working directory: headless when the setting
+/// "headless" is 1, the terminal otherwise.
+std::unique_ptr<PlatformHost> CreatePlatform(int argc, char** argv);
+
+/// Builds a headless platform directly (tests): settings give the key script, snapshot directory,
+/// recorded starts and date.
+std::unique_ptr<PlatformHost> CreateHeadlessPlatform(Settings settings,
+                                                     std::vector<std::string> args = {});
+
+/// Runs a program on a platform and turns its end into an exit code: a ScriptEnded becomes
+/// kExitScriptEnded after a last snapshot; an uncaught SystemError shows the platform's message
+/// and gives kExitError.
+int RunOn(Platform& platform, const std::function<int(Platform&)>& run);
+
+/// main() of every program: CreatePlatform + RunOn.
+int RunProgram(int argc, char** argv, const std::function<int(Platform&)>& run);
+
+}  // namespace tv

@@ -1,0 +1,54 @@
+// The printer service: a character stream (tabs, form feed 12 and byte 18 pass through), and the
+// print-screen service that sends the current screen to the printer (text screens as lines,
+// graphics screens as a PNG). Output goes to files in the printer directory of the settings and,
+// when a printer command is set, each finished file is handed to that command.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/settings.h"
+
+namespace tv {
+
+class ProgramControl;
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  /// Sends bytes to the printer; raises SystemError (device fault 25, out of paper 27) on failure.
+  virtual void Write(std::string_view bytes) = 0;
+  /// Sends the current screen to the printer.
+  virtual void PrintScreen(const Screen& screen) = 0;
+  /// Hands a finished page file (PNG, PDF) to the printer; used by the print utilities.
+  virtual void PrintFile(const std::string& host_path) = 0;
+};
+
+/// The printer of the settings: "printer_dir" (default "PRINT"), "printer_command".
+class SpoolPrinter : public Printer {
+ public:
+  SpoolPrinter(const Settings& settings, ProgramControl& programs);
+  void Write(std::string_view bytes) override;
+  void PrintScreen(const Screen& screen) override;
+  void PrintFile(const std::string& host_path) override;
+
+  /// The stream file that Write appends to.
+  std::string stream_path() const;
+  /// A fresh numbered file name in the printer directory: prefix + "-NNNN" + extension.
+  std::string NextFileName(const std::string& prefix, const std::string& extension) const;
+
+ private:
+  std::string dir_;
+  std::string command_;
+  ProgramControl& programs_;
+};
+
+/// Renders the text of a screen as 25 lines of UTF-8 (the text layer in graphics modes).
+std::string ScreenTextUtf8(const Screen& screen);
+/// Renders a screen to a PNG file: graphics modes as their pixels, text mode with the 8 x 16 font
+/// in its colours. Raises SystemError on a write failure.
+void WriteScreenPng(const Screen& screen, const std::string& host_path);
+
+}  // namespace tv

@@ -1,0 +1,60 @@
+// Program control: end the current program and start another one by name, afresh or with the
+// shared state, and run a command line as a child process. Programs are looked for in the current
+// directory ("./NAME"): no shell, no PATH search.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/settings.h"
+
+namespace tv {
+
+class ProgramControl {
+ public:
+  virtual ~ProgramControl() = default;
+  /// Starts NAME afresh in place of the current program. On success the current program is gone
+  /// (or, when starts are recorded, the start is written down and the call returns: the program
+  /// then ends). A missing or non-executable program raises SystemError(53).
+  virtual void StartAfresh(const std::string& name) = 0;
+  /// Starts NAME with the shared state held in state_file (its only argument).
+  virtual void StartWithState(const std::string& name, const std::string& state_file) = 0;
+  /// Runs argv[0] from the current directory with the given arguments and waits; returns its exit
+  /// status. A missing program raises SystemError(53).
+  virtual int RunChild(const std::vector<std::string>& argv) = 0;
+  /// Whether a program file NAME exists in the current directory and can be run.
+  virtual bool ProgramExists(const std::string& name) = 0;
+};
+
+/// Real starts with exec and fork. The hooks restore the terminal before a program starts and
+/// take it back when the start fails (or the child has returned).
+class ExecProgramControl : public ProgramControl {
+ public:
+  std::function<void()> before_start;
+  std::function<void()> after_start;
+  void StartAfresh(const std::string& name) override;
+  void StartWithState(const std::string& name, const std::string& state_file) override;
+  int RunChild(const std::vector<std::string>& argv) override;
+  bool ProgramExists(const std::string& name) override;
+};
+
+/// Records starts in a file (one line each: "afresh NAME", "state NAME FILE", "child ARG ...")
+/// instead of performing them; RunChild returns 0. A program that does not exist in the current
+/// directory still raises SystemError(53), unless "record_missing_ok" is set.
+class RecordingProgramControl : public ProgramControl {
+ public:
+  explicit RecordingProgramControl(std::string record_file, bool require_program = true)
+      : record_file_(std::move(record_file)), require_program_(require_program) {}
+  void StartAfresh(const std::string& name) override;
+  void StartWithState(const std::string& name, const std::string& state_file) override;
+  int RunChild(const std::vector<std::string>& argv) override;
+  bool ProgramExists(const std::string& name) override;
+
+ private:
+  void Record(const std::string& line);
+  std::string record_file_;
+  bool require_program_;
+};
+
+}  // namespace tv

@@ -1,0 +1,42 @@
+// The platform layer's own settings: where the printer output goes, which serial device stands for
+// COM1, which directory stands for each DOS drive, and the headless mode. They come from the file
+// "platform.conf" in the working directory ("key = value" lines, "#" comments), and each can be
+// overridden by an environment variable TOLVANE_<KEY> (upper case) for tests. No setting of the
+// system itself lives here: its configuration stays SP.DAT.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tv {
+
+class Settings {
+ public:
+  /// Reads platform.conf from dir (missing file: all defaults) and the environment overrides.
+  static Settings Load(const std::string& dir = ".");
+  /// Settings from the given values only (tests).
+  static Settings FromValues(std::map<std::string, std::string> values);
+
+  /// The value of a key, or fallback when unset.
+  std::string Get(const std::string& key, const std::string& fallback = "") const;
+  bool GetBool(const std::string& key, bool fallback = false) const;
+  void Set(const std::string& key, const std::string& value) { values_[key] = value; }
+
+  // Known keys (see docs/platform-settings.md):
+  //   headless         1: keys from a script, screens to snapshots
+  //   keys             key script file (headless)
+  //   snapshots        snapshot directory (headless), default "snapshots"
+  //   record_starts    file that records program starts instead of performing them
+  //   date             fixed date "MM-DD-YYYY[ HH:MM[:SS]]" instead of the machine's clock
+  //   printer_dir      where printed output is written, default "PRINT"
+  //   printer_command  command (argument vector, split at blanks) each finished print file is
+  //                    handed to, for example "lp"
+  //   serial_device    device file for COM1, default "/dev/ttyS0"
+  //   drive_<x>        directory that stands for DOS drive x, default the working directory
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+}  // namespace tv
