@@ -1,0 +1,357 @@
+// The SPC database: fixed-length-record files under DataPath, one product library per study type
+// and volume, one characteristic file per product, one sample file and one companion file per
+// study, and one volume label file per study type.
+//
+// This header holds three things:
+//   - the name builders, pure functions that build every DOS name by plain concatenation
+//     (DataPath + T + "DATA\" + V + "\" + T + "-" + p + "." + s, numbers without blanks or
+//     leading zeros);
+//   - the record types and their byte codecs (little-endian int16, IEEE single, blank-padded text
+//     fields kept with their padding; NoValue is the single 5.0E-10, bytes 5F 70 09 30);
+//   - the file operations the programs use: reading product, characteristic, header, study and
+//     sample records, counting samples, appending samples, companion file maintenance and the
+//     volume label lookup.
+//
+// Bytes a layout marks "not used" are never changed in an existing record: every record type
+// keeps the bytes it was decoded from (`raw`), and encoding starts from them. A record built
+// afresh (empty `raw`) holds zero bytes there, so an appended record is reproducible.
+//
+// The programs of the suite never rewrite a product, characteristic, header or study record and
+// never delete a database file; the operations below therefore only read those records. Writing
+// them is the business of the database tool (tools/tvdb), which uses the encoders here with its
+// own file code.
+//
+// Every failure of a file operation is the platform's SystemError; nothing here catches it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace tv {
+
+// ---- encodings ------------------------------------------------------------------------------
+
+/// The single that marks a real field as holding no value (bytes 5F 70 09 30 in file order).
+inline constexpr float NoValue = 5.0E-10f;
+/// Whether a single is exactly NoValue.
+bool IsNoValue(float value);
+
+/// Reads a little-endian int16 at offset of bytes (zero where bytes end early).
+std::int16_t GetInt16(std::string_view bytes, std::size_t offset);
+/// Reads a little-endian IEEE single at offset of bytes (zero bytes where bytes end early).
+float GetSingle(std::string_view bytes, std::size_t offset);
+/// Reads a text field of width bytes at offset, with its padding (cut where bytes end early).
+std::string GetText(std::string_view bytes, std::size_t offset, std::size_t width);
+/// Stores a little-endian int16 at offset (bytes must be long enough).
+void PutInt16(std::string& bytes, std::size_t offset, std::int16_t value);
+/// Stores a little-endian IEEE single at offset.
+void PutSingle(std::string& bytes, std::size_t offset, float value);
+/// Stores a text field blank-padded or cut to width at offset.
+void PutText(std::string& bytes, std::size_t offset, std::size_t width, std::string_view text);
+
+// ---- study types, layouts and record lengths ------------------------------------------------
+
+/// The two sample layouts: "CAP" uses the capability layout, every other code the control layout.
+enum class SampleLayout { kControl, kCapability };
+
+/// The layout of a study type code ("CAP": capability, anything else: control).
+SampleLayout LayoutOf(std::string_view studyType);
+
+inline constexpr int kProductRecordLength = 100;
+inline constexpr int kCharacteristicRecordLength = 100;
+inline constexpr int kCompanionRecordLength = 45;
+inline constexpr int kVolumeLabelRecordLength = 20;
+inline constexpr int kVolumeLabelRecords = 10;
+/// Readings per characteristic block in the control layout.
+inline constexpr int kMaxSubgroupSize = 6;
+/// Characteristics a product may have.
+inline constexpr int kMaxCharCount = 10;
+
+/// Record length of a sample file: 25 x charCount + 50 (control); 35 when charCount <= 6,
+/// otherwise 5 x charCount + 1 (capability).
+int SampleRecordLength(SampleLayout layout, int charCount);
+int SampleRecordLength(std::string_view studyType, int charCount);
+/// Records before the first sample: 1 (header) in the control layout, 2 (header and study
+/// record) in the capability layout. Sample k is record k + this.
+int SampleRecordOffset(SampleLayout layout);
+/// Byte offset of characteristic c's block (c >= 1) within a sample record: 50 + 25 (c - 1)
+/// (control) or 1 + 5 (c - 1) (capability).
+int CharBlockOffset(SampleLayout layout, int c);
+
+// ---- names ----------------------------------------------------------------------------------
+
+/// A number as the database names write it: decimal, no sign, blank or leading zero.
+std::string DbNumber(int n);
+/// DataPath + T + "DATA" (C:\SPC\CTLDATA).
+std::string StudyTypeDirectory(std::string_view dataPath, std::string_view studyType);
+/// DataPath + T + "DATA\" + V (C:\SPC\CTLDATA\A).
+std::string VolumeDirectory(std::string_view dataPath, std::string_view studyType,
+                            std::string_view volume);
+/// DataPath + T + "DATA\" + T + "-LIB." + V (C:\SPC\CTLDATA\CTL-LIB.A).
+std::string ProductLibraryName(std::string_view dataPath, std::string_view studyType,
+                               std::string_view volume);
+/// DataPath + T + "DATA\" + "Vol-LBL" (C:\SPC\CTLDATA\Vol-LBL).
+std::string VolumeLabelName(std::string_view dataPath, std::string_view studyType);
+/// DataPath + T + "DATA\" + V + "\" + T + "-" + p (C:\SPC\CTLDATA\A\CTL-12).
+std::string CharacteristicFileName(std::string_view dataPath, std::string_view studyType,
+                                   std::string_view volume, int productNo);
+/// DataPath + T + "DATA\" + V + "\" + T + "-" + p + "." + s (C:\SPC\CTLDATA\A\CTL-12.3).
+std::string SampleFileName(std::string_view dataPath, std::string_view studyType,
+                           std::string_view volume, int productNo, int studyNo);
+/// DataPath + T + "DATA\" + V + "\" + T + "X-" + p + "." + s (C:\SPC\CTLDATA\A\CTLX-12.3).
+std::string CompanionFileName(std::string_view dataPath, std::string_view studyType,
+                              std::string_view volume, int productNo, int studyNo);
+
+/// Creates the study type directory and the volume directory (FORMPLOT's start-up). A directory
+/// that exists already, or any failure to create one, is ignored.
+void CreateVolumeDirectories(FileSystem& files, std::string_view dataPath,
+                             std::string_view studyType, std::string_view volume);
+
+// ---- records --------------------------------------------------------------------------------
+
+/// One product of a product library (record length 100; record number = product number).
+struct ProductRecord {
+  std::string recordType;       ///< 3: the library's study type code, or "DLT" for a free slot
+  std::string partNo;           ///< 16
+  std::string partId;           ///< 8
+  std::string headerCaption1;   ///< 10
+  std::string headerCaption2;   ///< 10
+  std::string headerCaption3;   ///< 10
+  std::int16_t charCount = 0;     ///< 1 to 10
+  std::int16_t subgroupSize = 0;  ///< 1 to 6
+  std::int16_t studyCount = 0;    ///< the latest study has this number
+  std::string sigmaMethod;      ///< 1: "E" estimate sigma from the average range
+  std::string exclusionSwitch;  ///< 1: "F" leaves samples flagged "F" out of FORMPLOT's history
+  std::int16_t historyWindow = 0; ///< most recent samples used for control limits
+  std::string reservedB;        ///< 1, not used by the programs of this system
+  std::string reservedC;        ///< 1, not used by the programs of this system
+  std::string raw;              ///< the 100 bytes as read (empty for a record built afresh)
+
+  /// Whether the slot is free ("DLT").
+  bool IsFreeSlot() const { return recordType == "DLT"; }
+};
+
+/// One characteristic of a product (record length 100; record c = characteristic c).
+struct CharacteristicRecord {
+  std::string charName;  ///< 15
+  std::string units;     ///< 10
+  float specNominal = NoValue;
+  float specUpper = NoValue;  ///< + tolerance with specNominal, upper limit without
+  float specLower = NoValue;  ///< - tolerance with specNominal, lower limit without
+  std::int16_t intDigits = 0;
+  std::int16_t decimals = 0;
+  float readingOffset = 0;
+  float readingFactor = 1;
+  float storedLcl = NoValue;  ///< NoValue: no limits stored
+  float storedUcl = NoValue;
+  float storedRangeUcl = NoValue;
+  float extraValue6 = 0;  ///< not used by the programs of this system
+  float extraValue7 = 0;  ///< not used by the programs of this system
+  std::string raw;        ///< the 100 bytes as read (empty for a record built afresh)
+
+  /// Whether control limits are stored with the characteristic (storedLcl is not NoValue).
+  bool HasStoredLimits() const { return !IsNoValue(storedLcl); }
+};
+
+/// Record 1 of every sample file: the three header values of the study.
+struct SampleHeader {
+  std::string headerValue1;  ///< 10
+  std::string headerValue2;  ///< 10
+  std::string headerValue3;  ///< 10
+  std::string raw;
+};
+
+/// Record 2 of a capability sample file: date, time and comment of the study.
+struct StudyRecord {
+  std::string studyDate;     ///< 10
+  std::string studyTime;     ///< 5
+  std::string studyComment;  ///< 20
+  std::string raw;
+};
+
+/// The block of one characteristic in a sample: its flag and its readings. The control layout
+/// holds six reading slots (slots beyond subgroupSize hold blanks when this system wrote them),
+/// the capability layout one.
+struct CharBlock {
+  char charFlag = ' ';  ///< 'T' taken, 'S' skipped, 'F' marked outside this system; others kept
+  std::array<float, kMaxSubgroupSize> reading{};  ///< reading[j - 1] is reading j
+  /// The block's bytes as read (25 or 5); empty for a block built afresh.
+  std::string raw;
+
+  /// A block of readings taken: "T" and the readings (at most six).
+  static CharBlock Taken(const std::vector<float>& readings);
+  /// A skipped block: "S" and NoValue in every slot.
+  static CharBlock Skipped();
+  /// Whether reading slot j (1-based) holds blanks in the bytes read (only for decoded blocks).
+  bool SlotIsBlank(int j) const;
+};
+
+/// One sample. The control layout has date, time and comment; the capability layout only blocks
+/// (the study's date, time and comment are in its StudyRecord).
+struct SampleRecord {
+  std::string sampleDate;     ///< 10, control layout only
+  std::string sampleTime;     ///< 5
+  std::string sampleComment;  ///< 20
+  std::vector<CharBlock> blocks;  ///< blocks[c - 1] is characteristic c
+  std::string raw;
+};
+
+/// One record of a companion file.
+struct CompanionRecord {
+  std::string noteFlag;  ///< 1: "N" in every record LOGGERIN creates
+  std::string noteText;  ///< 40: blanks in every record LOGGERIN creates
+  std::string raw;       ///< 45 bytes as read; the last 4 are kept unchanged
+};
+
+// Decoders take a record's bytes (a short record reads as if padded with zero bytes); encoders
+// return the record's bytes, starting from `raw` when it has the record's length and from zero
+// bytes otherwise.
+ProductRecord DecodeProductRecord(std::string_view bytes);
+std::string EncodeProductRecord(const ProductRecord& record);
+CharacteristicRecord DecodeCharacteristicRecord(std::string_view bytes);
+std::string EncodeCharacteristicRecord(const CharacteristicRecord& record);
+SampleHeader DecodeSampleHeader(std::string_view bytes);
+/// record_length: the sample file's record length.
+std::string EncodeSampleHeader(const SampleHeader& header, int record_length);
+StudyRecord DecodeStudyRecord(std::string_view bytes);
+std::string EncodeStudyRecord(const StudyRecord& study, int record_length);
+/// Decodes a sample with charCount blocks in the given layout.
+SampleRecord DecodeSampleRecord(std::string_view bytes, SampleLayout layout, int charCount);
+/// Builds a sample's bytes the way the programs of this system write samples: date, time and
+/// comment blank-padded or cut (control layout); for each of the charCount blocks its flag and
+/// its first subgroupSize readings (one in the capability layout), the block blank-padded to its
+/// width; the not-used bytes from `raw` when it has the record's length, zero bytes otherwise.
+/// Missing blocks are written as skipped.
+std::string EncodeSampleRecord(const SampleRecord& sample, SampleLayout layout, int charCount,
+                               int subgroupSize);
+CompanionRecord DecodeCompanionRecord(std::string_view bytes);
+std::string EncodeCompanionRecord(const CompanionRecord& record);
+
+// ---- files ----------------------------------------------------------------------------------
+
+/// The product library of a study type and volume, open for reading.
+class ProductLibrary {
+ public:
+  /// Opens (creates when missing) DataPath + T + "DATA\" + T + "-LIB." + V.
+  static ProductLibrary Open(FileSystem& files, std::string_view dataPath,
+                             std::string_view studyType, std::string_view volume);
+  /// Number of product records (rounded).
+  int RecordCount() const { return file_.RecordCount(); }
+  /// Product record p (p >= 1); beyond the end it reads as zero bytes.
+  ProductRecord Read(int productNo) const;
+  void Close() { file_.Close(); }
+  RandomFile& file() { return file_; }
+
+ private:
+  RandomFile file_;
+};
+
+/// The characteristic file of one product, open for reading.
+class CharacteristicFile {
+ public:
+  static CharacteristicFile Open(FileSystem& files, std::string_view dataPath,
+                                 std::string_view studyType, std::string_view volume,
+                                 int productNo);
+  int RecordCount() const { return file_.RecordCount(); }
+  /// Characteristic record c (c >= 1).
+  CharacteristicRecord Read(int charNo) const;
+  void Close() { file_.Close(); }
+  RandomFile& file() { return file_; }
+
+ private:
+  RandomFile file_;
+};
+
+/// The sample file of one study: header, study record (capability), samples; samples are only
+/// ever appended.
+class SampleFile {
+ public:
+  /// Opens (creates when missing) the sample file with the record length of the study type's
+  /// layout and charCount.
+  static SampleFile Open(FileSystem& files, std::string_view dataPath, std::string_view studyType,
+                         std::string_view volume, int productNo, int studyNo, int charCount);
+
+  SampleLayout layout() const { return layout_; }
+  int charCount() const { return char_count_; }
+  int record_length() const { return file_.record_length(); }
+  /// Records of the file: length / record length rounded, halves to even.
+  int RecordCount() const { return file_.RecordCount(); }
+  /// Samples: record count minus 1 (control) or 2 (capability); never below 0.
+  int SampleCount() const;
+  /// Record 1.
+  SampleHeader ReadHeader() const;
+  /// Record 2 (capability layout).
+  StudyRecord ReadStudyRecord() const;
+  /// Sample k (k >= 1): record k + 1 (control) or k + 2 (capability). A sample beyond the end of
+  /// the file reads as zero bytes (flags '\0', readings 0).
+  SampleRecord ReadSample(int k) const;
+  /// The raw bytes of record r.
+  std::string ReadRecord(int r) const { return file_.Read(r); }
+  /// Whether the study is deleted: the first three bytes of record 2 are "DLT".
+  bool IsDeleted() const;
+  /// Appends one sample as record (record count + 1), built by EncodeSampleRecord. The whole
+  /// record is written; when the write fails the file is cut back to the length it had before
+  /// and the SystemError goes on to the caller, so a retry appends the same record again.
+  void AppendSample(const SampleRecord& sample, int subgroupSize);
+  /// Appends already encoded record bytes (of the record length) in the same way.
+  void AppendRecord(std::string_view bytes);
+  void Close() { file_.Close(); }
+  RandomFile& file() { return file_; }
+
+ private:
+  RandomFile file_;
+  SampleLayout layout_ = SampleLayout::kControl;
+  int char_count_ = 0;
+};
+
+/// Appends one record to any record file as record (record count + 1); on failure the file is cut
+/// back to its length before the append and the error is raised again.
+void AppendWholeRecord(RandomFile& file, std::string_view bytes);
+
+/// Companion file maintenance after a study grew from m to n samples: when the companion file
+/// had no records, records 1 to m get noteFlag "N" and 40 blank noteText; then records m + 1 to
+/// n the same. Each record is read before it is written, so its last 4 bytes keep what the file
+/// held.
+///
+/// The object remembers how far it got: when Run fails (the SystemError goes on to the caller)
+/// a record that grew the file is cut off again, and the next Run (the trap's retry) continues
+/// with the record that failed, without looking at the record count again.
+class CompanionUpdate {
+ public:
+  CompanionUpdate(int m, int n) : m_(m), n_(n) {}
+  /// Opens the companion file of the study, writes the outstanding records and closes it.
+  void Run(FileSystem& files, std::string_view dataPath, std::string_view studyType,
+           std::string_view volume, int productNo, int studyNo);
+  /// The same on an open companion file (record length 45).
+  void Run(RandomFile& file);
+  bool done() const { return started_ && next_ > last_; }
+
+ private:
+  int m_;
+  int n_;
+  bool started_ = false;
+  int next_ = 1;
+  int last_ = 0;
+};
+
+/// One-shot companion file maintenance (CompanionUpdate(m, n).Run(...)).
+void MaintainCompanionFile(FileSystem& files, std::string_view dataPath,
+                           std::string_view studyType, std::string_view volume, int productNo,
+                           int studyNo, int m, int n);
+
+/// The volume label lookup: opens DataPath + T + "DATA\Vol-LBL" (record length 20); when it has
+/// no records, writes records 1 to 10 as 20 blanks each (cutting the file back to empty when that
+/// fails, so a retry starts again); returns the 20 characters of record (code of V) - 64.
+std::string VolumeLabelLookup(FileSystem& files, std::string_view dataPath,
+                              std::string_view studyType, std::string_view volume);
+
+/// Record number of a volume letter in Vol-LBL ("A" = 1 ... "J" = 10; code of the letter - 64).
+int VolumeLabelRecord(std::string_view volume);
+
+}  // namespace tv
