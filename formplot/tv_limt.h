@@ -9,8 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/errors.h"
 #include "foundation/shared_state.h"
+
+namespace tv {
+struct FormplotErrorState;  // foundation/errors.h
+}  // namespace tv
 
 namespace tv::formplot {
 
