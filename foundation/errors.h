@@ -18,12 +18,6 @@ namespace tv {
 /// What the operator decided about a failed operation.
 enum class Verdict { kRetry, kSkip, kQuit };
 
-/// Thrown to end a program from inside a routine (after the trap's quit verdict, the files have
-/// been closed and the screen cleared by the trap). RunOn turns it into the exit code.
-struct ProgramEnd {
-  int exit_code = kExitOk;
-};
-
 /// An error trap: shows the failure and returns the verdict.
 class ErrorTrap {
  public:

@@ -26,6 +26,12 @@ constexpr int kExitError = 1;
 /// Headless: the key script ran out while the program waited for a key.
 constexpr int kExitScriptEnded = 3;
 
+/// Thrown to end a program from inside a routine (for example after an error trap's quit verdict,
+/// once the files are closed and the screen cleared). RunOn turns it into the exit code.
+struct ProgramEnd {
+  int exit_code = kExitOk;
+};
+
 /// The services a program uses. The platform owns them; a program only borrows them.
 struct Platform {
   Settings settings;
@@ -50,6 +56,15 @@ class PlatformHost {
   virtual ~PlatformHost() = default;
   virtual Platform& platform() = 0;
 };
+
+/// The clock of the settings: FixedClock when "date" is set, SystemClock otherwise.
+std::unique_ptr<Clock> MakeClock(const Settings& settings);
+/// The program control of the settings: recording when "record_starts" is set, exec otherwise.
+std::unique_ptr<ProgramControl> MakeProgramControl(const Settings& settings);
+
+/// Builds the terminal platform (platform/terminal): ncursesw presentation and keys.
+std::unique_ptr<PlatformHost> CreateTerminalPlatform(Settings settings,
+                                                     std::vector<std::string> args = {});
 
 /// Builds the platform from the settings in the working directory: headless when the setting
 /// "headless" is 1, the terminal otherwise.

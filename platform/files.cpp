@@ -1,0 +1,374 @@
+// DOS names to host paths, and the random-access and sequential files of the platform.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <vector>
+
+#include "platform/system_error.h"
+
+namespace tv {
+namespace {
+
+void CheckFault(const FaultHook* hook, FileOp op, const std::string& path) {
+  if (hook != nullptr && *hook) {
+    int e = (*hook)(op, path);
+    if (e != 0) ThrowErrno(e, path);
+  }
+}
+
+// The entry of dir whose name equals name ignoring case, or name itself when there is none.
+std::string MatchComponent(const std::string& dir, const std::string& name) {
+  std::string probe = dir.empty() ? name : dir + "/" + name;
+  struct stat st {};
+  if (lstat(probe.c_str(), &st) == 0) return name;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return name;
+  std::string found = name;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : path) {
+    if (c == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+void WriteAll(int fd, std::string_view data, const std::string& what) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, what);
+    }
+    if (n == 0) ThrowErrno(ENOSPC, what);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+// ---- RandomFile -------------------------------------------------------------------------------
+
+RandomFile::RandomFile(RandomFile&& o) noexcept
+    : fd_(o.fd_), record_length_(o.record_length_), host_path_(std::move(o.host_path_)), fault_(o.fault_) {
+  o.fd_ = -1;
+}
+
+RandomFile& RandomFile::operator=(RandomFile&& o) noexcept {
+  if (this != &o) {
+    Close();
+    fd_ = o.fd_;
+    record_length_ = o.record_length_;
+    host_path_ = std::move(o.host_path_);
+    fault_ = o.fault_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+RandomFile::~RandomFile() { Close(); }
+
+void RandomFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::int64_t RandomFile::Length() const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) ThrowErrno(errno, host_path_);
+  return st.st_size;
+}
+
+int RandomFile::RecordCount() const {
+  std::int64_t len = Length();
+  std::int64_t q = len / record_length_;
+  std::int64_t r2 = 2 * (len % record_length_);
+  if (r2 > record_length_ || (r2 == record_length_ && (q % 2) == 1)) ++q;
+  return static_cast<int>(q);
+}
+
+std::string RandomFile::Read(int n) const {
+  if (n < 1) throw SystemError(err::kBadRecordNumber, "bad record number: " + host_path_);
+  CheckFault(fault_, FileOp::kRead, host_path_);
+  std::string buf(static_cast<std::size_t>(record_length_), '\0');
+  off_t offset = static_cast<off_t>(n - 1) * record_length_;
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    ssize_t got = ::pread(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, host_path_);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return buf;
+}
+
+void RandomFile::Write(int n, std::string_view data) {
+  if (n < 1) throw SystemError(err::kBadRecordNumber, "bad record number: " + host_path_);
+  CheckFault(fault_, FileOp::kWrite, host_path_);
+  std::string buf(data.substr(0, static_cast<std::size_t>(record_length_)));
+  buf.resize(static_cast<std::size_t>(record_length_), '\0');
+  off_t offset = static_cast<off_t>(n - 1) * record_length_;
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    ssize_t put = ::pwrite(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, host_path_);
+    }
+    if (put == 0) ThrowErrno(ENOSPC, host_path_);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void RandomFile::Truncate(std::int64_t length) {
+  CheckFault(fault_, FileOp::kTruncate, host_path_);
+  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) ThrowErrno(errno, host_path_);
+}
+
+// ---- TextReader -------------------------------------------------------------------------------
+
+int TextReader::ReadChar() {
+  if (Eof()) return -1;
+  return static_cast<unsigned char>(content_[pos_++]);
+}
+
+std::string TextReader::ReadLine() {
+  if (Eof() || content_[pos_] == '\x1a') throw SystemError(err::kInputPastEnd, "Input past end of file");
+  std::string line;
+  while (pos_ < content_.size()) {
+    char c = content_[pos_++];
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (pos_ < content_.size() && content_[pos_] == '\n') ++pos_;
+      break;
+    }
+    line.push_back(c);
+  }
+  return line;
+}
+
+std::string TextReader::ReadItem() {
+  auto at_end = [this] { return pos_ >= content_.size() || content_[pos_] == '\x1a'; };
+  if (at_end()) throw SystemError(err::kInputPastEnd, "Input past end of file");
+  while (!at_end() && (content_[pos_] == ' ' || content_[pos_] == '\t')) ++pos_;
+  std::string item;
+  bool quoted = !at_end() && content_[pos_] == '"';
+  if (quoted) {
+    ++pos_;
+    while (!at_end() && content_[pos_] != '"' && content_[pos_] != '\r' && content_[pos_] != '\n')
+      item.push_back(content_[pos_++]);
+    if (!at_end() && content_[pos_] == '"') ++pos_;
+  }
+  std::string rest;
+  while (!at_end() && content_[pos_] != ',' && content_[pos_] != '\r' && content_[pos_] != '\n')
+    rest.push_back(content_[pos_++]);
+  if (!quoted) {
+    std::size_t e = rest.find_last_not_of(" \t");
+    item = e == std::string::npos ? "" : rest.substr(0, e + 1);
+  }
+  if (!at_end()) {
+    char c = content_[pos_++];
+    if (c == '\r' && pos_ < content_.size() && content_[pos_] == '\n') ++pos_;
+  }
+  return item;
+}
+
+// ---- TextWriter -------------------------------------------------------------------------------
+
+TextWriter::TextWriter(TextWriter&& o) noexcept
+    : fd_(o.fd_), line_end_(std::move(o.line_end_)), host_path_(std::move(o.host_path_)), fault_(o.fault_) {
+  o.fd_ = -1;
+}
+
+TextWriter& TextWriter::operator=(TextWriter&& o) noexcept {
+  if (this != &o) {
+    Close();
+    fd_ = o.fd_;
+    line_end_ = std::move(o.line_end_);
+    host_path_ = std::move(o.host_path_);
+    fault_ = o.fault_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+TextWriter::~TextWriter() { Close(); }
+
+void TextWriter::Write(std::string_view text) {
+  CheckFault(fault_, FileOp::kWrite, host_path_);
+  WriteAll(fd_, text, host_path_);
+}
+
+void TextWriter::WriteLine(std::string_view line) {
+  std::string buf(line);
+  buf += line_end_;
+  Write(buf);
+}
+
+void TextWriter::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+// ---- FileSystem -------------------------------------------------------------------------------
+
+FileSystem::FileSystem(const Settings& settings) : settings_(settings) {}
+
+std::string FileSystem::DriveDirectory(char drive) const {
+  std::string key = "drive_";
+  key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(drive))));
+  std::string dir = settings_.Get(key, ".");
+  return dir.empty() ? "." : dir;
+}
+
+std::string FileSystem::Resolve(std::string_view name) const {
+  std::string n(name);
+
+  std::string base;
+  if (n.size() >= 2 && n[1] == ':' && std::isalpha(static_cast<unsigned char>(n[0]))) {
+    base = DriveDirectory(n[0]);
+    n = n.substr(2);
+
+  } else if (!n.empty() && n[0] == '\\') {
+    base = DriveDirectory('c');
+  }
+  for (char& c : n)
+    if (c == '\\') c = '/';
+  if (!base.empty()) {
+    while (!n.empty() && n[0] == '/') n.erase(0, 1);
+  } else if (!n.empty() && n[0] == '/') {
+    base = "/";
+  }
+
+  // Walk the components, matching existing ones case-insensitively.
+  std::string path = base == "/" ? "" : base;
+  bool absolute = base == "/";
+  std::string walked = absolute ? "/" : path;
+  bool missing = false;
+  for (const std::string& part : SplitPath(n)) {
+    std::string use = part;
+    if (!missing && part != "." && part != "..") {
+      std::string dir = walked.empty() ? "" : walked;
+      use = MatchComponent(dir, part);
+      std::string probe = dir.empty() ? use : (dir == "/" ? "/" + use : dir + "/" + use);
+      struct stat st {};
+      if (lstat(probe.c_str(), &st) != 0) missing = true;
+    }
+    if (walked.empty()) walked = use;
+    else if (walked == "/") walked = "/" + use;
+    else walked += "/" + use;
+  }
+  if (walked.empty()) walked = ".";
+  return walked;
+}
+
+RandomFile FileSystem::OpenRandom(std::string_view name, int record_length) {
+  if (name.empty() || name.find('\0') != std::string_view::npos)
+    throw SystemError(err::kBadFileName, "Bad file name");
+  std::string path = Resolve(name);
+  CheckFault(&fault_, FileOp::kOpen, path);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowErrno(errno, path);
+  RandomFile f;
+  f.fd_ = fd;
+  f.record_length_ = record_length < 1 ? 1 : record_length;
+  f.host_path_ = path;
+  f.fault_ = &fault_;
+  return f;
+}
+
+TextReader FileSystem::OpenText(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos)
+    throw SystemError(err::kBadFileName, "Bad file name");
+  std::string path = Resolve(name);
+  CheckFault(&fault_, FileOp::kOpen, path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, path);
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw SystemError(err::kPathFileAccess, "Path/File access error: " + path);
+  }
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      ThrowErrno(e, path);
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return TextReader(std::move(content));
+}
+
+TextWriter FileSystem::CreateText(std::string_view name, bool append, std::string line_end) {
+  if (name.empty() || name.find('\0') != std::string_view::npos)
+    throw SystemError(err::kBadFileName, "Bad file name");
+  std::string path = Resolve(name);
+  CheckFault(&fault_, FileOp::kCreate, path);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) ThrowErrno(errno, path);
+  TextWriter w;
+  w.fd_ = fd;
+  w.line_end_ = std::move(line_end);
+  w.host_path_ = path;
+  w.fault_ = &fault_;
+  return w;
+}
+
+void FileSystem::MakeDir(std::string_view name) {
+  std::string path = Resolve(name);
+  CheckFault(&fault_, FileOp::kMakeDir, path);
+  if (::mkdir(path.c_str(), 0755) != 0) ThrowErrno(errno, path);
+}
+
+void FileSystem::Remove(std::string_view name) {
+  std::string path = Resolve(name);
+  CheckFault(&fault_, FileOp::kRemove, path);
+  if (::unlink(path.c_str()) != 0) ThrowErrno(errno, path);
+}
+
+bool FileSystem::Exists(std::string_view name) const {
+  std::string path = Resolve(name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
+}
+
+}  // namespace tv

@@ -1,0 +1,134 @@
+// Starting programs by name from the current directory: in place of the current program (exec)
+// or as a child process, each with an argument vector and never through a shell.
+#include "platform/program_control.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "platform/system_error.h"
+
+extern char** environ;
+
+namespace tv {
+namespace {
+
+// A bare program name: no path separators, not empty, not "." or "..".
+bool BareName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos;
+}
+
+bool Runnable(const std::string& name) {
+  if (!BareName(name)) return false;
+  std::string path = "./" + name;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+[[noreturn]] void NotFound(const std::string& name) {
+  throw SystemError(err::kFileNotFound, "File not found: " + name);
+}
+
+void Exec(const std::string& name, std::vector<std::string> args, const std::function<void()>& before,
+          const std::function<void()>& after) {
+  if (!Runnable(name)) NotFound(name);
+  std::string path = "./" + name;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(name.c_str()));
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (before) before();
+  ::execve(path.c_str(), argv.data(), environ);
+  int e = errno;
+  if (after) after();
+  if (e == ENOENT || e == ENOEXEC || e == EACCES) NotFound(name);
+  ThrowErrno(e, path);
+}
+
+}  // namespace
+
+void ExecProgramControl::StartAfresh(const std::string& name) { Exec(name, {}, before_start, after_start); }
+
+void ExecProgramControl::StartWithState(const std::string& name, const std::string& state_file) {
+  Exec(name, {state_file}, before_start, after_start);
+}
+
+int ExecProgramControl::RunChild(const std::vector<std::string>& argv_in) {
+  if (argv_in.empty() || !Runnable(argv_in[0])) NotFound(argv_in.empty() ? "" : argv_in[0]);
+  std::string path = "./" + argv_in[0];
+  std::vector<std::string> args = argv_in;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (before_start) before_start();
+  // A pipe closed on exec tells the parent whether the exec itself failed.
+  int status_pipe[2];
+  if (::pipe2(status_pipe, O_CLOEXEC) != 0) {
+    int e = errno;
+    if (after_start) after_start();
+    ThrowErrno(e, path);
+  }
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    int e = errno;
+    ::close(status_pipe[0]);
+    ::close(status_pipe[1]);
+    if (after_start) after_start();
+    ThrowErrno(e, path);
+  }
+  if (pid == 0) {
+    ::close(status_pipe[0]);
+    ::execve(path.c_str(), argv.data(), environ);
+    int e = errno;
+    ssize_t ignored = ::write(status_pipe[1], &e, sizeof e);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(status_pipe[1]);
+  int exec_errno = 0;
+  ssize_t got = ::read(status_pipe[0], &exec_errno, sizeof exec_errno);
+  ::close(status_pipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (after_start) after_start();
+  if (got == static_cast<ssize_t>(sizeof exec_errno)) NotFound(argv_in[0]);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+bool ExecProgramControl::ProgramExists(const std::string& name) { return Runnable(name); }
+
+void RecordingProgramControl::Record(const std::string& line) {
+  std::ofstream out(record_file_, std::ios::app);
+  out << line << '\n';
+}
+
+void RecordingProgramControl::StartAfresh(const std::string& name) {
+  if (require_program_ && !Runnable(name)) NotFound(name);
+  Record("afresh " + name);
+}
+
+void RecordingProgramControl::StartWithState(const std::string& name, const std::string& state_file) {
+  if (require_program_ && !Runnable(name)) NotFound(name);
+  Record("state " + name + " " + state_file);
+}
+
+int RecordingProgramControl::RunChild(const std::vector<std::string>& argv) {
+  if (argv.empty() || (require_program_ && !Runnable(argv[0]))) NotFound(argv.empty() ? "" : argv[0]);
+  std::string line = "child";
+  for (const std::string& a : argv) line += " " + a;
+  Record(line);
+  return 0;
+}
+
+bool RecordingProgramControl::ProgramExists(const std::string& name) {
+  return !require_program_ || Runnable(name);
+}
+
+}  // namespace tv
