@@ -1,0 +1,52 @@
+// The bitmap fonts that draw PC characters into the pixels of a graphics screen and into the
+// images of text screens. A font is a PSF console font (version 1 or 2, gzip-compressed or plain)
+// with its Unicode table; each of the 256 PC character-set bytes is resolved once, at load time,
+// to the glyph of its Unicode equivalent, or to the glyph of '?' where the font has none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tv {
+
+/// A fixed-size bitmap font with the glyph of every PC character-set byte.
+class BitmapFont {
+ public:
+  /// Reads a PSF font file; raises std::runtime_error naming the file when it is missing or
+  /// malformed.
+  static BitmapFont Load(const std::string& path);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  /// Number of glyphs in the font.
+  int glyph_count() const { return glyph_count_; }
+  /// The glyph index of a Unicode code point, or -1 when the font has no glyph for it.
+  int GlyphIndex(char32_t code_point) const;
+  /// The glyph index used for a PC character-set byte (byte 0 and missing glyphs resolved).
+  int PcGlyph(std::uint8_t pc_byte) const { return pc_glyphs_[pc_byte]; }
+  /// Whether pixel (x, y) of a glyph is set; outside the glyph it is not.
+  bool Pixel(int glyph, int x, int y) const;
+  /// Whether pixel (x, y) of the glyph of a PC byte is set.
+  bool PcPixel(std::uint8_t pc_byte, int x, int y) const { return Pixel(PcGlyph(pc_byte), x, y); }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  int glyph_count_ = 0;
+  int row_bytes_ = 0;
+  std::vector<std::uint8_t> bitmaps_;
+  std::vector<std::pair<char32_t, int>> unicode_;  // sorted by code point
+  std::array<int, 256> pc_glyphs_{};
+};
+
+/// Directory of the console fonts of the Debian package console-setup-linux.
+inline constexpr const char* kConsoleFontDir = "/usr/share/consolefonts";
+
+/// The font for a cell height of the screen modes: 8 (640 x 200 graphics), 14 (Hercules) or 16
+/// (text screens rendered to images). Each is loaded once from kConsoleFontDir; a missing file
+/// raises std::runtime_error naming the file and the package that provides it.
+const BitmapFont& ScreenFont(int cell_height);
+
+}  // namespace tv
