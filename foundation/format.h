@@ -11,7 +11,8 @@
 
 namespace tv {
 
-/// One value for a template field: a number or a text.
+/// One value for a template field: a number or a text. Pass numbers as double (5.0, or
+/// static_cast<double>(n)): an int does not convert to the variant implicitly.
 using TemplateValue = std::variant<double, std::string>;
 
 /// Formats values through an output template. "#" digit positions (right-aligned; a minus sign
@@ -21,11 +22,27 @@ using TemplateValue = std::variant<double, std::string>;
 /// is written unchanged. A number that does not fit its positions is written in full preceded by
 /// "%". The template is reused from its start when more values than fields are given; text after
 /// the last field is written once the values run out.
+///
+/// Details: the rounding of a number field takes halves away from zero on the value's shortest
+/// decimal form (a double that is exactly a single-precision value is taken with the single's
+/// digits, so a stored 2.675 shows as 2.68 in "#.##"). A "0" stands before the point when a
+/// position is free for it (" 0.50" in "##.##", "-.50" in "#.##"). A value that rounds to zero is
+/// written without a minus sign. An overflowing number keeps the field's decimals ("%1234.6" in
+/// "##.#"). A "." directly after "#" belongs to the field ("###." writes "  5."); a "." followed by
+/// "#" starts a field. A "" not followed by blanks and a closing "" is an ordinary character.
+/// A number given for a text field is written as NumberText, a text given for a number field is
+/// read with ReadNumber; "!" with an empty text writes a blank. A template without fields is
+/// written once, whatever the values.
 std::string FormatUsing(std::string_view pattern, const std::vector<TemplateValue>& values);
 
 /// The number style of printed numbers: sign position (blank or "-"), at most 7 significant
 /// digits, no trailing zeros, no decimal point for whole values, no zero before the point (".25"),
 /// exponent form where the plain form would need more digits (5E-10, 1.5E+07), one trailing blank.
+/// The plain form is used while it needs at most 7 digit places: a whole part of at most 7 digits
+/// (1234567; 12345678 is 1.234568E+07), or below 1 the zeros after the point plus the significant
+/// digits (.0000001 plain, .00000015 is 1.5E-07, 1/300 is 3.333333E-03). The seventh digit is
+/// rounded with halves away from zero. Exponents have a sign and at least two digits. NaN and
+/// infinities are written " NaN", " Inf", "-Inf" (with the trailing blank).
 std::string NumberStyle(double value);
 /// The same converted to text (STR$): the sign position but no trailing blank.
 std::string NumberText(double value);
@@ -34,11 +51,17 @@ std::string NumberStyle(float value);
 std::string NumberText(float value);
 
 /// Lenient number reading (VAL): leading blanks skipped, conversion stops at the first character
-/// that cannot continue a decimal number, text without a number gives 0.
+/// that cannot continue a decimal number, text without a number gives 0. The exponent letter is
+/// E or D in either case ("1D2" is 100); an exponent without digits is not taken ("5E" is 5).
+/// A value too small for a double gives 0; one too large raises SystemError(err::kOverflow).
 double ReadNumber(std::string_view text);
 
 /// Splits a text by the comma rule: items end at a comma or a line end; leading and trailing
 /// blanks dropped; an item in double quotes is taken without them and may hold commas and blanks.
+/// Line ends are CR LF, LF or CR; a line end at the very end of the text starts no further item,
+/// a comma there does ("A," gives "A" and ""). Characters after a closing quote up to the next
+/// delimiter are dropped; a quote not closed on its line ends at the line end. Empty text gives
+/// no items.
 std::vector<std::string> SplitItems(std::string_view text);
 
 /// Conversion of a real to a 16-bit integer with halves to even (CINT). NaN or a value outside

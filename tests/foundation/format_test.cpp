@@ -1,0 +1,344 @@
+// Tests of the shared number and text helpers: integer conversion, the two rounding primitives,
+// the number style, output templates, lenient number reading and comma-separated items.
+
+#include "foundation/format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/system_error.h"
+
+namespace tv {
+namespace {
+
+constexpr float kNoValue = 5.0E-10f;
+
+// Expects the call to raise the platform's overflow error.
+template <typename F>
+void ExpectOverflow(F&& call, const std::string& what) {
+  try {
+    call();
+    ADD_FAILURE() << what << ": no error raised";
+  } catch (const SystemError& e) {
+    EXPECT_EQ(e.number(), err::kOverflow) << what;
+  }
+}
+
+// ---- Conversion to integers (halves to even) ----
+
+struct IntCase {
+  double value;
+  int expected;
+};
+
+TEST(FormatToInt, HalvesGoToTheEvenNeighbour) {
+  const IntCase cases[] = {
+      {12.5, 12},      {13.5, 14},      {-2.5, -2},     {-3.5, -4},         {0.5, 0},
+      {1.5, 2},        {-0.5, 0},       {2.4999, 2},    {2.5001, 3},        {-7.6, -8},
+      {0.49999999999999994, 0},         {32767.4, 32767}, {-32768.5, -32768}, {0.0, 0},
+  };
+  for (const IntCase& c : cases) {
+    EXPECT_EQ(ToInt16(c.value), c.expected) << c.value;
+    EXPECT_EQ(ToInt32(c.value), c.expected) << c.value;
+  }
+  EXPECT_EQ(ToInt32(2147483647.4), 2147483647);
+  EXPECT_EQ(ToInt32(-2147483648.5), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(ToInt32(100000.5), 100000);
+}
+
+TEST(FormatToInt, OutOfRangeOrNaNRaisesOverflow) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double v : {32767.5, 32768.0, -32768.6, -40000.0, nan, inf, -inf}) {
+    ExpectOverflow([v] { ToInt16(v); }, "ToInt16(" + std::to_string(v) + ")");
+  }
+  for (double v : {2147483647.5, -2147483648.6, 1e10, nan, inf, -inf}) {
+    ExpectOverflow([v] { ToInt32(v); }, "ToInt32(" + std::to_string(v) + ")");
+  }
+}
+
+// ---- Rounding to decimals ----
+
+struct RoundCase {
+  double value;
+  int decimals;
+  double expected;
+};
+
+TEST(FormatRounding, HalfAwayFromZeroScalesAddsHalfAndCuts) {
+  const RoundCase cases[] = {
+      {2.5, 0, 3.0},      {-2.5, 0, -3.0},   {1.25, 1, 1.3},    {-1.25, 1, -1.3},
+      {0.0, 2, 0.0},      {12.3449, 2, 12.34}, {-0.004, 2, 0.0}, {99.995001, 2, 100.0},
+      // The product is formed in double: 1.005 x 100 is 100.49999999999999, so it cuts to 100.
+      {1.005, 2, 1.0},    {0.285, 2, 0.28},  {3e9 + 0.5, 0, 3e9 + 1.0},
+  };
+  for (const RoundCase& c : cases) {
+    EXPECT_DOUBLE_EQ(RoundHalfAwayFromZero(c.value, c.decimals), c.expected)
+        << c.value << " to " << c.decimals;
+  }
+}
+
+TEST(FormatRounding, HalfEvenThroughInt32) {
+  const RoundCase cases[] = {
+      // The single 2.675 is 2.67499995...; its scaled product in double is 267.499995 -> 267.
+      {static_cast<double>(2.675f), 2, 2.67},
+      {2.5, 0, 2.0},
+      {3.5, 0, 4.0},
+      {0.125, 2, 0.12},
+      {-0.125, 2, -0.12},
+      {0.375, 2, 0.38},
+      {12.3456, 3, 12.346},
+      {-7.25, 1, -7.2},
+  };
+  for (const RoundCase& c : cases) {
+    EXPECT_DOUBLE_EQ(RoundHalfEvenInt32(c.value, c.decimals), c.expected)
+        << c.value << " to " << c.decimals;
+  }
+  ExpectOverflow([] { RoundHalfEvenInt32(1e9, 2); }, "1e9 to 2 places");
+  ExpectOverflow([] { RoundHalfEvenInt32(std::nan(""), 0); }, "NaN");
+}
+
+// ---- Number style ----
+
+struct StyleCase {
+  double value;
+  const char* expected;
+};
+
+TEST(FormatNumberStyle, PlainWhileSevenDigitsSufficeOtherwiseExponent) {
+  const StyleCase cases[] = {
+      {5E-10, " 5E-10 "},
+      {1.5E+07, " 1.5E+07 "},
+      {.25, " .25 "},
+      {-0.25, "-.25 "},
+      {12, " 12 "},
+      {0, " 0 "},
+      {-0.0, " 0 "},
+      {100, " 100 "},
+      {-3, "-3 "},
+      {1234567, " 1234567 "},
+      {12345678, " 1.234568E+07 "},
+      {9999999.6, " 1E+07 "},
+      {123.456789, " 123.4568 "},
+      {1.0 / 3.0, " .3333333 "},
+      {2.0 / 3.0, " .6666667 "},
+      {0.01, " .01 "},
+      {0.0000001, " .0000001 "},
+      {0.00000015, " 1.5E-07 "},
+      {1.0 / 300.0, " 3.333333E-03 "},
+      {0.1 + 0.2, " .3 "},
+      {-1e100, "-1E+100 "},
+      {2.5e-5, " .000025 "},
+      {1.0000004, " 1 "},
+      {1.0000005, " 1.000001 "},
+  };
+  for (const StyleCase& c : cases) EXPECT_EQ(NumberStyle(c.value), c.expected) << c.value;
+}
+
+TEST(FormatNumberStyle, SingleValuesUseTheirSevenDigits) {
+  EXPECT_EQ(NumberStyle(0.1f), " .1 ");
+  EXPECT_EQ(NumberStyle(2.675f), " 2.675 ");
+  EXPECT_EQ(NumberStyle(kNoValue), " 5E-10 ");
+  EXPECT_EQ(NumberStyle(3.14159265f), " 3.141593 ");
+  EXPECT_EQ(NumberStyle(16777216.0f), " 1.677722E+07 ");
+  EXPECT_EQ(NumberStyle(-12.75f), "-12.75 ");
+  // A single passed as a double gives the same text.
+  EXPECT_EQ(NumberStyle(static_cast<double>(0.1f)), " .1 ");
+}
+
+TEST(FormatNumberStyle, TextFormKeepsSignPositionWithoutTrailingBlank) {
+  EXPECT_EQ(NumberText(12.0), " 12");
+  EXPECT_EQ(NumberText(-0.25), "-.25");
+  EXPECT_EQ(NumberText(0.1f), " .1");
+  EXPECT_EQ(NumberText(5E-10), " 5E-10");
+}
+
+TEST(FormatNumberStyle, WholeNumbersAndReadBackAcrossMagnitudes) {
+  for (int k = -1000; k <= 1000; ++k) {
+    ASSERT_EQ(NumberStyle(static_cast<double>(k)),
+              (k < 0 ? "" : " ") + std::to_string(k) + " ");
+  }
+  // The text reads back as the value to 7 significant digits, across the plain/exponent border.
+  for (int e = -15; e <= 15; ++e) {
+    for (double m : {1.0, 1.234567, 3.3333333, 9.9999994, 5.5}) {
+      for (double sign : {1.0, -1.0}) {
+        const double v = sign * m * std::pow(10.0, e);
+        const std::string text = NumberText(v);
+        EXPECT_NEAR(ReadNumber(text), v, std::fabs(v) * 6e-7) << text;
+        EXPECT_LE(text.size(), 14u) << text;
+      }
+    }
+  }
+}
+
+// ---- Output templates ----
+
+struct UsingCase {
+  const char* pattern;
+  std::vector<TemplateValue> values;
+  std::string expected;
+};
+
+class FormatUsingTest : public ::testing::TestWithParam<UsingCase> {};
+
+TEST_P(FormatUsingTest, WritesTheTemplate) {
+  const UsingCase& c = GetParam();
+  EXPECT_EQ(FormatUsing(c.pattern, c.values), c.expected) << "template \"" << c.pattern << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NumberFields, FormatUsingTest,
+    ::testing::Values(
+        UsingCase{"###", {5.0}, "  5"}, UsingCase{"##.###", {1.5}, " 1.500"},
+        UsingCase{"##", {-5.0}, "-5"}, UsingCase{"##.#", {-1.234}, "-1.2"},
+        UsingCase{"#####", {12.0}, "   12"}, UsingCase{"###.", {5.0}, "  5."},
+        // A zero stands before the point when a position is free for it.
+        UsingCase{"##.##", {0.5}, " 0.50"}, UsingCase{"#.##", {-0.5}, "-.50"},
+        UsingCase{".##", {0.5}, ".50"}, UsingCase{"#", {0.3}, "0"},
+        // NoValue readings come out as zero.
+        UsingCase{"###.##", {static_cast<double>(kNoValue)}, "  0.00"},
+        UsingCase{"#####", {static_cast<double>(kNoValue)}, "    0"},
+        // A value that rounds to zero has no minus sign.
+        UsingCase{"##.##", {-0.001}, " 0.00"},
+        // Halves away from zero, on the value as written in decimal.
+        UsingCase{"##", {2.5}, " 3"}, UsingCase{"##", {-2.5}, "-3"},
+        UsingCase{"#.##", {2.675}, "2.68"},
+        UsingCase{"#.##", {static_cast<double>(2.675f)}, "2.68"},
+        UsingCase{"#.##", {static_cast<double>(1.005f)}, "1.01"},
+        UsingCase{"##.###", {1.0 / 3.0}, " 0.333"},
+        UsingCase{"##.#", {9.96}, "10.0"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Overflow, FormatUsingTest,
+    ::testing::Values(
+        UsingCase{"##", {123.0}, "%123"}, UsingCase{"##.#", {1234.5}, "%1234.5"},
+        UsingCase{"##.#", {1234.56}, "%1234.6"}, UsingCase{"#", {10.0}, "%10"},
+        UsingCase{"##", {-10.0}, "%-10"}, UsingCase{"#", {-1.0}, "%-1"},
+        UsingCase{"##.##", {99.996}, "%100.00"}, UsingCase{".##", {-0.5}, "%-0.50"},
+        UsingCase{"TRANSFER DATA FOR CHAR #  ?", {12.0}, "TRANSFER DATA FOR CHAR %12  ?"},
+        UsingCase{"##", {std::numeric_limits<double>::quiet_NaN()}, "%NaN"},
+        UsingCase{"##", {-std::numeric_limits<double>::infinity()}, "%-Inf"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    TextFields, FormatUsingTest,
+    ::testing::Values(
+        UsingCase{"\\  \\", {std::string("ABCDEF")}, "ABCD"},
+        UsingCase{"\\  \\", {std::string("AB")}, "AB  "},
+        UsingCase{"\\\\", {std::string("ABC")}, "AB"},
+        UsingCase{"&", {std::string("HELLO WORLD")}, "HELLO WORLD"},
+        UsingCase{"!", {std::string("TEXT")}, "T"}, UsingCase{"!", {std::string()}, " "},
+        UsingCase{"& TO &", {std::string("01-02-1991"), std::string("03-04-1991")},
+                  "01-02-1991 TO 03-04-1991"},
+        // A backslash without a closing one is an ordinary character.
+        UsingCase{"A\\ B", {}, "A\\ B"}, UsingCase{"\\", {std::string("X")}, "\\"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Literals, FormatUsingTest,
+    ::testing::Values(UsingCase{"_#", {}, "#"}, UsingCase{"_#_&_!_\\_", {}, "#&!\\_"},
+                      UsingCase{"N_,#_,#", {7.0, 2.0}, "N,7,2"},
+                      UsingCase{"HELLO", {1.0}, "HELLO"}, UsingCase{"", {1.0}, ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemTemplates, FormatUsingTest,
+    ::testing::Values(
+        UsingCase{"STUDY NO. : ###", {12.0}, "STUDY NO. :  12"},
+        UsingCase{"CP. INDEX : ##.###", {1.33333}, "CP. INDEX :  1.333"},
+        UsingCase{"System error ## occured, ", {53.0}, "System error 53 occured, "},
+        UsingCase{"% < SPEC. : ##.##  ACT.", {2.5}, "% < SPEC. :  2.50  ACT."},
+        UsingCase{"### \\              \\  \\      \\",
+                  {3.0, std::string("PART-1"), std::string("IDENTIFICATION")},
+                  "  3 PART-1            IDENTIFI"},
+        UsingCase{"\\        \\:  \\        \\",
+                  {std::string("OPERATOR"), std::string("J. SMITH")}, "OPERATOR  :  J. SMITH  "},
+        UsingCase{"# READINGS      N_,#_,#     FOR CHAR ##", {5.0, 7.0, 2.0, 1.0},
+                  "5 READINGS      N,7,2     FOR CHAR  1"},
+        UsingCase{"!##", {std::string("NUMERIC"), 7.0}, "N 7"},
+        UsingCase{"LB##.##&", {1.5, std::string("\x03")}, "LB 1.50\x03"},
+        // Two cell formats with a backslash and a blank between them.
+        UsingCase{"##.###\\ ##.###", {1.25, 1.75}, " 1.250\\  1.750"},
+        UsingCase{"NO. ##### TO NO. #####", {1.0, 25.0}, "NO.     1 TO NO.    25"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ValuesAndFields, FormatUsingTest,
+    ::testing::Values(
+        // More values than fields: the template starts again.
+        UsingCase{"## ", {1.0, 2.0, 3.0}, " 1  2  3 "},
+        UsingCase{"[#]", {1.0, 2.0}, "[1][2]"},
+        // Values run out: writing stops at the next field.
+        UsingCase{"A ## B ## C", {1.0}, "A  1 B "},
+        UsingCase{"STUDY NO. : ###", {}, "STUDY NO. : "},
+        // A value of the other kind is converted.
+        UsingCase{"###", {std::string(" 12")}, " 12"},
+        UsingCase{"&", {5.0}, " 5"}));
+
+// ---- Reading numbers ----
+
+struct ReadCase {
+  const char* text;
+  double expected;
+};
+
+TEST(FormatReadNumber, StopsAtTheFirstCharacterThatCannotContinue) {
+  const ReadCase cases[] = {
+      {" 12.5abc", 12.5}, {"abc", 0},       {"-.5", -0.5},    {"1E3", 1000},  {"+3", 3},
+      {"1.2.3", 1.2},     {"", 0},          {"5E", 5},        {"5E+", 5},     {"5e-1", 0.5},
+      {"1D2", 100},       {".", 0},         {"-", 0},         {"E5", 0},      {"12 34", 12},
+      {"\t7", 7},         {"1,000", 1},     {"3.E2", 300},    {"0.000", 0},   {"  -12.5E-1x", -1.25},
+      {"--5", 0},         {"1e-400", 0},    {"007", 7},       {"-0", 0},      {"2.5E+1.5", 25},
+  };
+  for (const ReadCase& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.expected) << c.text;
+}
+
+TEST(FormatReadNumber, BeyondTheRangeOfRealsRaisesOverflow) {
+  ExpectOverflow([] { ReadNumber("1E400"); }, "1E400");
+  ExpectOverflow([] { ReadNumber("-9" + std::string(400, '9')); }, "400 nines");
+  EXPECT_DOUBLE_EQ(ReadNumber("0." + std::string(400, '0') + "1E400"), 1e-1);
+}
+
+// ---- Comma-separated items ----
+
+struct SplitCase {
+  const char* text;
+  std::vector<std::string> expected;
+};
+
+TEST(FormatSplitItems, CommaRule) {
+  const SplitCase cases[] = {
+      {"A,B,C", {"A", "B", "C"}},
+      {"  A  ,  B  ", {"A", "B"}},
+      {"\"X, Y\",Z", {"X, Y", "Z"}},
+      {" \"  padded  \" ", {"  padded  "}},
+      {"\"Q\"  ,R", {"Q", "R"}},
+      {"1,2\r\n3,4\r\n", {"1", "2", "3", "4"}},
+      {"1\n2\n", {"1", "2"}},
+      {"a\rb", {"a", "b"}},
+      {"a,,b", {"a", "", "b"}},
+      {"a,", {"a", ""}},
+      {"", {}},
+      {"\r\n", {""}},
+      {"\"unterminated\nNEXT", {"unterminated", "NEXT"}},
+      {"TABLE\r\n0,1\r\n\"EXCEL\"\r\n", {"TABLE", "0", "1", "EXCEL"}},
+      {"C:\\TV\\DATA\\,C,M,\"ACME, INC.\"\r\n", {"C:\\TV\\DATA\\", "C", "M", "ACME, INC."}},
+  };
+  for (const SplitCase& c : cases) EXPECT_EQ(SplitItems(c.text), c.expected) << c.text;
+}
+
+// ---- Text helpers ----
+
+TEST(FormatText, PadUpperTrim) {
+  EXPECT_EQ(PadRight("ABC", 5), "ABC  ");
+  EXPECT_EQ(PadRight("ABCDEF", 3), "ABC");
+  EXPECT_EQ(PadRight("", 2, '*'), "**");
+  EXPECT_EQ(PadRight("AB", 0), "");
+  EXPECT_EQ(ToUpper("abc-Xyz 1\x82"), "ABC-XYZ 1\x82");
+  EXPECT_EQ(Trim("  A B  "), "A B");
+  EXPECT_EQ(Trim("    "), "");
+  EXPECT_EQ(Trim(""), "");
+}
+
+}  // namespace
+}  // namespace tv
