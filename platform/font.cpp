@@ -69,11 +69,25 @@ char32_t NextUtf8(const std::vector<std::uint8_t>& d, std::size_t& pos, std::siz
   return cp;
 }
 
-}  // namespace
+// One parsed font file: its glyph bitmaps and its Unicode table.
+struct FontFile {
+  int width = 0;
+  int height = 0;
+  int row_bytes = 0;
+  int glyph_count = 0;
+  std::vector<std::uint8_t> bitmaps;
+  std::vector<std::pair<char32_t, int>> unicode;  // sorted by code point, first listing first
 
-BitmapFont BitmapFont::Load(const std::string& path) {
+  int Find(char32_t cp) const {
+    auto it = std::lower_bound(unicode.begin(), unicode.end(), cp,
+                               [](const auto& entry, char32_t c) { return entry.first < c; });
+    return it != unicode.end() && it->first == cp ? it->second : -1;
+  }
+};
+
+FontFile ParseFontFile(const std::string& path) {
   std::vector<std::uint8_t> d = ReadFontFile(path);
-  BitmapFont font;
+  FontFile font;
   std::size_t bitmap_start = 0;
   std::size_t glyph_bytes = 0;
   bool has_table = false;
@@ -81,11 +95,11 @@ BitmapFont BitmapFont::Load(const std::string& path) {
 
   if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
     version1 = true;
-    font.glyph_count_ = (d[2] & 0x01) ? 512 : 256;
+    font.glyph_count = (d[2] & 0x01) ? 512 : 256;
     has_table = (d[2] & 0x06) != 0;
-    font.width_ = 8;
-    font.height_ = d[3];
-    font.row_bytes_ = 1;
+    font.width = 8;
+    font.height = d[3];
+    font.row_bytes = 1;
     bitmap_start = 4;
     glyph_bytes = d[3];
   } else if (d.size() >= 32 && d[0] == 0x72 && d[1] == 0xB5 && d[2] == 0x4A && d[3] == 0x86) {
@@ -98,33 +112,33 @@ BitmapFont BitmapFont::Load(const std::string& path) {
     if (header_size < 32 || count == 0 || count > 65536 || width == 0 || width > 64 || height == 0 ||
         height > 64 || char_size != height * ((width + 7) / 8))
       throw FontError(path, "bad font header");
-    font.glyph_count_ = static_cast<int>(count);
+    font.glyph_count = static_cast<int>(count);
     has_table = (flags & 0x01) != 0;
-    font.width_ = static_cast<int>(width);
-    font.height_ = static_cast<int>(height);
-    font.row_bytes_ = static_cast<int>((width + 7) / 8);
+    font.width = static_cast<int>(width);
+    font.height = static_cast<int>(height);
+    font.row_bytes = static_cast<int>((width + 7) / 8);
     bitmap_start = header_size;
     glyph_bytes = char_size;
   } else {
     throw FontError(path, "not a PSF font");
   }
-  if (font.height_ == 0) throw FontError(path, "bad font header");
+  if (font.height == 0) throw FontError(path, "bad font header");
 
-  std::size_t bitmap_end = bitmap_start + glyph_bytes * static_cast<std::size_t>(font.glyph_count_);
+  std::size_t bitmap_end = bitmap_start + glyph_bytes * static_cast<std::size_t>(font.glyph_count);
   if (bitmap_start > d.size() || bitmap_end > d.size()) throw FontError(path, "file is truncated");
-  font.bitmaps_.assign(d.begin() + static_cast<std::ptrdiff_t>(bitmap_start),
-                       d.begin() + static_cast<std::ptrdiff_t>(bitmap_end));
+  font.bitmaps.assign(d.begin() + static_cast<std::ptrdiff_t>(bitmap_start),
+                      d.begin() + static_cast<std::ptrdiff_t>(bitmap_end));
 
   if (has_table) {
     std::size_t pos = bitmap_end;
-    for (int glyph = 0; glyph < font.glyph_count_ && pos < d.size(); ++glyph) {
+    for (int glyph = 0; glyph < font.glyph_count && pos < d.size(); ++glyph) {
       bool in_sequence = false;
       if (version1) {
         for (; pos + 1 < d.size(); pos += 2) {
           std::uint16_t v = static_cast<std::uint16_t>(d[pos] | (d[pos + 1] << 8));
           if (v == 0xFFFF) break;
           if (v == 0xFFFE) in_sequence = true;
-          else if (!in_sequence) font.unicode_.emplace_back(v, glyph);
+          else if (!in_sequence) font.unicode.emplace_back(v, glyph);
         }
         pos += 2;
       } else {
@@ -135,24 +149,67 @@ BitmapFont BitmapFont::Load(const std::string& path) {
             continue;
           }
           char32_t cp = NextUtf8(d, pos, d.size());
-          if (!in_sequence) font.unicode_.emplace_back(cp, glyph);
+          if (!in_sequence) font.unicode.emplace_back(cp, glyph);
         }
         ++pos;
       }
     }
   } else {
-    for (int glyph = 0; glyph < font.glyph_count_; ++glyph)
-      font.unicode_.emplace_back(static_cast<char32_t>(glyph), glyph);
+    for (int glyph = 0; glyph < font.glyph_count; ++glyph)
+      font.unicode.emplace_back(static_cast<char32_t>(glyph), glyph);
   }
-  // The first glyph listed for a code point wins.
-  std::stable_sort(font.unicode_.begin(), font.unicode_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(font.unicode.begin(), font.unicode.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  return font;
+}
 
-  int question = font.GlyphIndex(U'?');
+char32_t PcCodePoint(int byte) {
+  return byte == 0 ? U' ' : Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+}
+
+}  // namespace
+
+BitmapFont BitmapFont::Load(const std::vector<std::string>& paths) {
+  if (paths.empty()) throw std::invalid_argument("BitmapFont::Load without font files");
+  std::vector<FontFile> files;
+  std::vector<int> bases;
+  BitmapFont font;
+  for (const std::string& path : paths) {
+    files.push_back(ParseFontFile(path));
+    const FontFile& f = files.back();
+    if (files.size() == 1) {
+      font.width_ = f.width;
+      font.height_ = f.height;
+      font.row_bytes_ = f.row_bytes;
+    } else if (f.width != font.width_ || f.height != font.height_) {
+      throw FontError(path, "glyph size differs from " + paths.front());
+    }
+    bases.push_back(font.glyph_count_);
+    font.glyph_count_ += f.glyph_count;
+    font.bitmaps_.insert(font.bitmaps_.end(), f.bitmaps.begin(), f.bitmaps.end());
+    for (const auto& [cp, glyph] : f.unicode) font.unicode_.emplace_back(cp, glyph + bases.back());
+  }
+  std::stable_sort(font.unicode_.begin(), font.unicode_.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+
+  // A file draws a PC character with a glyph of its own when no other character of the set maps
+  // to the same glyph in that file.
+  const int question = font.GlyphIndex(U'?');
   for (int b = 0; b < 256; ++b) {
-    char32_t cp = b == 0 ? U' ' : Cp437ToUnicode(static_cast<std::uint8_t>(b));
-    int glyph = font.GlyphIndex(cp);
-    font.pc_glyphs_[b] = glyph >= 0 ? glyph : question;
+    const char32_t cp = PcCodePoint(b);
+    int chosen = -1;
+    for (std::size_t i = 0; i < files.size() && chosen < 0; ++i) {
+      int glyph = files[i].Find(cp);
+      if (glyph < 0) continue;
+      bool own = true;
+      for (int other = 1; other < 256 && own; ++other) {
+        char32_t other_cp = PcCodePoint(other);
+        if (other_cp != cp && files[i].Find(other_cp) == glyph) own = false;
+      }
+      if (own) chosen = glyph + bases[i];
+    }
+    if (chosen < 0) chosen = font.GlyphIndex(cp);
+    font.pc_glyphs_[b] = chosen >= 0 ? chosen : question;
   }
   return font;
 }
@@ -170,17 +227,27 @@ bool BitmapFont::Pixel(int glyph, int x, int y) const {
   return (bitmaps_[at] >> (7 - x % 8)) & 1;
 }
 
-const BitmapFont& ScreenFont(int cell_height) {
+namespace {
+
+// The font files for one glyph height, in order of precedence.
+std::vector<std::string> ScreenFontFiles(int height) {
   const std::string dir = kConsoleFontDir;
+  const std::string size = std::to_string(height) + ".psf.gz";
+  return {dir + "/Lat15-VGA" + size, dir + "/FullCyrSlav-VGA" + size, dir + "/FullGreek-VGA" + size};
+}
+
+}  // namespace
+
+const BitmapFont& ScreenFont(int cell_height) {
   if (cell_height <= 8) {
-    static const BitmapFont font8 = BitmapFont::Load(dir + "/Lat15-VGA8.psf.gz");
+    static const BitmapFont font8 = BitmapFont::Load(ScreenFontFiles(8));
     return font8;
   }
   if (cell_height <= 14) {
-    static const BitmapFont font14 = BitmapFont::Load(dir + "/Lat15-VGA14.psf.gz");
+    static const BitmapFont font14 = BitmapFont::Load(ScreenFontFiles(14));
     return font14;
   }
-  static const BitmapFont font16 = BitmapFont::Load(dir + "/Lat15-VGA16.psf.gz");
+  static const BitmapFont font16 = BitmapFont::Load(ScreenFontFiles(16));
   return font16;
 }
 

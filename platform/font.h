@@ -1,12 +1,16 @@
 // The bitmap fonts that draw PC characters into the pixels of a graphics screen and into the
-// images of text screens. A font is a PSF console font (version 1 or 2, gzip-compressed or plain)
-// with its Unicode table; each of the 256 PC character-set bytes is resolved once, at load time,
-// to the glyph of its Unicode equivalent, or to the glyph of '?' where the font has none.
+// images of text screens. A font is made of one or more PSF console font files (version 1 or 2,
+// gzip-compressed or plain) of one glyph size, each with its Unicode table. Each of the 256 PC
+// character-set bytes is resolved once, at load time, to the glyph of its Unicode equivalent:
+// from the first file that draws it with a glyph of its own, else from the first file that has it
+// at all (a file may map a character onto a look-alike, as Latin fonts draw the double-line frame
+// characters with the single-line glyphs), else to the glyph of '?'.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tv {
@@ -14,15 +18,15 @@ namespace tv {
 /// A fixed-size bitmap font with the glyph of every PC character-set byte.
 class BitmapFont {
  public:
-  /// Reads a PSF font file; raises std::runtime_error naming the file when it is missing or
-  /// malformed.
-  static BitmapFont Load(const std::string& path);
+  /// Reads PSF font files of one glyph size, the first taking precedence; raises
+  /// std::runtime_error naming the file when one is missing or malformed or of another size.
+  static BitmapFont Load(const std::vector<std::string>& paths);
 
   int width() const { return width_; }
   int height() const { return height_; }
   /// Number of glyphs in the font.
   int glyph_count() const { return glyph_count_; }
-  /// The glyph index of a Unicode code point, or -1 when the font has no glyph for it.
+  /// The glyph index of a Unicode code point (first file first), or -1 when no file has it.
   int GlyphIndex(char32_t code_point) const;
   /// The glyph index used for a PC character-set byte (byte 0 and missing glyphs resolved).
   int PcGlyph(std::uint8_t pc_byte) const { return pc_glyphs_[pc_byte]; }
@@ -45,8 +49,10 @@ class BitmapFont {
 inline constexpr const char* kConsoleFontDir = "/usr/share/consolefonts";
 
 /// The font for a cell height of the screen modes: 8 (640 x 200 graphics), 14 (Hercules) or 16
-/// (text screens rendered to images). Each is loaded once from kConsoleFontDir; a missing file
-/// raises std::runtime_error naming the file and the package that provides it.
+/// (text screens rendered to images). Each is loaded once from the VGA fonts in kConsoleFontDir:
+/// the Latin font Lat15, completed by FullCyrSlav for the frame and block characters and by
+/// FullGreek for the Greek letters of the PC set. A missing file raises std::runtime_error naming
+/// the file and the package that provides it.
 const BitmapFont& ScreenFont(int cell_height);
 
 }  // namespace tv
