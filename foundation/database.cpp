@@ -1,0 +1,215 @@
+// The database files: the names built from DataPath, study type, volume, product and study
+// numbers, the readers of product, characteristic and sample files, the appends (whole records or
+// nothing), the companion file maintenance and the volume label lookup.
+#include "foundation/database.h"
+
+#include "platform/system_error.h"
+
+namespace tv {
+
+// ---- names ----------------------------------------------------------------------------------
+
+std::string DbNumber(int n) { return std::to_string(n); }
+
+std::string StudyTypeDirectory(std::string_view dataPath, std::string_view studyType) {
+  std::string name(dataPath);
+  name += studyType;
+  name += "DATA";
+  return name;
+}
+
+std::string VolumeDirectory(std::string_view dataPath, std::string_view studyType,
+                            std::string_view volume) {
+  return StudyTypeDirectory(dataPath, studyType) + "\\" + std::string(volume);
+}
+
+std::string ProductLibraryName(std::string_view dataPath, std::string_view studyType,
+                               std::string_view volume) {
+  return StudyTypeDirectory(dataPath, studyType) + "\\" + std::string(studyType) + "-LIB." +
+         std::string(volume);
+}
+
+std::string VolumeLabelName(std::string_view dataPath, std::string_view studyType) {
+  return StudyTypeDirectory(dataPath, studyType) + "\\Vol-LBL";
+}
+
+std::string CharacteristicFileName(std::string_view dataPath, std::string_view studyType,
+                                   std::string_view volume, int productNo) {
+  return VolumeDirectory(dataPath, studyType, volume) + "\\" + std::string(studyType) + "-" +
+         DbNumber(productNo);
+}
+
+std::string SampleFileName(std::string_view dataPath, std::string_view studyType,
+                           std::string_view volume, int productNo, int studyNo) {
+  return CharacteristicFileName(dataPath, studyType, volume, productNo) + "." + DbNumber(studyNo);
+}
+
+std::string CompanionFileName(std::string_view dataPath, std::string_view studyType,
+                              std::string_view volume, int productNo, int studyNo) {
+  return VolumeDirectory(dataPath, studyType, volume) + "\\" + std::string(studyType) + "X-" +
+         DbNumber(productNo) + "." + DbNumber(studyNo);
+}
+
+void CreateVolumeDirectories(FileSystem& files, std::string_view dataPath,
+                             std::string_view studyType, std::string_view volume) {
+  try {
+    files.MakeDir(StudyTypeDirectory(dataPath, studyType));
+  } catch (const SystemError&) {
+  }
+  try {
+    files.MakeDir(VolumeDirectory(dataPath, studyType, volume));
+  } catch (const SystemError&) {
+  }
+}
+
+// ---- appends --------------------------------------------------------------------------------
+
+void AppendWholeRecord(RandomFile& file, std::string_view bytes) {
+  const std::int64_t before = file.Length();
+  const int r = file.RecordCount() + 1;
+  try {
+    file.Write(r, bytes);
+  } catch (const SystemError&) {
+    // A write cut short (disk full, I/O error) must not leave part of a record at the end, where
+    // the rounded record count would later take it for a record.
+    try {
+      if (file.Length() != before) file.Truncate(before);
+    } catch (const SystemError&) {
+    }
+    throw;
+  }
+}
+
+// ---- product library and characteristic file ------------------------------------------------
+
+ProductLibrary ProductLibrary::Open(FileSystem& files, std::string_view dataPath,
+                                    std::string_view studyType, std::string_view volume) {
+  ProductLibrary lib;
+  lib.file_ = files.OpenRandom(ProductLibraryName(dataPath, studyType, volume),
+                               kProductRecordLength);
+  return lib;
+}
+
+ProductRecord ProductLibrary::Read(int productNo) const {
+  return DecodeProductRecord(file_.Read(productNo));
+}
+
+CharacteristicFile CharacteristicFile::Open(FileSystem& files, std::string_view dataPath,
+                                            std::string_view studyType, std::string_view volume,
+                                            int productNo) {
+  CharacteristicFile cf;
+  cf.file_ = files.OpenRandom(CharacteristicFileName(dataPath, studyType, volume, productNo),
+                              kCharacteristicRecordLength);
+  return cf;
+}
+
+CharacteristicRecord CharacteristicFile::Read(int charNo) const {
+  return DecodeCharacteristicRecord(file_.Read(charNo));
+}
+
+// ---- sample file ----------------------------------------------------------------------------
+
+SampleFile SampleFile::Open(FileSystem& files, std::string_view dataPath,
+                            std::string_view studyType, std::string_view volume, int productNo,
+                            int studyNo, int charCount) {
+  SampleFile sf;
+  sf.layout_ = LayoutOf(studyType);
+  sf.char_count_ = charCount;
+  sf.file_ = files.OpenRandom(SampleFileName(dataPath, studyType, volume, productNo, studyNo),
+                              SampleRecordLength(sf.layout_, charCount));
+  return sf;
+}
+
+int SampleFile::SampleCount() const {
+  const int n = file_.RecordCount() - SampleRecordOffset(layout_);
+  return n < 0 ? 0 : n;
+}
+
+SampleHeader SampleFile::ReadHeader() const { return DecodeSampleHeader(file_.Read(1)); }
+
+StudyRecord SampleFile::ReadStudyRecord() const { return DecodeStudyRecord(file_.Read(2)); }
+
+SampleRecord SampleFile::ReadSample(int k) const {
+  return DecodeSampleRecord(file_.Read(k + SampleRecordOffset(layout_)), layout_, char_count_);
+}
+
+bool SampleFile::IsDeleted() const { return file_.Read(2).compare(0, 3, "DLT") == 0; }
+
+void SampleFile::AppendSample(const SampleRecord& sample, int subgroupSize) {
+  AppendWholeRecord(file_, EncodeSampleRecord(sample, layout_, char_count_, subgroupSize));
+}
+
+void SampleFile::AppendRecord(std::string_view bytes) { AppendWholeRecord(file_, bytes); }
+
+// ---- companion file -------------------------------------------------------------------------
+
+void CompanionUpdate::Run(FileSystem& files, std::string_view dataPath,
+                          std::string_view studyType, std::string_view volume, int productNo,
+                          int studyNo) {
+  RandomFile file = files.OpenRandom(
+      CompanionFileName(dataPath, studyType, volume, productNo, studyNo), kCompanionRecordLength);
+  Run(file);
+  file.Close();
+}
+
+void CompanionUpdate::Run(RandomFile& file) {
+  if (!started_) {
+    // The record count decides once whether records 1 to m are filled in; a retry after a
+    // failure goes on from the record that failed.
+    next_ = file.RecordCount() == 0 ? 1 : m_ + 1;
+    if (next_ < 1) next_ = 1;
+    last_ = n_;
+    started_ = true;
+  }
+  for (; next_ <= last_; ++next_) {
+    CompanionRecord note = DecodeCompanionRecord(file.Read(next_));
+    note.noteFlag = "N";
+    note.noteText = std::string(40, ' ');
+    const std::int64_t before = file.Length();
+    try {
+      file.Write(next_, EncodeCompanionRecord(note));
+    } catch (const SystemError&) {
+      try {
+        if (file.Length() > before) file.Truncate(before);
+      } catch (const SystemError&) {
+      }
+      throw;
+    }
+  }
+}
+
+void MaintainCompanionFile(FileSystem& files, std::string_view dataPath,
+                           std::string_view studyType, std::string_view volume, int productNo,
+                           int studyNo, int m, int n) {
+  CompanionUpdate(m, n).Run(files, dataPath, studyType, volume, productNo, studyNo);
+}
+
+// ---- volume label ---------------------------------------------------------------------------
+
+int VolumeLabelRecord(std::string_view volume) {
+  return volume.empty() ? -64 : static_cast<unsigned char>(volume[0]) - 64;
+}
+
+std::string VolumeLabelLookup(FileSystem& files, std::string_view dataPath,
+                              std::string_view studyType, std::string_view volume) {
+  RandomFile file = files.OpenRandom(VolumeLabelName(dataPath, studyType), kVolumeLabelRecordLength);
+  if (file.RecordCount() == 0) {
+    const std::int64_t before = file.Length();
+    const std::string blank(kVolumeLabelRecordLength, ' ');
+    try {
+      for (int r = 1; r <= kVolumeLabelRecords; ++r) file.Write(r, blank);
+    } catch (const SystemError&) {
+      // Ten records or none: a retry then starts again from an empty file.
+      try {
+        file.Truncate(before);
+      } catch (const SystemError&) {
+      }
+      throw;
+    }
+  }
+  std::string label = file.Read(VolumeLabelRecord(volume));
+  file.Close();
+  return label;
+}
+
+}  // namespace tv
