@@ -1,0 +1,403 @@
+// The terminal platform on ncursesw. It owns the terminal while a program runs: curses mode (raw
+// keys without echo, keypad decoding, no newline translation), the colour pairs made so far for
+// the PC colours, the revision of the Screen last drawn, and the type-ahead queue of keys read
+// from the terminal but not yet taken by the program. Curses mode is left before another program
+// starts, when the program releases the terminal, when the host goes away, at exit, and (as far
+// as a signal handler can) when the process dies on a fatal signal.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iterator>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/platform.h"
+#include "platform/terminal/terminal_frame.h"
+#include "platform/terminal/terminal_input.h"
+
+namespace tv {
+namespace terminal {
+namespace {
+
+// How long to wait for the rest of an escape sequence (and the digit of Alt+digit) after Esc.
+constexpr int kEscapeWaitMs = 25;
+// A sequence longer than this is not waited for any further.
+constexpr std::size_t kLongestSequence = 16;
+
+// ---- restoring the terminal when the process dies -------------------------------------------
+
+// The terminal modes found at start and the terminfo strings that undo curses mode, kept where a
+// signal handler can reach them without allocating.
+struct CrashRestore {
+  bool armed = false;
+  termios modes{};
+  char undo[256] = {};
+  std::size_t undo_length = 0;
+};
+CrashRestore g_crash;
+bool g_curses_active = false;
+bool g_handlers_installed = false;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_previous_actions[std::size(kFatalSignals)];
+
+// Puts the terminal back into the modes it had before curses mode, on a fatal signal, then hands
+// the signal to whoever handled it before (the default: the process ends).
+void RestoreOnFatalSignal(int signal_number) {
+  if (g_crash.armed && g_curses_active) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_crash.modes);
+    ssize_t ignored = ::write(STDOUT_FILENO, g_crash.undo, g_crash.undo_length);
+    (void)ignored;
+  }
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    if (kFatalSignals[i] == signal_number) ::sigaction(signal_number, &g_previous_actions[i], nullptr);
+  }
+  ::raise(signal_number);
+}
+
+void InstallFatalSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RestoreOnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+    ::sigaction(kFatalSignals[i], &action, &g_previous_actions[i]);
+}
+
+void AppendUndo(const char* capability) {
+  char* text = tigetstr(const_cast<char*>(capability));
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+  const std::size_t n = std::strlen(text);
+  if (g_crash.undo_length + n >= sizeof g_crash.undo) return;
+  std::memcpy(g_crash.undo + g_crash.undo_length, text, n);
+  g_crash.undo_length += n;
+}
+
+void EndCursesAtExit() {
+  if (g_curses_active) {
+    endwin();
+    g_curses_active = false;
+  }
+}
+
+// The locale decides how curses writes characters: without a UTF-8 locale the box lines and
+// braille could not be written at all, so a non-UTF-8 character type falls back to C.UTF-8.
+void ChooseUtf8Locale() {
+  std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || (std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "utf8") != 0))
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// ---- the terminal session: curses mode and presentation --------------------------------------
+
+// The terminal in curses mode and what has been drawn on it.
+class TerminalSession {
+ public:
+  explicit TerminalSession(const Screen& screen) : screen_(screen) {}
+  ~TerminalSession() { Leave(); }
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Sets the terminal up for the programs (once per session).
+  void Enter() {
+    if (started_) return;
+    ChooseUtf8Locale();
+    if (::tcgetattr(STDIN_FILENO, &g_crash.modes) == 0) g_crash.armed = true;
+    if (newterm(nullptr, stdout, stdin) == nullptr)
+      throw std::runtime_error("the terminal cannot be used (check TERM)");
+    started_ = true;
+    g_crash.undo_length = 0;
+    AppendUndo("sgr0");
+    AppendUndo("cnorm");
+    AppendUndo("rmcup");
+    if (!g_handlers_installed) {
+      std::atexit(EndCursesAtExit);
+      InstallFatalSignalHandlers();
+      g_handlers_installed = true;
+    }
+    set_escdelay(kEscapeWaitMs);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    if (has_colors()) {
+      start_color();
+      depth_ = DepthForColours(COLORS);
+    } else {
+      depth_ = ColourDepth::kNone;
+    }
+    pairs_.clear();
+    g_curses_active = true;
+    Redraw();
+  }
+
+  // Gives the terminal back in the modes it was found in.
+  void Leave() {
+    if (!g_curses_active) return;
+    endwin();
+    g_curses_active = false;
+  }
+
+  // Takes the terminal back after Leave (a child program returned, a start failed) and draws the
+  // whole screen afresh.
+  void Resume() {
+    if (!started_) {
+      Enter();
+      return;
+    }
+    // The next refresh after endwin puts the terminal back into curses mode.
+    g_curses_active = true;
+    Redraw();
+  }
+
+  // Draws the screen when it changed since it was last drawn.
+  void Present() {
+    if (!g_curses_active) Resume();
+    if (drawn_ && screen_.revision() == drawn_revision_) return;
+    Draw();
+  }
+
+  // Draws everything again (after a resize or a return to curses mode).
+  void Redraw() {
+    clearok(curscr, TRUE);
+    Draw();
+  }
+
+  bool active() const { return g_curses_active; }
+
+ private:
+  void Draw() {
+    int rows = 0;
+    int cols = 0;
+    getmaxyx(stdscr, rows, cols);
+    erase();
+    if (!TerminalLargeEnough(cols, rows)) {
+      DrawSizeMessage(cols, rows);
+    } else {
+      DrawFrame(ComposeFrame(screen_));
+    }
+    refresh();
+    drawn_ = true;
+    drawn_revision_ = screen_.revision();
+  }
+
+  void DrawSizeMessage(int cols, int rows) {
+    curs_set(0);
+    const std::vector<std::string> lines = SizeMessage(cols, rows);
+    for (int i = 0; i < static_cast<int>(lines.size()) && i < rows; ++i)
+      mvaddnstr(i, 0, lines[static_cast<std::size_t>(i)].c_str(), cols);
+  }
+
+  void DrawFrame(const Frame& frame) {
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      for (int col = 1; col <= Screen::kCols; ++col) {
+        const FrameCell& cell = frame.At(row, col);
+        const TerminalColour colour = MapColour(depth_, cell.fg, cell.bg);
+        attr_t attrs = A_NORMAL;
+        if (colour.bold) attrs |= A_BOLD;
+        if (colour.reverse) attrs |= A_REVERSE;
+        int pair = PairFor(colour);
+        wchar_t text[2] = {static_cast<wchar_t>(cell.ch), L'\0'};
+        cchar_t c;
+        setcchar(&c, text, attrs, static_cast<short>(pair < 0x7FFF ? pair : 0), &pair);
+        mvadd_wch(row - 1, col - 1, &c);
+      }
+    }
+    switch (frame.cursor) {
+      case CursorLook::kHidden: curs_set(0); break;
+      case CursorLook::kUnderline: curs_set(1); break;
+      case CursorLook::kBlock: curs_set(2); break;
+    }
+    move(frame.cursor_row - 1, frame.cursor_col - 1);
+  }
+
+  // The colour pair for a cell's colours, made on first use; pair 0 (the terminal's own colours)
+  // when there are no colours or no pairs left.
+  int PairFor(const TerminalColour& colour) {
+    if (depth_ == ColourDepth::kNone) return 0;
+    const auto key = std::make_pair(colour.fg, colour.bg);
+    auto found = pairs_.find(key);
+    if (found != pairs_.end()) return found->second;
+    const int pair = static_cast<int>(pairs_.size()) + 1;
+    if (pair >= COLOR_PAIRS || init_extended_pair(pair, colour.fg, colour.bg) == ERR) return 0;
+    pairs_.emplace(key, pair);
+    return pair;
+  }
+
+  const Screen& screen_;
+  bool started_ = false;
+  bool drawn_ = false;
+  std::uint64_t drawn_revision_ = 0;
+  ColourDepth depth_ = ColourDepth::kNone;
+  std::map<std::pair<int, int>, int> pairs_;
+};
+
+// ---- the keyboard ----------------------------------------------------------------------------
+
+// The unit for a key that curses has recognised; 0 for keys the system has no code for.
+char32_t CursesKeyUnit(wint_t key) {
+  if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10)))
+    return KeyUnit("F" + std::to_string(key - KEY_F0));
+  switch (key) {
+    case KEY_HOME: case KEY_A1: return KeyUnit("Home");
+    case KEY_UP: return KeyUnit("Up");
+    case KEY_PPAGE: case KEY_A3: return KeyUnit("PgUp");
+    case KEY_LEFT: return KeyUnit("Left");
+    case KEY_RIGHT: return KeyUnit("Right");
+    case KEY_END: case KEY_C1: return KeyUnit("End");
+    case KEY_DOWN: return KeyUnit("Down");
+    case KEY_NPAGE: case KEY_C3: return KeyUnit("PgDn");
+    case KEY_IC: return KeyUnit("Ins");
+    case KEY_DC: return KeyUnit("Del");
+    case KEY_BACKSPACE: return KeyUnit("Bksp");
+    case KEY_ENTER: return KeyUnit("Enter");
+    default: return 0;
+  }
+}
+
+// The keyboard at the terminal: keys read from curses, decoded, and queued until taken.
+class TerminalKeyboard : public Keyboard {
+ public:
+  explicit TerminalKeyboard(TerminalSession& session) : session_(session) {}
+
+  std::string Poll() override {
+    session_.Present();
+    if (queue_.empty()) Collect(0);
+    if (queue_.empty()) return "";
+    std::string k = std::move(queue_.front());
+    queue_.pop_front();
+    return k;
+  }
+
+  bool WaitForKey(int timeout_ms) override {
+    session_.Present();
+    if (!queue_.empty()) return true;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      int wait_ms = -1;
+      if (timeout_ms >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        wait_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+      }
+      Collect(wait_ms);
+      if (!queue_.empty()) return true;
+      if (wait_ms == 0) return false;
+    }
+  }
+
+  void Flush() override {
+    if (session_.active()) flushinp();
+    queue_.clear();
+  }
+
+  // A terminal keeps no lock states that a program could switch.
+  void ResetLockStates() override {}
+  // A terminal has no function-key label line; function keys always give their codes.
+  void ClearFunctionKeyLabels() override {}
+
+ private:
+  enum class Got { kNothing, kUnit, kResize };
+
+  // Reads one unit, waiting up to wait_ms (negative: no limit). A resize redraws the screen.
+  Got NextUnit(int wait_ms, char32_t& unit) {
+    timeout(wait_ms);
+    wint_t ch = 0;
+    const int got = get_wch(&ch);
+    if (got == ERR) return Got::kNothing;
+    if (got == KEY_CODE_YES) {
+      if (ch == static_cast<wint_t>(KEY_RESIZE)) {
+        session_.Redraw();
+        return Got::kResize;
+      }
+      unit = CursesKeyUnit(ch);
+      return Got::kUnit;
+    }
+    unit = static_cast<char32_t>(ch);
+    return Got::kUnit;
+  }
+
+  // Reads what the terminal has sent into the queue, waiting up to first_wait_ms for the first
+  // unit; an escape sequence that has begun is given a moment to arrive in full.
+  void Collect(int first_wait_ms) {
+    if (!session_.active()) session_.Resume();
+    std::u32string pending;
+    char32_t unit = 0;
+    if (NextUnit(first_wait_ms, unit) != Got::kUnit) return;
+    pending.push_back(unit);
+    for (Got got; (got = NextUnit(0, unit)) != Got::kNothing;) {
+      if (got == Got::kUnit) pending.push_back(unit);
+    }
+    for (;;) {
+      DecodedInput decoded = DecodeTerminalInput(pending, false);
+      for (std::string& k : decoded.keys) queue_.push_back(std::move(k));
+      pending.erase(0, decoded.consumed);
+      if (pending.empty()) return;
+      if (pending.size() > kLongestSequence || NextUnit(kEscapeWaitMs, unit) != Got::kUnit) break;
+      pending.push_back(unit);
+    }
+    for (std::string& k : DecodeTerminalInput(pending, true).keys) queue_.push_back(std::move(k));
+  }
+
+  TerminalSession& session_;
+  std::deque<std::string> queue_;
+};
+
+// ---- the host --------------------------------------------------------------------------------
+
+class TerminalHost : public PlatformHost {
+ public:
+  TerminalHost(Settings settings, std::vector<std::string> args) : session_(platform_.screen) {
+    platform_.settings = settings;
+    platform_.files = FileSystem(settings);
+    platform_.args = std::move(args);
+    clock_ = MakeClock(settings);
+    programs_ = MakeProgramControl(settings);
+    if (auto* exec = dynamic_cast<ExecProgramControl*>(programs_.get())) {
+      exec->before_start = [this] { session_.Leave(); };
+      exec->after_start = [this] { session_.Resume(); };
+    }
+    printer_ = std::make_unique<SpoolPrinter>(settings, *programs_);
+    keyboard_ = std::make_unique<TerminalKeyboard>(session_);
+    platform_.clock = clock_.get();
+    platform_.programs = programs_.get();
+    platform_.printer = printer_.get();
+    platform_.keyboard = keyboard_.get();
+    platform_.snapshot = [] {};
+    platform_.release_terminal = [this] { session_.Leave(); };
+    session_.Enter();
+  }
+  ~TerminalHost() override { session_.Leave(); }
+
+  Platform& platform() override { return platform_; }
+
+ private:
+  Platform platform_;
+  TerminalSession session_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<ProgramControl> programs_;
+  std::unique_ptr<SpoolPrinter> printer_;
+  std::unique_ptr<TerminalKeyboard> keyboard_;
+};
+
+}  // namespace
+}  // namespace terminal
+
+std::unique_ptr<PlatformHost> CreateTerminalPlatform(Settings settings, std::vector<std::string> args) {
+  return std::make_unique<terminal::TerminalHost>(std::move(settings), std::move(args));
+}
+
+}  // namespace tv
