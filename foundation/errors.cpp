@@ -1,0 +1,163 @@
+#include "foundation/errors.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "foundation/format.h"
+#include "platform/keys.h"
+
+namespace tv {
+namespace {
+
+bool OneOf(int n, std::initializer_list<int> list) {
+  return std::find(list.begin(), list.end(), n) != list.end();
+}
+
+// Waits for a key and returns it upper-cased (the kit's AnyChar, without the routine hook: an
+// error line must not change RtnName).
+std::string ErrorKey(Platform& p) { return ToUpper(WaitKey(*p.keyboard)); }
+
+}  // namespace
+
+bool Guard(TrapSlot& slot, int step, const std::function<void()>& op) {
+  for (;;) {
+    try {
+      op();
+      return true;
+    } catch (SystemError& e) {
+      if (e.step() == 0) e.set_step(step);
+      ErrorTrap* trap = slot.installed();
+      if (trap == nullptr) throw;
+      switch (trap->Handle(e)) {
+        case Verdict::kRetry: continue;
+        case Verdict::kSkip: return false;
+        case Verdict::kQuit: throw ProgramEnd{kExitError};
+      }
+    }
+  }
+}
+
+// ---- FORMPLOT's verdict scheme -------------------------------------------------------------
+
+void ShowErrorLine(Platform& p, FormplotErrorState& state, int err_no) {
+  Screen& s = p.screen;
+  s.Locate(25, 1);
+  if (state.ErrFlag == 2) {
+    s.Print("Set up file not found or invalid.");
+    state.ErrNum = -1;
+    state.ErrFlag = 0;
+  }
+  int n = static_cast<int>(state.ErrNum);
+  if (n == 0 || n == -1) {
+  } else if (n == 69) {
+    s.Print("COMMUNICATION ERROR,");
+  } else if (OneOf(n, {24, 25, 57, 68})) {
+    s.Print("DEVICE ERROR,");
+  } else if (n == 71) {
+    s.Print("DISK NOT READY,");
+  } else if (n == 70) {
+    s.Print("DISK WRITE PROTECT,");
+  } else if (n == 27) {
+    s.Print("OUT OF PAPER,");
+  } else if (n == 64) {
+    s.Print("BAD FILE/DIRECTORY NAME,");
+  } else if (n == 76) {
+    s.Print("PATH NOT FOUND,");
+  } else {
+    s.Print(FormatUsing("System error ## occured, ", {static_cast<double>(err_no)}));
+  }
+  if (OneOf(n, {24, 25, 57, 68, 69, 70, 71, 72, 64, 76}))
+    s.Print(" <F10> CONTINUE, <esc> QUIT TO DOS");
+  else
+    s.Print("   <esc> Quit to DOS");
+  s.PrintAt(25, 49, "Mod " + state.ModName + " Rtn " + state.RtnName);
+}
+
+void ReportError(Platform& p, const Profile& profile, FormplotErrorState& state, int err_no) {
+  if (state.ErrFlag == 1) {
+    state.ErrNum = 2;
+    return;
+  }
+  int n = static_cast<int>(state.ErrNum);
+  if (state.ErrFlag == 2 || OneOf(n, {53, 69, 25, 27, 24, 57, 68, 64, 76, 72, 71, 70})) {
+    if (profile.colour()) p.screen.SetColour(profile.FrameFg, profile.FrameBg);
+    ShowErrorLine(p, state, err_no);
+    for (;;) {
+      std::string k = ErrorKey(p);
+      if (k == key::kEsc) {
+        state.ErrNum = -1;
+        return;
+      }
+      if (k.size() == 2 && k[1] == 'D') break;
+    }
+    Screen& s = p.screen;
+    s.PrintAt(25, 1, std::string(1, '\xC8'));
+    s.PrintAt(25, 2, std::string(78, '\xCD'));
+    s.PrintAt(25, 48, std::string(1, '\xCA'));
+    state.ErrNum = 0;
+    if (profile.colour()) p.screen.SetColour(profile.TextFg, profile.TextBg);
+    return;
+  }
+  ShowErrorLine(p, state, err_no);
+  ErrorKey(p);
+  state.ErrNum = -1;
+}
+
+Verdict ModuleTrap::Handle(const SystemError& error) {
+  state_.ModName = mod_name_;
+  state_.ErrNum = static_cast<float>(error.number());
+  ReportError(p_, profile_, state_, error.number());
+  if (state_.ErrNum == 0) return Verdict::kRetry;
+  if (state_.ErrNum == 2) return Verdict::kSkip;
+  p_.screen.Clear();
+  return Verdict::kQuit;
+}
+
+// ---- the row-25 scheme ----------------------------------------------------------------------
+
+bool IsDeviceClassError(int n) { return OneOf(n, {69, 25, 57, 24, 68, 72, 71, 70, 27}); }
+
+Verdict Row25Trap::Handle(const SystemError& error) {
+  Verdict verdict = Verdict::kQuit;
+  if (special_ && special_(error, verdict)) return verdict;
+  Screen& s = p_.screen;
+  const int n = error.number();
+  const bool colour = profile_.colour();
+  if (options_.loggerin && colour) s.SetColour(0, 8);
+  if (IsDeviceClassError(n)) {
+    s.Locate(25, options_.column);
+    if (n == 69) s.Print("COMMUNICATION ERROR,");
+    if (OneOf(n, {24, 25, 57, 68})) s.Print("DEVICE ERROR,");
+    if (OneOf(n, {70, 71, 72})) s.Print("DISK ERROR,");
+    if (n == 27) s.Print("OUT OF PAPER,");
+    if (options_.loggerin)
+      s.Print(" CORRECT AND PRESS <F10>  or  <F2> EXIT" + std::string(25, ' '));
+    else
+      s.Print(" CORRECT AND PRESS <F10>");
+    for (;;) {
+      std::string k = WaitKey(*p_.keyboard);
+      if (k.size() == 2 && k[1] == 'D') break;
+      if (options_.loggerin && k.size() == 2 && k[1] == '<') {
+        left_with_f2_ = true;
+        if (colour) s.SetColour(7, 1);
+        return Verdict::kSkip;
+      }
+    }
+    if (options_.loggerin) {
+      if (colour) s.SetColour(profile_.FrameFg, profile_.FrameBg);
+      s.PrintAt(25, 3, std::string(77, '\xCD'));
+      if (colour) s.SetColour(7, 1);
+    } else {
+      s.PrintAt(25, 1, std::string(79, ' '));
+    }
+    return Verdict::kRetry;
+  }
+  s.Locate(25, options_.column);
+  s.Print("SYSTEM ERROR # " + NumberStyle(static_cast<double>(n)) + " AT LINE # " +
+          NumberStyle(static_cast<double>(error.step())) + ".  PRESS ANY KEY TO EXIT.");
+  WaitKey(*p_.keyboard);
+  if (options_.loggerin && colour) s.SetColour(7, 1);
+  return Verdict::kQuit;
+}
+
+}  // namespace tv

@@ -1,0 +1,22 @@
+#include <cstring>
+
+#include "standins/standins.h"
+
+namespace tv::standins {
+
+StandinMain FindStandin(const std::string& program_name) {
+  struct Entry {
+    const char* name;
+    StandinMain run;
+  };
+  static const Entry kTable[] = {
+      {"SPCHUB", SpchubMain},
+      {"RZ", RzMain},
+      {"RZHERC", RzhercMain},
+  };
+  for (const Entry& e : kTable)
+    if (program_name == e.name) return e.run;
+  return nullptr;
+}
+
+}  // namespace tv::standins

@@ -1,0 +1,56 @@
+// The SPC main menu stand-in: a screen in the suite's style that names itself and starts FORMPLOT
+// afresh, or goes back to LAUNCHER.
+#include "foundation/getinp.h"
+#include "foundation/screen_kit.h"
+#include "foundation/setup.h"
+#include "platform/keys.h"
+#include "standins/standins.h"
+
+namespace tv::standins {
+namespace {
+
+void DrawSpchub(Kit& kit, const std::string& note) {
+  SCRNS(kit, ScrnsArgs{"SPC MAIN MENU", "SPC", false, "", ""});
+  Screen& s = kit.p.screen;
+  s.PrintAt(3, 53, "SPCHUB (STAND-IN)");
+  s.PrintAt(4, 53, "TOLVANE Software System");
+  s.PrintAt(6, 5, "1. BLANK CONTROL CHART FORMS");
+  s.PrintAt(8, 5, "9. RETURN TO OPTION SELECTION");
+  s.PrintAt(13, 49, "ENTER:");
+  s.PrintAt(17, 49, "<Esc> To Option Selection");
+  if (!note.empty()) s.PrintAt(20, 49, note);
+}
+
+}  // namespace
+
+int SpchubMain(Platform& p) {
+  Profile profile;
+  profile.DisplayType = "C";
+  try {
+    ReadSetup(p.files, profile, 4);
+  } catch (const SystemError&) {
+    profile.DisplayType = "C";
+  }
+  Kit kit{p, profile};
+  SETSCR(kit);
+  std::string note;
+  for (;;) {
+    DrawSpchub(kit, note);
+    std::string field = " ";
+    std::string key;
+    float poll_only = 0;
+    GETINP(kit, 13, 57, field, 1, "<", "N", key, profile.DisplayType, "N", poll_only);
+    std::string program;
+    if (key == key::kEsc || key == key::kF2 || field == "9") program = "LAUNCHER";
+    else if (field == "1") program = "FORMPLOT";
+    else continue;
+    try {
+      p.programs->StartAfresh(program);
+      return kExitOk;
+    } catch (const SystemError&) {
+      note = program + " IS NOT INSTALLED.";
+    }
+  }
+}
+
+}  // namespace tv::standins

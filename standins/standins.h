@@ -1,0 +1,22 @@
+// Stand-ins for the programs of the suite outside this system. One executable acts by the name it
+// was started under (the working directory holds it as SPCHUB, RZ, RZHERC, ...).
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tv::standins {
+
+/// SPCHUB: the SPC main menu; starts FORMPLOT afresh or goes back to LAUNCHER.
+int SpchubMain(Platform& p);
+/// RZ: prints the HP-GL file named by its first argument.
+int RzMain(Platform& p);
+/// RZHERC: prints PLOT.PLT, then starts SPCHUB afresh.
+int RzhercMain(Platform& p);
+
+/// The stand-in for a program name (upper-cased base name), or null when there is none.
+using StandinMain = int (*)(Platform&);
+StandinMain FindStandin(const std::string& program_name);
+
+}  // namespace tv::standins
