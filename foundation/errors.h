@@ -78,12 +78,14 @@ class ModuleTrap : public ErrorTrap {
 
 /// The row-25 handler of LAUNCHER, SPREADSTAT, TRANSLATE and LOGGERIN. A program's own cases go
 /// first through `special`, which returns true (and sets the verdict) when it handled the error.
+struct Row25Options {
+  int column = 1;         ///< LOGGERIN writes from column 3
+  bool loggerin = false;  ///< LOGGERIN's texts, colours and F2 exit
+};
+
 class Row25Trap : public ErrorTrap {
  public:
-  struct Options {
-    int column = 1;                ///< LOGGERIN writes from column 3
-    bool loggerin = false;         ///< LOGGERIN's texts, colours and F2 exit
-  };
+  using Options = Row25Options;
   using Special = std::function<bool(const SystemError&, Verdict&)>;
 
   Row25Trap(Platform& p, const Profile& profile, Options options = {}, Special special = {})

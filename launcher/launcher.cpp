@@ -73,7 +73,7 @@ int Run(Platform& p) {
     if (p.snapshot) p.snapshot();
     throw;
   }
-  Kit kit{p, profile};
+  Kit kit{p, profile, nullptr, {}, nullptr};
   TrapSlot traps;
   kit.traps = &traps;
   p.screen.SetCursorShape(0, 13);

@@ -31,7 +31,7 @@ int SpchubMain(Platform& p) {
   } catch (const SystemError&) {
     profile.DisplayType = "C";
   }
-  Kit kit{p, profile};
+  Kit kit{p, profile, nullptr, {}, nullptr};
   SETSCR(kit);
   std::string note;
   for (;;) {

@@ -1,0 +1,130 @@
+#include "tests/testkit/headless_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tv::testkit {
+namespace fs = std::filesystem;
+
+std::string RunResult::Row(const Snapshot& snap, int r) {
+  std::istringstream in(snap.text);
+  std::string line;
+  for (int i = 1; std::getline(in, line); ++i)
+    if (i == r) return line;
+  return "";
+}
+
+WorkDir::WorkDir() {
+  std::string templ = (fs::temp_directory_path() / "tvtest.XXXXXX").string();
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+}
+
+WorkDir::~WorkDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void WorkDir::Write(const std::string& name, const std::string& content) const {
+  fs::path p = fs::path(path_) / name;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+std::string WorkDir::Read(const std::string& name) const {
+  std::ifstream in(fs::path(path_) / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool WorkDir::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+
+void WorkDir::WriteSetup(const std::vector<std::string>& values) const {
+  std::string text;
+  for (const std::string& v : values) text += v + "\r\n";
+  Write("SP.DAT", text);
+}
+
+void WorkDir::MakeProgram(const std::string& name) const {
+  Write(name, "#!/bin/sh\nexit 0\n");
+  fs::permissions(fs::path(path_) / name, fs::perms::owner_all, fs::perm_options::add);
+}
+
+RunResult WorkDir::Run(const std::function<int(Platform&)>& program, const std::string& keys,
+                       std::vector<std::string> args, const std::function<void(Platform&)>& prepare) const {
+  std::map<std::string, std::string> values = {
+      {"headless", "1"},
+      {"key_text", keys},
+      {"snapshots", ""},
+      {"record_starts", path_ + "/starts.log"},
+      {"date", "03-15-1991 10:30:00"},
+      {"printer_dir", path_ + "/PRINT"},
+  };
+  for (const auto& [k, v] : settings) values[k] = v;
+  std::error_code ec;
+  fs::remove(fs::path(path_) / "starts.log", ec);
+
+  char old_cwd[4096];
+  if (getcwd(old_cwd, sizeof old_cwd) == nullptr) throw std::runtime_error("getcwd failed");
+  if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+  RunResult result;
+  {
+    auto host = CreateHeadlessPlatform(Settings::FromValues(values), std::move(args));
+    auto& headless = static_cast<HeadlessHost&>(*host);
+    if (prepare) prepare(host->platform());
+    result.exit_code = RunOn(host->platform(), program);
+    result.snapshots = headless.snapshots().taken();
+    result.final_screen = MakeSnapshot(host->platform().screen);
+    result.lock_resets = headless.keyboard().lock_resets();
+    result.label_clears = headless.keyboard().label_clears();
+    result.keys_left = headless.keyboard().remaining();
+  }
+  if (chdir(old_cwd) != 0) throw std::runtime_error("chdir back failed");
+  std::istringstream starts(Read("starts.log"));
+  for (std::string line; std::getline(starts, line);) result.starts.push_back(line);
+  return result;
+}
+
+const Snapshot* FindSnapshot(const RunResult& r, const std::string& needle) {
+  for (const Snapshot& s : r.snapshots)
+    if (s.text.find(needle) != std::string::npos) return &s;
+  return nullptr;
+}
+
+std::string CompareGolden(const std::string& name, const std::string& text) {
+  fs::path p = fs::path(TV_SOURCE_DIR) / "tests" / "golden" / name;
+  const char* gen = std::getenv("GENERATE");
+  if (gen != nullptr && std::string(gen) == "1") {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+    return "";
+  }
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return "golden file " + p.string() + " is missing (run with GENERATE=1 to write it)";
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::string want = s.str();
+  if (want == text) return "";
+  std::istringstream a(want), b(text);
+  std::string la, lb, diff;
+  for (int line = 1; a || b; ++line) {
+    bool ga = static_cast<bool>(std::getline(a, la));
+    bool gb = static_cast<bool>(std::getline(b, lb));
+    if (!ga && !gb) break;
+    if (!ga) la = "<none>";
+    if (!gb) lb = "<none>";
+    if (la != lb) diff += "line " + std::to_string(line) + "\n  want: " + la + "\n  got:  " + lb + "\n";
+  }
+  return "differs from " + p.string() + ":\n" + diff;
+}
+
+}  // namespace tv::testkit

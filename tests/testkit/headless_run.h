@@ -1,0 +1,72 @@
+// The headless test kit: a fresh working directory with the files a program expects, a key script,
+// and an in-process run of a program's Run on a headless platform, with its snapshots, its final
+// screen and the program starts it recorded.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+namespace tv::testkit {
+
+/// What a headless run left behind.
+struct RunResult {
+  int exit_code = 0;
+  std::vector<Snapshot> snapshots;
+  Snapshot final_screen;
+  std::vector<std::string> starts;  ///< recorded program starts ("afresh SPCHUB", ...)
+  int lock_resets = 0;
+  int label_clears = 0;
+  std::size_t keys_left = 0;
+
+  /// The last snapshot's text (or the final screen when none was taken).
+  const std::string& last_text() const {
+    return snapshots.empty() ? final_screen.text : snapshots.back().text;
+  }
+  /// Row r (1-based) of a snapshot's text, without its line end.
+  static std::string Row(const Snapshot& snap, int r);
+};
+
+/// A temporary working directory that a test runs programs in.
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// Writes a file below the directory (directories created as needed).
+  void Write(const std::string& name, const std::string& content) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  /// SP.DAT with these values, one per line, ended by CR LF.
+  void WriteSetup(const std::vector<std::string>& values) const;
+  /// An executable placeholder program file in the directory (for start checks).
+  void MakeProgram(const std::string& name) const;
+
+  /// Extra platform settings for every run.
+  std::map<std::string, std::string> settings;
+
+  /// Runs a program in the directory (chdir for the run) on a headless platform with the key
+  /// script; starts are recorded, the date is fixed to 03-15-1991 10:30:00 unless set.
+  RunResult Run(const std::function<int(Platform&)>& program, const std::string& keys,
+                std::vector<std::string> args = {},
+                const std::function<void(Platform&)>& prepare = {}) const;
+
+ private:
+  std::string path_;
+};
+
+/// The first snapshot whose text contains needle, or null.
+const Snapshot* FindSnapshot(const RunResult& r, const std::string& needle);
+
+/// Compares text with the golden file tests/golden/<name> (GENERATE=1 rewrites it); returns a
+/// readable difference, empty when equal.
+std::string CompareGolden(const std::string& name, const std::string& text);
+
+}  // namespace tv::testkit
