@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,26 +101,29 @@ std::vector<std::uint8_t> EncodePng(const PngImage& image) {
   return out;
 }
 
+// Writes the encoded image; on a failure a partly written regular file is removed (a device is
+// left alone).
 void WritePng(const PngImage& image, const std::string& host_path) {
   std::vector<std::uint8_t> bytes = EncodePng(image);
   int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) ThrowErrno(errno, host_path);
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  int failure = 0;
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      int e = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      ::unlink(host_path.c_str());
-      ThrowErrno(e, host_path);
+      failure = n < 0 ? errno : ENOSPC;
+      break;
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(host_path.c_str());
-    ThrowErrno(e, host_path);
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    if (regular) ::unlink(host_path.c_str());
+    ThrowErrno(failure, host_path);
   }
 }
 
