@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct DrawingCase {
   int x, y;  // top left of the region compared
   std::string expected;
 };
+
+void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.name; }
 
 class DrawingTest : public ::testing::TestWithParam<DrawingCase> {};
 
@@ -311,6 +314,8 @@ struct GlyphCase {
   std::string expected;  // the 9 x 14 Hercules cell
 };
 
+void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
+
 class HerculesGlyphTest : public ::testing::TestWithParam<GlyphCase> {};
 
 TEST_P(HerculesGlyphTest, DrawsTheCell) {
@@ -320,8 +325,6 @@ TEST_P(HerculesGlyphTest, DrawsTheCell) {
   EXPECT_EQ(Region(screen.canvas(), 81, 56, 9, 14), GetParam().expected);
 }
 
-const std::string kFull = "#########";
-const std::string kNone = ".........";
 
 const GlyphCase kGlyphCases[] = {
     {"FullBlockFillsNineColumns", 219, Grid({"#########", "#########", "#########", "#########",
