@@ -1,0 +1,296 @@
+// The database files on a real directory: record counts by the rounding rule, appends of whole
+// records (also when the disk fills up part way), the companion file maintenance and the volume
+// label lookup.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/database.h"
+#include "foundation/format.h"
+#include "platform/system_error.h"
+
+namespace tv {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+const std::string kDataPath = "C:\\SPC\\";
+
+// A drive C: in a fresh directory with the volume A directories of "CTL" and "CAP".
+class DatabaseFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() /
+            ("tv_db_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
+             info->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "SPC");
+    files_ = FileSystem(Settings::FromValues({{"drive_c", root_.string()}}));
+    for (const char* type : {"CTL", "CAP"}) {
+      CreateVolumeDirectories(files_, kDataPath, type, "A");
+      CreateVolumeDirectories(files_, kDataPath, type, "C");
+    }
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string HostBytes(const std::string& dos_name) {
+    std::ifstream in(files_.Resolve(dos_name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void PutHostBytes(const std::string& dos_name, const std::string& bytes) {
+    std::ofstream out(files_.Resolve(dos_name), std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+
+  fs::path root_;
+  FileSystem files_{Settings::FromValues({})};
+};
+
+SampleRecord Sample(const std::string& date, float base, int charCount, int n) {
+  SampleRecord s;
+  s.sampleDate = date;
+  s.sampleTime = "07:45";
+  for (int c = 0; c < charCount; ++c) {
+    std::vector<float> r;
+    for (int j = 0; j < n; ++j) r.push_back(base + static_cast<float>(j) + 10.0f * c);
+    s.blocks.push_back(CharBlock::Taken(r));
+  }
+  return s;
+}
+
+TEST_F(DatabaseFiles, DirectoriesAreCreatedAndCreatingThemAgainIsNoError) {
+  EXPECT_TRUE(fs::is_directory(root_ / "SPC" / "CTLDATA" / "A"));
+  EXPECT_NO_THROW(CreateVolumeDirectories(files_, kDataPath, "CTL", "A"));
+}
+
+TEST_F(DatabaseFiles, FourthSampleOfThreeCharacteristicsStartsAtByte500) {
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 12, 3, 3);
+  ASSERT_EQ(f.record_length(), 125);
+  f.AppendRecord(EncodeSampleHeader({"LINE 3", "", "", ""}, 125));
+  for (int k = 1; k <= 4; ++k) f.AppendSample(Sample("03-1" + std::to_string(k) + "-1991", k, 3, 5), 5);
+  EXPECT_EQ(f.SampleCount(), 4);
+  f.Close();
+
+  const std::string bytes = HostBytes("C:\\SPC\\CTLDATA\\A\\CTL-12.3");
+  ASSERT_EQ(bytes.size(), 625u);
+  EXPECT_EQ(bytes.substr(500, 10), "03-14-1991");
+  EXPECT_EQ(bytes.substr(500, 125),
+            EncodeSampleRecord(Sample("03-14-1991", 4, 3, 5), SampleLayout::kControl, 3, 5));
+  EXPECT_EQ(bytes.substr(0, 10), "LINE 3    ");
+
+  SampleFile again = SampleFile::Open(files_, kDataPath, "CTL", "A", 12, 3, 3);
+  EXPECT_EQ(again.ReadSample(4).sampleDate, "03-14-1991");
+  EXPECT_EQ(again.ReadSample(4).blocks[2].reading[4], 4.0f + 4.0f + 20.0f);
+  EXPECT_EQ(again.ReadHeader().headerValue1, "LINE 3    ");
+}
+
+TEST_F(DatabaseFiles, CapabilityFileOfThreeCharacteristics) {
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CAP", "A", 2, 1, 3);
+  ASSERT_EQ(f.record_length(), 35);
+  f.AppendRecord(EncodeSampleHeader({"A", "B", "C", ""}, 35));
+  f.AppendRecord(EncodeStudyRecord({"04-02-1991", "13:10", "CAPABILITY OF LINE 2", ""}, 35));
+  EXPECT_EQ(f.SampleCount(), 0);
+  SampleRecord s;
+  s.blocks = {CharBlock::Taken({1.5f}), CharBlock::Taken({2.5f}), CharBlock::Skipped()};
+  f.AppendSample(s, 1);
+  EXPECT_EQ(f.SampleCount(), 1);
+  EXPECT_EQ(f.ReadStudyRecord().studyComment, "CAPABILITY OF LINE 2");
+  EXPECT_EQ(f.ReadSample(1).blocks[1].reading[0], 2.5f);
+  f.Close();
+  const std::string bytes = HostBytes("C:\\SPC\\CAPDATA\\A\\CAP-2.1");
+  ASSERT_EQ(bytes.size(), 105u);
+  EXPECT_EQ(bytes.substr(70 + 6, 1), "T");  // sample 1 is record 3, characteristic 2 at byte 6
+  EXPECT_EQ(GetSingle(bytes, 70 + 7), 2.5f);
+}
+
+// Files whose length is not a whole number of records (made elsewhere): the count rounds with
+// halves to even, the next sample goes directly after the counted records, and reading leaves the
+// file as it was.
+TEST_F(DatabaseFiles, RecordCountRoundsAndAppendFollowsTheCountedRecords) {
+  struct Case {
+    std::size_t length;
+    int records;
+  };
+  const Case cases[] = {{0, 0}, {49, 0}, {50, 0}, {51, 1}, {150, 2}, {250, 2}, {251, 3}, {350, 4}};
+  for (const Case& c : cases) {
+    const std::string name = ProductLibraryName(kDataPath, "CTL", "A");
+    PutHostBytes(name, std::string(c.length, 'x'));
+    ProductLibrary lib = ProductLibrary::Open(files_, kDataPath, "CTL", "A");
+    EXPECT_EQ(lib.RecordCount(), c.records) << c.length << " bytes";
+    lib.Read(1);
+    lib.Close();
+    EXPECT_EQ(HostBytes(name).size(), c.length) << "a read never repairs the file";
+  }
+
+  // 100-byte "samples" of a product with two characteristics: 150 bytes count as 2 records.
+  const std::string name = SampleFileName(kDataPath, "CTL", "A", 1, 1);
+  PutHostBytes(name, std::string(150, 'x'));
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 1, 1, 2);
+  ASSERT_EQ(f.record_length(), 100);
+  f.AppendSample(Sample("05-01-1991", 1, 2, 2), 2);
+  f.Close();
+  std::string bytes = HostBytes(name);
+  ASSERT_EQ(bytes.size(), 300u);
+  EXPECT_EQ(bytes.substr(150, 50), std::string(50, '\0'));
+  EXPECT_EQ(bytes.substr(200, 10), "05-01-1991");
+
+  PutHostBytes(name, std::string(250, 'x'));
+  f = SampleFile::Open(files_, kDataPath, "CTL", "A", 1, 1, 2);
+  f.AppendSample(Sample("05-02-1991", 1, 2, 2), 2);
+  f.Close();
+  bytes = HostBytes(name);
+  ASSERT_EQ(bytes.size(), 300u);
+  EXPECT_EQ(bytes.substr(200, 10), "05-02-1991");
+}
+
+TEST_F(DatabaseFiles, DeletedStudyAndEmptyFiles) {
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 3, 2, 1);
+  EXPECT_EQ(f.SampleCount(), 0);
+  EXPECT_FALSE(f.IsDeleted());
+  const SampleRecord beyond = f.ReadSample(5);
+  EXPECT_EQ(beyond.blocks[0].charFlag, '\0');
+  f.AppendRecord(EncodeSampleHeader({}, 75));
+  f.AppendSample(Sample("DLT", 1, 1, 2), 2);
+  EXPECT_TRUE(f.IsDeleted());
+}
+
+// A disk that fills up before the record is written: the file keeps its whole records, those
+// appended before stay, and a retry appends the record again.
+TEST_F(DatabaseFiles, DiskFullAppendLeavesWholeRecordsAndRetrySucceeds) {
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 4, 1, 2);
+  f.AppendRecord(EncodeSampleHeader({"H", "", "", ""}, 100));
+  f.AppendSample(Sample("06-01-1991", 1, 2, 3), 3);
+  f.AppendSample(Sample("06-02-1991", 2, 2, 3), 3);
+  files_.SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; });
+  try {
+    f.AppendSample(Sample("06-03-1991", 3, 2, 3), 3);
+    FAIL() << "the append should fail";
+  } catch (const SystemError& e) {
+    EXPECT_EQ(e.number(), err::kDiskFull);
+  }
+  EXPECT_EQ(f.file().Length(), 300);
+  EXPECT_EQ(f.SampleCount(), 2);
+  files_.SetFaultHook({});
+  f.AppendSample(Sample("06-03-1991", 3, 2, 3), 3);
+  EXPECT_EQ(f.SampleCount(), 3);
+  EXPECT_EQ(f.ReadSample(3).sampleDate, "06-03-1991");
+}
+
+// Restores the file size limit and the SIGXFSZ disposition of the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_ = SIG_DFL;
+  bool ok_ = false;
+};
+
+// A disk that fills up in the middle of a record (the write gets part of the record out and
+// then fails): the part is cut off again, so the rounded count never takes it for a sample.
+TEST_F(DatabaseFiles, AppendCutShortInsideTheRecordIsCutBack) {
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 5, 1, 4);  // 150-byte records
+  f.AppendRecord(EncodeSampleHeader({"H", "", "", ""}, 150));
+  f.AppendSample(Sample("07-01-1991", 1, 4, 4), 4);
+  ASSERT_EQ(f.file().Length(), 300);
+  {
+    FileSizeLimit limit(300 + 120);  // 120 of the next 150 bytes fit
+    ASSERT_TRUE(limit.ok());
+    try {
+      f.AppendSample(Sample("07-02-1991", 2, 4, 4), 4);
+      ADD_FAILURE() << "the append should fail";
+    } catch (const SystemError& e) {
+      EXPECT_EQ(e.number(), err::kDiskFull);
+    }
+  }
+  EXPECT_EQ(f.file().Length(), 300);
+  EXPECT_EQ(f.SampleCount(), 1);
+  f.AppendSample(Sample("07-02-1991", 2, 4, 4), 4);
+  EXPECT_EQ(f.file().Length(), 450);
+}
+
+TEST_F(DatabaseFiles, CompanionFileFilledFromTheStartWhenItWasEmpty) {
+  MaintainCompanionFile(files_, kDataPath, "CTL", "C", 7, 10, 3, 5);
+  const std::string bytes = HostBytes("C:\\SPC\\CTLDATA\\C\\CTLX-7.10");
+  ASSERT_EQ(bytes.size(), 5u * 45);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(bytes.substr(45 * k, 45), "N" + std::string(40, ' ') + std::string(4, '\0'))
+        << "record " << k + 1;
+  }
+}
+
+TEST_F(DatabaseFiles, CompanionFileKeepsExistingRecordsAndTheirLastFourBytes) {
+  const std::string name = CompanionFileName(kDataPath, "CTL", "A", 1, 1);
+  const std::string r1 = "Y" + PadRight("CHECKED BY QA", 40) + "abcd";
+  const std::string r2 = "Y" + PadRight("", 40) + "efgh";
+  const std::string r3 = "Q" + PadRight("OTHER PROGRAM", 40) + "ijkl";
+  PutHostBytes(name, r1 + r2 + r3);
+  MaintainCompanionFile(files_, kDataPath, "CTL", "A", 1, 1, 2, 4);
+  const std::string bytes = HostBytes(name);
+  ASSERT_EQ(bytes.size(), 4u * 45);
+  EXPECT_EQ(bytes.substr(0, 90), r1 + r2);
+  EXPECT_EQ(bytes.substr(90, 45), "N" + std::string(40, ' ') + "ijkl");
+  EXPECT_EQ(bytes.substr(135, 45), "N" + std::string(40, ' ') + std::string(4, '\0'));
+}
+
+TEST_F(DatabaseFiles, CompanionUpdateRetriedAfterAFailureGoesOnWhereItStopped) {
+  int writes = 0;
+  files_.SetFaultHook([&writes](FileOp op, const std::string&) {
+    return op == FileOp::kWrite && ++writes == 3 ? EIO : 0;
+  });
+  CompanionUpdate update(4, 6);
+  EXPECT_THROW(update.Run(files_, kDataPath, "CTL", "A", 2, 1), SystemError);
+  EXPECT_FALSE(update.done());
+  update.Run(files_, kDataPath, "CTL", "A", 2, 1);  // the retry
+  EXPECT_TRUE(update.done());
+  const std::string bytes = HostBytes(CompanionFileName(kDataPath, "CTL", "A", 2, 1));
+  ASSERT_EQ(bytes.size(), 6u * 45);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(bytes[45 * k], 'N') << "record " << k + 1;
+}
+
+TEST_F(DatabaseFiles, VolumeLabelFileGetsTenBlankRecordsAndJReadsRecordTen) {
+  EXPECT_EQ(VolumeLabelLookup(files_, kDataPath, "CTL", "A"), std::string(20, ' '));
+  EXPECT_EQ(HostBytes("C:\\SPC\\CTLDATA\\Vol-LBL"), std::string(200, ' '));
+
+  std::string labels;
+  for (char v = 'A'; v <= 'J'; ++v) labels += PadRight(std::string("VOLUME ") + v, 20);
+  PutHostBytes("C:\\SPC\\CTLDATA\\Vol-LBL", labels);
+  EXPECT_EQ(VolumeLabelLookup(files_, kDataPath, "CTL", "J"), PadRight("VOLUME J", 20));
+  EXPECT_EQ(VolumeLabelLookup(files_, kDataPath, "CTL", "C"), PadRight("VOLUME C", 20));
+  EXPECT_EQ(VolumeLabelRecord("J"), 10);
+}
+
+TEST_F(DatabaseFiles, VolumeLabelInitialisationFailingPartWayLeavesNoRecords) {
+  int writes = 0;
+  files_.SetFaultHook([&writes](FileOp op, const std::string&) {
+    return op == FileOp::kWrite && ++writes == 4 ? ENOSPC : 0;
+  });
+  EXPECT_THROW(VolumeLabelLookup(files_, kDataPath, "CTL", "B"), SystemError);
+  EXPECT_EQ(HostBytes("C:\\SPC\\CTLDATA\\Vol-LBL").size(), 0u);
+  files_.SetFaultHook({});
+  EXPECT_EQ(VolumeLabelLookup(files_, kDataPath, "CTL", "B"), std::string(20, ' '));
+  EXPECT_EQ(HostBytes("C:\\SPC\\CTLDATA\\Vol-LBL").size(), 200u);
+}
+
+}  // namespace
+}  // namespace tv
