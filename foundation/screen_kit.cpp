@@ -19,7 +19,7 @@ void Colour(Kit& kit, int fg, int bg) {
 }  // namespace
 
 int CentredColumn(int centre, std::size_t length) {
-  return centre - static_cast<int>(std::nearbyint(static_cast<double>(length) / 2.0));
+  return static_cast<int>(std::nearbyint(centre - static_cast<double>(length) / 2.0));
 }
 
 void SETSCR(Kit& kit) {
