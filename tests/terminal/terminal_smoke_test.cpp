@@ -3,6 +3,7 @@
 // in a detached tmux pane of 80 x 25, types keys into it with send-keys and reads the screen back
 // with capture-pane.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +19,7 @@
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/system_error.h"
 #include "platform/terminal/terminal_frame.h"
 
 namespace tv {
@@ -65,7 +67,7 @@ std::string Hex(const std::string& code) {
 }
 
 // Shows every key it receives by number, name and code; "g" shows a graphics screen, "t" the
-// menu again, "q" ends.
+// menu again, "c" runs the program CHILD of the working directory, "q" ends.
 int RunTerminalDriver() {
   std::unique_ptr<PlatformHost> host = CreateTerminalPlatform(Settings::FromValues({}));
   Platform& platform = host->platform();
@@ -76,6 +78,15 @@ int RunTerminalDriver() {
     if (k == "q") break;
     if (k == "g") DrawDriverGraphics(screen);
     if (k == "t") DrawDriverMenu(screen);
+    if (k == "c") {
+      std::string result;
+      try {
+        result = "CHILD STATUS " + std::to_string(platform.programs->RunChild({"CHILD"}));
+      } catch (const SystemError& e) {
+        result = "CHILD ERROR " + std::to_string(e.number());
+      }
+      screen.PrintAt(12, 3, result);
+    }
     std::string name = KeyNameOf(k);
     if (name.size() == 1 && static_cast<unsigned char>(name[0]) < 32) name = "CTRL";
     std::string line = "KEY " + std::to_string(count) + ": " + name + Hex(k);
@@ -124,19 +135,31 @@ class TmuxDriver {
  public:
   TmuxDriver() {
     const std::string id = "tv-term-" + std::to_string(::getpid());
-    conf_ = ::testing::TempDir() + id + ".conf";
+    dir_ = ::testing::TempDir() + id;
+    ::mkdir(dir_.c_str(), 0755);
+    conf_ = dir_ + "/tmux.conf";
     if (FILE* f = std::fopen(conf_.c_str(), "w")) {
       std::fputs("set -g default-terminal tmux-256color\nset -g remain-on-exit on\n", f);
       std::fclose(f);
     }
+    // A child program that writes to the terminal and reads a line from it in its ordinary modes.
+    child_ = dir_ + "/CHILD";
+    if (FILE* f = std::fopen(child_.c_str(), "w")) {
+      std::fputs("#!/bin/sh\necho CHILD IS RUNNING\nread answer\necho \"GOT $answer\"\nexit 7\n", f);
+      std::fclose(f);
+      ::chmod(child_.c_str(), 0755);
+    }
     tmux_ = "env -u TMUX LC_ALL=C.UTF-8 tmux -u -L " + id + " -f " + Quoted(conf_) + " ";
     const std::string program = "env TV_TERMINAL_DRIVER=1 LC_ALL=C.UTF-8 " + Quoted(OwnPath());
-    started_ = std::system((tmux_ + "new-session -d -x 80 -y 25 -s driver " + Quoted(program) +
+    started_ = std::system((tmux_ + "new-session -d -x 80 -y 25 -s driver -c " + Quoted(dir_) +
+                            " " + Quoted(program) +
                             " >/dev/null 2>&1").c_str()) == 0;
   }
   ~TmuxDriver() {
     std::system((tmux_ + "kill-server >/dev/null 2>&1").c_str());
+    std::remove(child_.c_str());
     std::remove(conf_.c_str());
+    ::rmdir(dir_.c_str());
   }
 
   bool started() const { return started_; }
@@ -159,7 +182,9 @@ class TmuxDriver {
   const std::string& last_pane() const { return last_pane_; }
 
  private:
+  std::string dir_;
   std::string conf_;
+  std::string child_;
   std::string tmux_;
   bool started_ = false;
   mutable std::string last_pane_;
@@ -235,6 +260,18 @@ TEST(TerminalSmokeTest, DriverInTmuxShowsTheScreenAndReceivesTheKeys) {
   EXPECT_TRUE(tmux.WaitFor("\u2809\u2809\u2809")) << tmux.last_pane();
   tmux.Keys("t");
   EXPECT_TRUE(tmux.WaitFor("OPTION SELECTION")) << tmux.last_pane();
+
+  // A child program gets the terminal in its ordinary modes (its line input echoes), and the
+  // screen comes back when it returns.
+  tmux.Keys("c");
+  EXPECT_TRUE(tmux.WaitFor("CHILD IS RUNNING")) << tmux.last_pane();
+  EXPECT_EQ(tmux.Tmux("display -p -t driver '#{alternate_on}'"), "0\n");
+  tmux.Keys("-l yes");
+  EXPECT_TRUE(tmux.WaitFor("yes")) << tmux.last_pane();
+  tmux.Keys("Enter");
+  EXPECT_TRUE(tmux.WaitFor("CHILD STATUS 7")) << tmux.last_pane();
+  EXPECT_NE(tmux.Pane().find("OPTION SELECTION"), std::string::npos);
+  EXPECT_EQ(tmux.Tmux("display -p -t driver '#{alternate_on}'"), "1\n");
 
   // "q" ends the driver normally, and the terminal is out of curses mode.
   tmux.Keys("q");
