@@ -1,0 +1,241 @@
+// The two error schemes: FORMPLOT's verdicts with module and routine names, and the row-25 scheme,
+// each on a real platform failure injected through the file service.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "foundation/errors.h"
+#include "tests/testkit/headless_run.h"
+
+namespace tv {
+namespace {
+
+using testkit::RunResult;
+using testkit::WorkDir;
+
+Profile Colour() {
+  Profile p;
+  p.DisplayType = "C";
+  return p;
+}
+
+// Fails the next `failures` opens of any file with errno_value.
+struct Injector {
+  int failures;
+  int errno_value;
+  int calls = 0;
+  FaultHook hook() {
+    return [this](FileOp op, const std::string&) {
+      if (op != FileOp::kOpen) return 0;
+      ++calls;
+      return calls <= failures ? errno_value : 0;
+    };
+  }
+};
+
+std::string Row25(const Snapshot& s) { return RunResult::Row(s, 25); }
+
+// ---- FORMPLOT's scheme -----------------------------------------------------------------------
+
+struct FormplotRun {
+  RunResult run;
+  bool done = false;
+  int opens = 0;
+  FormplotErrorState state;
+};
+
+FormplotRun RunFormplotGuard(int errno_value, int failures, const std::string& keys, float err_flag = 0) {
+  WorkDir dir;
+  FormplotRun out;
+  Injector inj{failures, errno_value};
+  Profile profile = Colour();
+  out.run = dir.Run(
+      [&](Platform& p) {
+        p.files.SetFaultHook(inj.hook());
+        out.state.RtnName = "ChartReport";
+        out.state.ErrFlag = err_flag;
+        ModuleTrap trap(p, profile, out.state, "TV-PLOT");
+        TrapSlot slot;
+        slot.Install(&trap);
+        out.done = Guard(slot, 7, [&] { p.files.OpenRandom("PLOT.DAT", 10); });
+        return 0;
+      },
+      keys);
+  out.opens = inj.calls;
+  return out;
+}
+
+TEST(FormplotScheme, DeviceFaultLineThenF10Retries) {
+  FormplotRun r = RunFormplotGuard(EIO, 1, "x<F10>");  // EIO is error 57, a device error
+  ASSERT_EQ(r.run.exit_code, 0);
+  EXPECT_TRUE(r.done);
+  EXPECT_EQ(r.opens, 2);
+  std::string line = Row25(r.run.snapshots.at(0));
+  EXPECT_EQ(line.substr(0, 47), "DEVICE ERROR, <F10> CONTINUE, <esc> QUIT TO DOS");
+  EXPECT_EQ(line.substr(48, 27), "Mod TV-PLOT Rtn ChartReport");
+  // A key other than Esc and F10 does nothing: the line is still there at the second wait.
+  EXPECT_EQ(Row25(r.run.snapshots.at(1)), line);
+  // After the retry the frame's bottom line is back.
+  EXPECT_EQ(Row25(r.run.final_screen).rfind("╚══", 0), 0u);
+  EXPECT_EQ(r.state.ErrNum, 0);
+}
+
+TEST(FormplotScheme, EscQuitsAndClearsTheScreen) {
+  FormplotRun r = RunFormplotGuard(EIO, 1, "<Esc>");
+  EXPECT_EQ(r.run.exit_code, kExitError);
+  EXPECT_FALSE(r.done);
+  EXPECT_EQ(r.run.final_screen.text.find_first_not_of(" \n"), std::string::npos);
+  EXPECT_EQ(r.state.ErrNum, -1);
+}
+
+TEST(FormplotScheme, ErrFlagOneSkipsSilently) {
+  FormplotRun r = RunFormplotGuard(EIO, 1, "", 1);
+  EXPECT_EQ(r.run.exit_code, 0);
+  EXPECT_FALSE(r.done);
+  EXPECT_TRUE(r.run.snapshots.empty());
+  EXPECT_EQ(r.state.ErrNum, 2);
+}
+
+TEST(FormplotScheme, UnknownErrorEndsAfterAnyKey) {
+  FormplotRun r = RunFormplotGuard(ENOSPC, 1, "x");  // disk full, 61: not recoverable here
+  EXPECT_EQ(r.run.exit_code, kExitError);
+  EXPECT_EQ(Row25(r.run.snapshots.at(0)).substr(0, 45), "System error 61 occured,    <esc> Quit to DOS");
+}
+
+TEST(FormplotScheme, FileNotFoundIsRetriedWithF10ThoughTheLineOffersOnlyEsc) {
+  FormplotRun r = RunFormplotGuard(ENOENT, 1, "<F10>");
+  EXPECT_TRUE(r.done);
+  EXPECT_EQ(Row25(r.run.snapshots.at(0)).substr(0, 45), "System error 53 occured,    <esc> Quit to DOS");
+}
+
+// The error lines as the operator sees them, for the cases the screens must show exactly.
+TEST(FormplotScheme, ErrorLinesMatchGolden) {
+  struct Case {
+    int err;
+    float flag;
+    const char* golden;
+  } cases[] = {{25, 0, "errors/formplot_25.txt"}, {69, 0, "errors/formplot_69.txt"},
+               {53, 2, "errors/formplot_setup.txt"}};
+  for (const Case& c : cases) {
+    WorkDir dir;
+    FormplotErrorState state;
+    state.ModName = "FORMPLOT";
+    state.RtnName = "Setup";
+    state.ErrNum = static_cast<float>(c.err);
+    state.ErrFlag = c.flag;
+    RunResult r = dir.Run(
+        [&](Platform& p) {
+          ShowErrorLine(p, state, c.err);
+          return 0;
+        },
+        "");
+    EXPECT_EQ(testkit::CompareGolden(c.golden, Row25(r.final_screen) + "\n"), "") << c.err;
+    if (c.err == 69) {
+      EXPECT_EQ(Row25(r.final_screen).substr(43, 4), "QUIT");
+    }
+    if (c.flag == 2) {
+      EXPECT_EQ(state.ErrNum, -1);
+      EXPECT_EQ(state.ErrFlag, 0);
+    }
+  }
+}
+
+// ---- the row-25 scheme -----------------------------------------------------------------------
+
+struct Row25Run {
+  RunResult run;
+  bool done = false;
+  int opens = 0;
+};
+
+Row25Run RunRow25Guard(int errno_value, int failures, const std::string& keys) {
+  WorkDir dir;
+  Row25Run out;
+  Injector inj{failures, errno_value};
+  Profile profile = Colour();
+  out.run = dir.Run(
+      [&](Platform& p) {
+        p.files.SetFaultHook(inj.hook());
+        Row25Trap trap(p, profile);
+        TrapSlot slot;
+        slot.Install(&trap);
+        out.done = Guard(slot, 120, [&] { p.files.OpenRandom("DATA.DAT", 10); });
+        return 0;
+      },
+      keys);
+  out.opens = inj.calls;
+  return out;
+}
+
+TEST(Row25Scheme, DiskErrorWaitsForF10AndRetries) {
+  Row25Run r = RunRow25Guard(ENOMEDIUM, 1, "<Enter><Esc><F10>");  // no medium: disk not ready, 71
+  EXPECT_EQ(r.run.exit_code, 0);
+  EXPECT_TRUE(r.done);
+  EXPECT_EQ(r.opens, 2);
+  EXPECT_EQ(testkit::CompareGolden("errors/row25_71.txt", Row25(r.run.snapshots.at(0)) + "\n"), "");
+  EXPECT_EQ(Row25(r.run.final_screen).substr(0, 79), std::string(79, ' '));
+}
+
+TEST(Row25Scheme, OtherErrorShowsNumberAndStepThenEnds) {
+  Row25Run r = RunRow25Guard(ENOSPC, 1, "q");
+  EXPECT_EQ(r.run.exit_code, kExitError);
+  EXPECT_FALSE(r.done);
+  EXPECT_EQ(Row25(r.run.snapshots.at(0)).substr(0, 64),
+            "SYSTEM ERROR #  61  AT LINE #  120 .  PRESS ANY KEY TO EXIT.    ");
+}
+
+TEST(Row25Scheme, ProgramCaseGoesFirst) {
+  WorkDir dir;
+  Profile profile = Colour();
+  int special_calls = 0;
+  bool done = true;
+  RunResult r = dir.Run(
+      [&](Platform& p) {
+        Injector inj{1, ENOENT};
+        p.files.SetFaultHook(inj.hook());
+        Row25Trap trap(p, profile, {}, [&](const SystemError& e, Verdict& v) {
+          ++special_calls;
+          EXPECT_EQ(e.number(), err::kFileNotFound);
+          EXPECT_EQ(e.step(), 5);
+          v = Verdict::kSkip;
+          return true;
+        });
+        TrapSlot slot;
+        slot.Install(&trap);
+        done = Guard(slot, 5, [&] { p.files.OpenRandom("X", 10); });
+        return 0;
+      },
+      "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(special_calls, 1);
+  EXPECT_FALSE(done);
+}
+
+TEST(Row25Scheme, LoggerinOffersF2AndUsesItsColumnAndColours) {
+  WorkDir dir;
+  Profile profile = Colour();
+  bool left = false;
+  RunResult r = dir.Run(
+      [&](Platform& p) {
+        Injector inj{1, EIO};
+        p.files.SetFaultHook(inj.hook());
+        Row25Trap trap(p, profile, Row25Options{3, true});
+        TrapSlot slot;
+        slot.Install(&trap);
+        bool done = Guard(slot, 5, [&] { p.files.OpenRandom("X", 10); });
+        EXPECT_FALSE(done);
+        left = trap.left_with_f2();
+        return 0;
+      },
+      "<F2>");
+  EXPECT_TRUE(left);
+  EXPECT_EQ(Row25(r.snapshots.at(0)).substr(2, 52), "DEVICE ERROR, CORRECT AND PRESS <F10>  or  <F2> EXIT");
+}
+
+TEST(Guard, WithoutATrapTheErrorReachesTheCaller) {
+  TrapSlot slot;
+  EXPECT_THROW(Guard(slot, 1, [] { throw SystemError(err::kDiskFull, "full"); }), SystemError);
+}
+
+}  // namespace
+}  // namespace tv
