@@ -39,14 +39,15 @@ struct RzContext {
   std::string log_path;
 };
 
-void Log(const RzContext& rz, const std::string& line) {
+/// Appends a line to the log; failures also go to stderr when that is no terminal.
+void Log(const RzContext& rz, const std::string& line, bool failure = true) {
   FILE* f = std::fopen(rz.log_path.c_str(), "a");
   if (f != nullptr) {
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
   }
   // A terminal here is the screen of the program that ran the utility: keep it clean.
-  if (!::isatty(2)) std::fprintf(stderr, "%s\n", line.c_str());
+  if (failure && !::isatty(2)) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 /// Runs a tool without a shell, its output appended to the log; returns its exit status (127 when
@@ -106,7 +107,7 @@ int PrintPlotFile(Platform& p, const std::string& plot_name) {
     const std::time_t now = std::time(nullptr);
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-    Log(rz, std::string("RZ: ") + stamp + " printing " + plot_name);
+    Log(rz, std::string("RZ: ") + stamp + " printing " + plot_name, false);
   }
 
   const std::string plot = p.files.Resolve(plot_name);
@@ -157,7 +158,7 @@ int PrintPlotFile(Platform& p, const std::string& plot_name) {
     Log(rz, std::string("RZ: the printer did not take the page: ") + e.what());
     return kRzFailed;
   }
-  Log(rz, "RZ: printed " + page);
+  Log(rz, "RZ: printed " + page, false);
   return 0;
 }
 
