@@ -14,6 +14,7 @@
 #include <iterator>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -118,8 +119,9 @@ class TerminalSession {
     started_ = true;
     g_crash.undo_length = 0;
     AppendUndo("sgr0");
-    AppendUndo("cnorm");
     AppendUndo("rmcup");
+    AppendUndo("cnorm");
+    AppendUndo("Se");
     if (!g_handlers_installed) {
       std::atexit(EndCursesAtExit);
       InstallFatalSignalHandlers();
@@ -149,6 +151,10 @@ class TerminalSession {
     if (!g_curses_active) return;
     endwin();
     g_curses_active = false;
+    if (shape_sent_) {
+      WriteCapability("Se");
+      shape_sent_ = false;
+    }
   }
 
   // Takes the terminal back after Leave (a child program returned, a start failed) and draws the
@@ -173,6 +179,7 @@ class TerminalSession {
   // Draws everything again (after a resize or a return to curses mode).
   void Redraw() {
     clearok(curscr, TRUE);
+    shape_sent_ = false;
     Draw();
   }
 
@@ -184,12 +191,16 @@ class TerminalSession {
     int cols = 0;
     getmaxyx(stdscr, rows, cols);
     erase();
+    CursorLook look = CursorLook::kHidden;
     if (!TerminalLargeEnough(cols, rows)) {
       DrawSizeMessage(cols, rows);
     } else {
-      DrawFrame(ComposeFrame(screen_));
+      const Frame frame = ComposeFrame(screen_);
+      DrawFrame(frame);
+      look = frame.cursor;
     }
     refresh();
+    SendCursorShape(look);
     drawn_ = true;
     drawn_revision_ = screen_.revision();
   }
@@ -224,6 +235,26 @@ class TerminalSession {
     move(frame.cursor_row - 1, frame.cursor_col - 1);
   }
 
+  // Block and underline through the terminal's cursor-style capability (a blinking block or
+  // underline, as on the PC), where it has one; curs_set alone only tells visible from very
+  // visible.
+  void SendCursorShape(CursorLook look) {
+    if (look == CursorLook::kHidden || (shape_sent_ && look == sent_look_)) return;
+    char* style = tigetstr(const_cast<char*>("Ss"));
+    if (style == nullptr || style == reinterpret_cast<char*>(-1)) return;
+    std::fputs(tiparm(style, look == CursorLook::kBlock ? 1 : 3), stdout);
+    std::fflush(stdout);
+    sent_look_ = look;
+    shape_sent_ = true;
+  }
+
+  static void WriteCapability(const char* name) {
+    char* text = tigetstr(const_cast<char*>(name));
+    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+  }
+
   // The colour pair for a cell's colours, made on first use; pair 0 (the terminal's own colours)
   // when there are no colours or no pairs left.
   int PairFor(const TerminalColour& colour) {
@@ -240,6 +271,8 @@ class TerminalSession {
   const Screen& screen_;
   bool started_ = false;
   bool drawn_ = false;
+  bool shape_sent_ = false;
+  CursorLook sent_look_ = CursorLook::kHidden;
   std::uint64_t drawn_revision_ = 0;
   ColourDepth depth_ = ColourDepth::kNone;
   std::map<std::pair<int, int>, int> pairs_;
