@@ -1,0 +1,581 @@
+// tvdb's commands. Each command checks all of its arguments and the records it depends on before
+// it writes anything, so a bad command line never leaves a half-written record. The rewrites the
+// data-entry programs of the suite would make (a product's study count, a study's deleted mark, a
+// volume label) are done here, with the tool's own record writes; the programs of this system
+// only append samples.
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <set>
+
+#include "platform/system_error.h"
+#include "tools/tvdb/tvdb.h"
+
+namespace tv::tvdb {
+
+const char* UsageText() {
+  return R"(usage: tvdb [-d DATAPATH] [-t TYPE] [-v VOLUME] [--json] COMMAND ...
+
+  DATAPATH  prefix of the database names (default: the first value of SP.DAT in the working
+            directory, or empty); DOS names such as C:\SPC\ are translated by platform.conf
+  TYPE      study type CTL (default), MVG or CAP
+  VOLUME    volume letter A (default) to J
+
+commands:
+  init                              create the study type and volume directories and Vol-LBL
+  add-product FIELD=VALUE ...       append a product (partNo partId headerCaption1..3 charCount
+                                    subgroupSize historyWindow sigmaMethod exclusionSwitch
+                                    recordType reservedB reservedC)
+  add-char P FIELD=VALUE ...        append a characteristic to product P (charName units
+                                    specNominal specUpper specLower intDigits decimals
+                                    readingOffset readingFactor storedLcl storedUcl
+                                    storedRangeUcl extraValue6 extraValue7; "none" is NoValue)
+  add-study P FIELD=VALUE ...       start study studyCount+1 of product P (headerValue1..3;
+                                    CAP also studyDate studyTime studyComment)
+  add-sample P S [date=D] [time=T] [comment=C] [cN=READINGS] ...
+                                    append a sample to study S; READINGS is r1,r2,... (the
+                                    subgroup size of them), S (skipped), or FLAG:r1,r2,...;
+                                    characteristics not given are skipped
+  delete-study P S                  mark study S of product P deleted ("DLT")
+  set-label V TEXT                  set the label of volume V
+  list-products | list-chars P | list-studies P | list-samples P S
+  show product P | char P C | header P S | study P S | sample P S K | companion P S K |
+       label [V]
+  demo DIR                          write the demo database below DIR
+)";
+}
+
+int ParseInt(const std::string& what, const std::string& text, int low, int high) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) {
+    throw UsageError(what + ": \"" + text + "\" is not a whole number");
+  }
+  if (value < low || value > high) {
+    throw UsageError(what + ": " + text + " is outside " + std::to_string(low) + " to " +
+                     std::to_string(high));
+  }
+  return value;
+}
+
+float ParseSingle(const std::string& what, const std::string& text) {
+  if (text == "none" || text == "NoValue") return NoValue;
+  float value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value)) {
+    throw UsageError(what + ": \"" + text + "\" is not a number");
+  }
+  return value;
+}
+
+std::map<std::string, std::string> ParseFields(const std::vector<std::string>& args,
+                                               std::size_t from,
+                                               const std::vector<std::string>& known) {
+  std::map<std::string, std::string> fields;
+  const std::set<std::string> names(known.begin(), known.end());
+  for (std::size_t i = from; i < args.size(); ++i) {
+    const std::size_t eq = args[i].find('=');
+    if (eq == std::string::npos) throw UsageError("\"" + args[i] + "\" is not FIELD=VALUE");
+    const std::string key = args[i].substr(0, eq);
+    if (!names.count(key)) throw UsageError("unknown field \"" + key + "\"");
+    if (fields.count(key)) throw UsageError("field \"" + key + "\" given twice");
+    fields[key] = args[i].substr(eq + 1);
+  }
+  return fields;
+}
+
+namespace {
+
+void Need(const std::vector<std::string>& args, std::size_t count, const std::string& form) {
+  if (args.size() < count) throw UsageError("usage: tvdb " + form);
+}
+
+void NoMore(const std::vector<std::string>& args, std::size_t count, const std::string& form) {
+  if (args.size() != count) throw UsageError("usage: tvdb " + form);
+}
+
+// ---- reading what a command depends on --------------------------------------------------------
+
+ProductRecord LoadProduct(Context& ctx, int p, bool allow_free = false) {
+  ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
+  const int count = lib.RecordCount();
+  if (p > count) {
+    throw DatabaseError("product " + std::to_string(p) + " is not in the library (" +
+                        std::to_string(count) + " records)");
+  }
+  ProductRecord r = lib.Read(p);
+  if (!allow_free && r.IsFreeSlot()) {
+    throw DatabaseError("product " + std::to_string(p) + " is a free slot (\"DLT\")");
+  }
+  return r;
+}
+
+void CheckStudy(const ProductRecord& product, int p, int s) {
+  if (s > product.studyCount) {
+    throw DatabaseError("product " + std::to_string(p) + " has " +
+                        std::to_string(product.studyCount) + " studies; there is no study " +
+                        std::to_string(s));
+  }
+}
+
+// The tool's own rewrite of a product record (its study count).
+void RewriteProduct(Context& ctx, int p, const ProductRecord& r) {
+  ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
+  lib.file().Write(p, EncodeProductRecord(r));
+}
+
+void Emit(Context& ctx, const RecordOut& out, const std::string& title) {
+  if (ctx.json) {
+    std::cout << out.Json() << "\n";
+  } else {
+    std::cout << title << "\n" << out.Lines("  ");
+  }
+}
+
+// ---- products and characteristics -------------------------------------------------------------
+
+int AddProduct(Context& ctx, const std::vector<std::string>& args) {
+  const auto f = ParseFields(args, 1,
+                             {"recordType", "partNo", "partId", "headerCaption1", "headerCaption2",
+                              "headerCaption3", "charCount", "subgroupSize", "sigmaMethod", "exclusionSwitch", "historyWindow", "reservedB",
+                              "reservedC"});
+  auto get = [&f](const std::string& k, const std::string& fallback) {
+    auto it = f.find(k);
+    return it == f.end() ? fallback : it->second;
+  };
+  ProductRecord r;
+  r.recordType = get("recordType", ctx.studyType);
+  r.partNo = get("partNo", "");
+  r.partId = get("partId", "");
+  r.headerCaption1 = get("headerCaption1", "");
+  r.headerCaption2 = get("headerCaption2", "");
+  r.headerCaption3 = get("headerCaption3", "");
+  const bool free_slot = r.recordType == "DLT";
+  r.charCount = static_cast<std::int16_t>(
+      ParseInt("charCount", get("charCount", free_slot ? "0" : ""), free_slot ? 0 : 1, kMaxCharCount));
+  const bool cap = LayoutOf(ctx.studyType) == SampleLayout::kCapability;
+  r.subgroupSize = static_cast<std::int16_t>(
+      ParseInt("subgroupSize", get("subgroupSize", cap || free_slot ? "1" : ""), free_slot ? 0 : 1,
+               cap ? 1 : kMaxSubgroupSize));
+  r.studyCount = 0;
+  r.sigmaMethod = get("sigmaMethod", " ");
+  r.exclusionSwitch = get("exclusionSwitch", " ");
+  r.historyWindow = static_cast<std::int16_t>(
+      ParseInt("historyWindow", get("historyWindow", "25"), -32768, 32767));
+  r.reservedB = get("reservedB", " ");
+  r.reservedC = get("reservedC", " ");
+
+  CreateVolumeDirectories(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
+  ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
+  const int p = lib.RecordCount() + 1;
+  AppendWholeRecord(lib.file(), EncodeProductRecord(r));
+  if (ctx.json) {
+    std::cout << "{\"product\": " << p << "}\n";
+  } else {
+    std::cout << "product " << p << "\n";
+  }
+  return 0;
+}
+
+int AddChar(Context& ctx, const std::vector<std::string>& args) {
+  Need(args, 2, "add-char P FIELD=VALUE ...");
+  const int p = ParseInt("product", args[1], 1, 32767);
+  const auto f = ParseFields(args, 2,
+                             {"charName", "units", "specNominal", "specUpper", "specLower",
+                              "intDigits", "decimals", "readingOffset", "readingFactor",
+                              "storedLcl", "storedUcl", "storedRangeUcl", "extraValue6",
+                              "extraValue7"});
+  auto get = [&f](const std::string& k, const std::string& fallback) {
+    auto it = f.find(k);
+    return it == f.end() ? fallback : it->second;
+  };
+  CharacteristicRecord c;
+  c.charName = get("charName", "");
+  c.units = get("units", "");
+  c.specNominal = ParseSingle("specNominal", get("specNominal", "none"));
+  c.specUpper = ParseSingle("specUpper", get("specUpper", "none"));
+  c.specLower = ParseSingle("specLower", get("specLower", "none"));
+  c.intDigits = static_cast<std::int16_t>(ParseInt("intDigits", get("intDigits", "3"), 0, 9));
+  c.decimals = static_cast<std::int16_t>(ParseInt("decimals", get("decimals", "2"), 0, 9));
+  c.readingOffset = ParseSingle("readingOffset", get("readingOffset", "0"));
+  c.readingFactor = ParseSingle("readingFactor", get("readingFactor", "1"));
+  c.storedLcl = ParseSingle("storedLcl", get("storedLcl", "none"));
+  c.storedUcl = ParseSingle("storedUcl", get("storedUcl", "none"));
+  c.storedRangeUcl = ParseSingle("storedRangeUcl", get("storedRangeUcl", "none"));
+  c.extraValue6 = ParseSingle("extraValue6", get("extraValue6", "0"));
+  c.extraValue7 = ParseSingle("extraValue7", get("extraValue7", "0"));
+  if (IsNoValue(c.specNominal) && IsNoValue(c.specUpper) == IsNoValue(c.specLower)) {
+    throw UsageError("without specNominal give exactly one of specUpper and specLower");
+  }
+  if (c.HasStoredLimits() && (IsNoValue(c.storedUcl) || IsNoValue(c.storedRangeUcl))) {
+    throw UsageError("stored limits need storedLcl, storedUcl and storedRangeUcl");
+  }
+
+  const ProductRecord product = LoadProduct(ctx, p);
+  CharacteristicFile file =
+      CharacteristicFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p);
+  const int n = file.RecordCount() + 1;
+  if (n > product.charCount) {
+    throw DatabaseError("product " + std::to_string(p) + " has all its " +
+                        std::to_string(product.charCount) + " characteristics");
+  }
+  AppendWholeRecord(file.file(), EncodeCharacteristicRecord(c));
+  if (ctx.json) {
+    std::cout << "{\"product\": " << p << ", \"characteristic\": " << n << "}\n";
+  } else {
+    std::cout << "product " << p << " characteristic " << n << "\n";
+  }
+  return 0;
+}
+
+// ---- studies and samples ----------------------------------------------------------------------
+
+int AddStudy(Context& ctx, const std::vector<std::string>& args) {
+  Need(args, 2, "add-study P FIELD=VALUE ...");
+  const int p = ParseInt("product", args[1], 1, 32767);
+  const bool cap = LayoutOf(ctx.studyType) == SampleLayout::kCapability;
+  std::vector<std::string> known = {"headerValue1", "headerValue2", "headerValue3"};
+  if (cap) known.insert(known.end(), {"studyDate", "studyTime", "studyComment"});
+  const auto f = ParseFields(args, 2, known);
+  auto get = [&f](const std::string& k) {
+    auto it = f.find(k);
+    return it == f.end() ? std::string() : it->second;
+  };
+  ProductRecord product = LoadProduct(ctx, p);
+  if (product.studyCount >= 32767) throw DatabaseError("no further study number");
+  const int s = product.studyCount + 1;
+  SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
+                                     product.charCount);
+  if (file.file().Length() != 0) {
+    throw DatabaseError("the sample file of study " + std::to_string(s) + " exists already");
+  }
+  file.AppendRecord(EncodeSampleHeader({get("headerValue1"), get("headerValue2"),
+                                        get("headerValue3"), ""},
+                                       file.record_length()));
+  if (cap) {
+    file.AppendRecord(EncodeStudyRecord(
+        {get("studyDate"), get("studyTime"), get("studyComment"), ""}, file.record_length()));
+  }
+  file.Close();
+  product.studyCount = static_cast<std::int16_t>(s);
+  RewriteProduct(ctx, p, product);
+  if (ctx.json) {
+    std::cout << "{\"product\": " << p << ", \"study\": " << s << "}\n";
+  } else {
+    std::cout << "product " << p << " study " << s << "\n";
+  }
+  return 0;
+}
+
+// One characteristic's block from the command line: "S", "r1,r2,..." or "FLAG:r1,r2,...".
+CharBlock ParseBlock(const std::string& what, const std::string& text, int readings) {
+  if (text == "S") return CharBlock::Skipped();
+  CharBlock block;
+  block.charFlag = 'T';
+  std::string values = text;
+  const std::size_t colon = text.find(':');
+  if (colon != std::string::npos) {
+    if (colon != 1) throw UsageError(what + ": the flag before \":\" is one character");
+    block.charFlag = text[0];
+    values = text.substr(2);
+  }
+  int j = 0;
+  std::size_t start = 0;
+  while (start <= values.size()) {
+    std::size_t comma = values.find(',', start);
+    if (comma == std::string::npos) comma = values.size();
+    if (j >= readings) {
+      throw UsageError(what + ": more than " + std::to_string(readings) + " readings");
+    }
+    block.reading[j++] = ParseSingle(what, values.substr(start, comma - start));
+    start = comma + 1;
+  }
+  if (j != readings) {
+    throw UsageError(what + ": " + std::to_string(j) + " readings given, the subgroup size is " +
+                     std::to_string(readings));
+  }
+  return block;
+}
+
+int AddSample(Context& ctx, const std::vector<std::string>& args) {
+  Need(args, 3, "add-sample P S [date=D] [time=T] [comment=C] [cN=READINGS] ...");
+  const int p = ParseInt("product", args[1], 1, 32767);
+  const int s = ParseInt("study", args[2], 1, 32767);
+  const ProductRecord product = LoadProduct(ctx, p);
+  CheckStudy(product, p, s);
+  const SampleLayout layout = LayoutOf(ctx.studyType);
+  std::vector<std::string> known;
+  if (layout == SampleLayout::kControl) known = {"date", "time", "comment"};
+  for (int c = 1; c <= product.charCount; ++c) known.push_back("c" + std::to_string(c));
+  const auto f = ParseFields(args, 3, known);
+  const int readings = layout == SampleLayout::kControl ? product.subgroupSize : 1;
+
+  SampleRecord sample;
+  auto get = [&f](const std::string& k) {
+    auto it = f.find(k);
+    return it == f.end() ? std::string() : it->second;
+  };
+  sample.sampleDate = get("date");
+  sample.sampleTime = get("time");
+  sample.sampleComment = get("comment");
+  for (int c = 1; c <= product.charCount; ++c) {
+    const std::string key = "c" + std::to_string(c);
+    sample.blocks.push_back(f.count(key) ? ParseBlock(key, f.at(key), readings)
+                                         : CharBlock::Skipped());
+  }
+
+  SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
+                                     product.charCount);
+  if (file.RecordCount() < SampleRecordOffset(layout)) {
+    throw DatabaseError("study " + std::to_string(s) + " has no header records");
+  }
+  file.AppendSample(sample, product.subgroupSize);
+  const int k = file.SampleCount();
+  if (ctx.json) {
+    std::cout << "{\"product\": " << p << ", \"study\": " << s << ", \"sample\": " << k << "}\n";
+  } else {
+    std::cout << "product " << p << " study " << s << " sample " << k << "\n";
+  }
+  return 0;
+}
+
+int DeleteStudy(Context& ctx, const std::vector<std::string>& args) {
+  NoMore(args, 3, "delete-study P S");
+  const int p = ParseInt("product", args[1], 1, 32767);
+  const int s = ParseInt("study", args[2], 1, 32767);
+  const ProductRecord product = LoadProduct(ctx, p);
+  CheckStudy(product, p, s);
+  SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
+                                     product.charCount);
+  if (file.RecordCount() < 2) {
+    throw DatabaseError("study " + std::to_string(s) +
+                        " has no record 2 to carry the deleted mark (no samples yet)");
+  }
+  // The mark is the first three bytes of record 2; the rest of the record stays.
+  std::string record = file.ReadRecord(2);
+  record.replace(0, 3, "DLT");
+  file.file().Write(2, record);
+  std::cout << (ctx.json ? "{\"deleted\": true}" : "study " + std::to_string(s) + " deleted")
+            << "\n";
+  return 0;
+}
+
+int SetLabel(Context& ctx, const std::vector<std::string>& args) {
+  NoMore(args, 3, "set-label V TEXT");
+  const std::string& v = args[1];
+  if (v.size() != 1 || v[0] < 'A' || v[0] > 'J') throw UsageError("volume: A to J");
+  CreateVolumeDirectories(ctx.files, ctx.dataPath, ctx.studyType, v);
+  VolumeLabelLookup(ctx.files, ctx.dataPath, ctx.studyType, v);
+  RandomFile file = ctx.files.OpenRandom(VolumeLabelName(ctx.dataPath, ctx.studyType),
+                                         kVolumeLabelRecordLength);
+  std::string label(kVolumeLabelRecordLength, ' ');
+  PutText(label, 0, kVolumeLabelRecordLength, args[2]);
+  file.Write(VolumeLabelRecord(v), label);
+  return 0;
+}
+
+// ---- lists and single records -----------------------------------------------------------------
+
+int ListProducts(Context& ctx, const std::vector<std::string>& args) {
+  NoMore(args, 1, "list-products");
+  ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
+  const int n = lib.RecordCount();
+  if (ctx.json) std::cout << "[";
+  for (int p = 1; p <= n; ++p) {
+    const ProductRecord r = lib.Read(p);
+    if (ctx.json) {
+      std::cout << (p > 1 ? ",\n " : "") << "{\"product\": " << p << ", "
+                << Describe(r).Json().substr(1);
+    } else if (r.IsFreeSlot()) {
+      std::cout << p << "  EMPTY\n";
+    } else {
+      std::cout << p << "  " << r.partNo << " " << r.partId << "  characteristics "
+                << r.charCount << "  subgroup " << r.subgroupSize << "  studies " << r.studyCount
+                << "  window " << r.historyWindow << "\n";
+    }
+  }
+  if (ctx.json) std::cout << "]\n";
+  return 0;
+}
+
+int ListChars(Context& ctx, const std::vector<std::string>& args) {
+  NoMore(args, 2, "list-chars P");
+  const int p = ParseInt("product", args[1], 1, 32767);
+  LoadProduct(ctx, p, true);
+  CharacteristicFile file =
+      CharacteristicFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p);
+  const int n = file.RecordCount();
+  if (ctx.json) std::cout << "[";
+  for (int c = 1; c <= n; ++c) {
+    const CharacteristicRecord r = file.Read(c);
+    if (ctx.json) {
+      std::cout << (c > 1 ? ",\n " : "") << "{\"characteristic\": " << c << ", "
+                << Describe(r).Json().substr(1);
+    } else {
+      std::cout << c << "  " << r.charName << " " << r.units << "  nominal "
+                << ShownSingle(r.specNominal, false) << "  upper "
+                << ShownSingle(r.specUpper, false) << "  lower "
+                << ShownSingle(r.specLower, false) << "  decimals " << r.decimals
+                << (r.HasStoredLimits() ? "  stored limits" : "") << "\n";
+    }
+  }
+  if (ctx.json) std::cout << "]\n";
+  return 0;
+}
+
+int ListStudies(Context& ctx, const std::vector<std::string>& args) {
+  NoMore(args, 2, "list-studies P");
+  const int p = ParseInt("product", args[1], 1, 32767);
+  const ProductRecord product = LoadProduct(ctx, p);
+  if (ctx.json) std::cout << "[";
+  for (int s = 1; s <= product.studyCount; ++s) {
+    SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
+                                       product.charCount);
+    const SampleHeader h = file.ReadHeader();
+    if (ctx.json) {
+      std::cout << (s > 1 ? ",\n " : "") << "{\"study\": " << s
+                << ", \"samples\": " << file.SampleCount()
+                << ", \"deleted\": " << (file.IsDeleted() ? "true" : "false") << ", "
+                << Describe(h).Json().substr(1);
+    } else {
+      std::cout << s << "  samples " << file.SampleCount() << (file.IsDeleted() ? "  DELETED" : "")
+                << "  " << h.headerValue1 << " " << h.headerValue2 << " " << h.headerValue3
+                << "\n";
+    }
+  }
+  if (ctx.json) std::cout << "]\n";
+  return 0;
+}
+
+int ListSamples(Context& ctx, const std::vector<std::string>& args) {
+  NoMore(args, 3, "list-samples P S");
+  const int p = ParseInt("product", args[1], 1, 32767);
+  const int s = ParseInt("study", args[2], 1, 32767);
+  const ProductRecord product = LoadProduct(ctx, p);
+  CheckStudy(product, p, s);
+  SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
+                                     product.charCount);
+  const int n = file.SampleCount();
+  if (ctx.json) std::cout << "[";
+  for (int k = 1; k <= n; ++k) {
+    const RecordOut o = Describe(file.ReadSample(k), file.layout(), product.subgroupSize);
+    if (ctx.json) {
+      std::cout << (k > 1 ? ",\n " : "") << "{\"sample\": " << k << ", " << o.Json().substr(1);
+    } else {
+      std::cout << "sample " << k << "\n" << o.Lines("  ");
+    }
+  }
+  if (ctx.json) std::cout << "]\n";
+  return 0;
+}
+
+int Show(Context& ctx, const std::vector<std::string>& args) {
+  Need(args, 2, "show KIND ...");
+  const std::string& kind = args[1];
+  auto num = [&args](std::size_t i, const char* what) { return ParseInt(what, args[i], 1, 32767); };
+  if (kind == "label") {
+    if (args.size() > 3) throw UsageError("usage: tvdb show label [V]");
+    const std::string v = args.size() == 3 ? args[2] : ctx.volume;
+    if (v.size() != 1 || v[0] < 'A' || v[0] > 'J') throw UsageError("volume: A to J");
+    RecordOut o;
+    o.Text("volume", v);
+    o.Text("label", VolumeLabelLookup(ctx.files, ctx.dataPath, ctx.studyType, v));
+    Emit(ctx, o, "volume label");
+    return 0;
+  }
+  if (kind == "product") {
+    NoMore(args, 3, "show product P");
+    const int p = num(2, "product");
+    Emit(ctx, Describe(LoadProduct(ctx, p, true)), "product " + std::to_string(p));
+    return 0;
+  }
+  if (kind == "char") {
+    NoMore(args, 4, "show char P C");
+    const int p = num(2, "product");
+    const int c = num(3, "characteristic");
+    LoadProduct(ctx, p, true);
+    CharacteristicFile file =
+        CharacteristicFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p);
+    if (c > file.RecordCount()) {
+      throw DatabaseError("product " + std::to_string(p) + " has no characteristic " +
+                          std::to_string(c));
+    }
+    Emit(ctx, Describe(file.Read(c)),
+         "product " + std::to_string(p) + " characteristic " + std::to_string(c));
+    return 0;
+  }
+  if (kind == "header" || kind == "study" || kind == "sample" || kind == "companion") {
+    const bool one_more = kind == "sample" || kind == "companion";
+    NoMore(args, one_more ? 5 : 4, "show " + kind + " P S" + (one_more ? " K" : ""));
+    const int p = num(2, "product");
+    const int s = num(3, "study");
+    const ProductRecord product = LoadProduct(ctx, p);
+    CheckStudy(product, p, s);
+    const std::string title = kind + " of product " + std::to_string(p) + " study " +
+                              std::to_string(s);
+    if (kind == "companion") {
+      const int k = num(4, "record");
+      RandomFile file = ctx.files.OpenRandom(
+          CompanionFileName(ctx.dataPath, ctx.studyType, ctx.volume, p, s), kCompanionRecordLength);
+      if (k > file.RecordCount()) throw DatabaseError("no companion record " + std::to_string(k));
+      Emit(ctx, Describe(DecodeCompanionRecord(file.Read(k))), title + " record " + args[4]);
+      return 0;
+    }
+    SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
+                                       product.charCount);
+    if (kind == "header") {
+      Emit(ctx, Describe(file.ReadHeader()), title);
+    } else if (kind == "study") {
+      if (file.layout() != SampleLayout::kCapability) {
+        throw DatabaseError("only capability studies have a study record");
+      }
+      Emit(ctx, Describe(file.ReadStudyRecord()), title);
+    } else {
+      const int k = num(4, "sample");
+      if (k > file.SampleCount()) {
+        throw DatabaseError("study " + std::to_string(s) + " has " +
+                            std::to_string(file.SampleCount()) + " samples");
+      }
+      Emit(ctx, Describe(file.ReadSample(k), file.layout(), product.subgroupSize),
+           title + " sample " + args[4]);
+    }
+    return 0;
+  }
+  throw UsageError("show: unknown kind \"" + kind + "\"");
+}
+
+int Init(Context& ctx, const std::vector<std::string>& args) {
+  NoMore(args, 1, "init");
+  CreateVolumeDirectories(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
+  VolumeLabelLookup(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
+  return 0;
+}
+
+}  // namespace
+
+int RunCommand(Context& ctx, const std::vector<std::string>& args) {
+  if (args.empty()) throw UsageError("no command given");
+  const std::string& cmd = args[0];
+  if (cmd == "init") return Init(ctx, args);
+  if (cmd == "add-product") return AddProduct(ctx, args);
+  if (cmd == "add-char") return AddChar(ctx, args);
+  if (cmd == "add-study") return AddStudy(ctx, args);
+  if (cmd == "add-sample") return AddSample(ctx, args);
+  if (cmd == "delete-study") return DeleteStudy(ctx, args);
+  if (cmd == "set-label") return SetLabel(ctx, args);
+  if (cmd == "list-products") return ListProducts(ctx, args);
+  if (cmd == "list-chars") return ListChars(ctx, args);
+  if (cmd == "list-studies") return ListStudies(ctx, args);
+  if (cmd == "list-samples") return ListSamples(ctx, args);
+  if (cmd == "show") return Show(ctx, args);
+  if (cmd == "demo") {
+    NoMore(args, 2, "demo DIR");
+    WriteDemoDatabase(args[1]);
+    return 0;
+  }
+  throw UsageError("unknown command \"" + cmd + "\"");
+}
+
+}  // namespace tv::tvdb
