@@ -77,11 +77,16 @@ class Formplot {
   ItemList items{};
   Selection selection{};
   std::string allProducts;
+  /// A note of the last chart run (data it had to leave out), shown once on the product screen.
+  std::string runNote;
 
   /// Installs a module's trap and records the routine now running.
   void Enter(ModuleTrap& trap, std::string_view routine);
   /// Runs op under the installed trap (retry repeats op); false when the trap said skip.
   bool Guarded(int step, const std::function<void()>& op);
 };
+
+/// FORMPLOT: start-up, the product-selection loop, chart runs, and the return to SPCHUB.
+int Run(Platform& p);
 
 }  // namespace tv::formplot
