@@ -90,10 +90,12 @@ void EndCursesAtExit() {
   }
 }
 
-// The locale decides how curses writes characters: without a UTF-8 locale the box lines and
-// braille could not be written at all, so a non-UTF-8 character type falls back to C.UTF-8.
+// The character type of the locale decides how curses writes characters: without UTF-8 the box
+// lines and braille could not be written at all, so a non-UTF-8 character type falls back to
+// C.UTF-8. Only the character type is taken from the environment: number formats and the like
+// stay those of the C locale, which the programs' files and screens rely on.
 void ChooseUtf8Locale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || (std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "utf8") != 0))
     std::setlocale(LC_CTYPE, "C.UTF-8");
