@@ -5,6 +5,7 @@
 // only append samples.
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <set>
 
@@ -120,6 +121,17 @@ void CheckStudy(const ProductRecord& product, int p, int s) {
   }
 }
 
+// Creates the directory DataPath names (when it ends with a separator), then the study type and
+// volume directories.
+void EnsureDirectories(Context& ctx, const std::string& volume) {
+  const std::string& dp = ctx.dataPath;
+  if (!dp.empty() && (dp.back() == '\\' || dp.back() == '/')) {
+    std::error_code ec;
+    std::filesystem::create_directories(ctx.files.Resolve(dp), ec);
+  }
+  CreateVolumeDirectories(ctx.files, ctx.dataPath, ctx.studyType, volume);
+}
+
 // The tool's own rewrite of a product record (its study count).
 void RewriteProduct(Context& ctx, int p, const ProductRecord& r) {
   ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
@@ -167,7 +179,7 @@ int AddProduct(Context& ctx, const std::vector<std::string>& args) {
   r.reservedB = get("reservedB", " ");
   r.reservedC = get("reservedC", " ");
 
-  CreateVolumeDirectories(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
+  EnsureDirectories(ctx, ctx.volume);
   ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
   const int p = lib.RecordCount() + 1;
   AppendWholeRecord(lib.file(), EncodeProductRecord(r));
@@ -366,7 +378,7 @@ int SetLabel(Context& ctx, const std::vector<std::string>& args) {
   NoMore(args, 3, "set-label V TEXT");
   const std::string& v = args[1];
   if (v.size() != 1 || v[0] < 'A' || v[0] > 'J') throw UsageError("volume: A to J");
-  CreateVolumeDirectories(ctx.files, ctx.dataPath, ctx.studyType, v);
+  EnsureDirectories(ctx, v);
   VolumeLabelLookup(ctx.files, ctx.dataPath, ctx.studyType, v);
   RandomFile file = ctx.files.OpenRandom(VolumeLabelName(ctx.dataPath, ctx.studyType),
                                          kVolumeLabelRecordLength);
@@ -548,7 +560,7 @@ int Show(Context& ctx, const std::vector<std::string>& args) {
 
 int Init(Context& ctx, const std::vector<std::string>& args) {
   NoMore(args, 1, "init");
-  CreateVolumeDirectories(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
+  EnsureDirectories(ctx, ctx.volume);
   VolumeLabelLookup(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
   return 0;
 }

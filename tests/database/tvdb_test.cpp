@@ -1,0 +1,291 @@
+// The database tool run as a program: the demo database is one that the chart run can work with
+// (current studies, windows, limits) and is the same on every run; commands build records that
+// read back; bad command lines are refused without touching a byte of the database.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "formplot/tv_limt.h"
+#include "foundation/database.h"
+#include "tests/testkit/headless_run.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TvdbPath() {
+  const char* dir = std::getenv("TV_BINARY_DIR");
+  return std::string(dir != nullptr ? dir : TV_BINARY_DIR) + "/tools/tvdb";
+}
+
+std::string ReadHost(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file below dir with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = ReadHost(e.path());
+  }
+  return out;
+}
+
+class Tvdb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(TvdbPath())) GTEST_SKIP() << "tvdb is not built: " << TvdbPath();
+  }
+  // Runs tvdb in the work directory; returns its exit code, output in out_ / err_.
+  int Run(const std::string& args) {
+    const std::string out = dir_.path() + "/tvdb.out";
+    const std::string err = dir_.path() + "/tvdb.err";
+    const std::string cmd = "cd '" + dir_.path() + "' && '" + TvdbPath() + "' " + args + " >'" +
+                            out + "' 2>'" + err + "'";
+    const int status = std::system(cmd.c_str());
+    out_ = ReadHost(out);
+    err_ = ReadHost(err);
+    fs::remove(out);
+    fs::remove(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  testkit::WorkDir dir_;
+  std::string out_, err_;
+};
+
+// The history of one characteristic as the chart run loads it: the window of the latest study
+// that is not deleted, "F" samples left out when the product asks for it.
+struct Loaded {
+  int study = 0;
+  int samples = 0;
+  int loaded = 0;
+  int countT = 0;
+  int excluded = 0;
+};
+
+Loaded LoadHistory(FileSystem& files, const std::string& dp, int p, const ProductRecord& prod,
+                   int c, formplot::SubgroupReadings& X, formplot::SubgroupTexts& status) {
+  Loaded h;
+  int s = prod.studyCount;
+  while (s > 0 && SampleFile::Open(files, dp, "CTL", "A", p, s, prod.charCount).IsDeleted()) --s;
+  h.study = s;
+  if (s == 0) return h;
+  SampleFile f = SampleFile::Open(files, dp, "CTL", "A", p, s, prod.charCount);
+  h.samples = f.SampleCount();
+  const int first = std::max(1, h.samples - prod.historyWindow + 1);
+  for (int k = first; k <= h.samples; ++k) {
+    const CharBlock b = f.ReadSample(k).blocks[c - 1];
+    if (prod.exclusionSwitch == "F" && b.charFlag == 'F') {
+      ++h.excluded;
+      continue;
+    }
+    ++h.loaded;
+    if (h.loaded > kSubgroupBound) continue;
+    status[h.loaded] = std::string(1, b.charFlag);
+    for (int j = 1; j <= prod.subgroupSize; ++j) X[h.loaded][j] = b.reading[j - 1];
+    if (b.charFlag == 'T') ++h.countT;
+  }
+  return h;
+}
+
+TEST_F(Tvdb, DemoDatabaseSuitsTheChartRun) {
+  ASSERT_EQ(Run("demo db"), 0) << err_;
+  FileSystem files(Settings::FromValues({}));
+  const std::string dp = dir_.path() + "/db/";
+  EXPECT_EQ(VolumeLabelLookup(files, dp, "CTL", "A"), "PLANT 1 MACHINING   ");
+
+  ProductLibrary lib = ProductLibrary::Open(files, dp, "CTL", "A");
+  ASSERT_GE(lib.RecordCount(), 5);
+  int free_slots = 0, stored = 0, excluded = 0, skipped = 0, fell_back = 0;
+  std::set<int> sizes;
+  const FactorTable factors = BuildFactorTable();
+  for (int p = 1; p <= lib.RecordCount(); ++p) {
+    const ProductRecord prod = lib.Read(p);
+    if (prod.IsFreeSlot()) {
+      ++free_slots;
+      continue;
+    }
+    ASSERT_EQ(prod.recordType, "CTL");
+    ASSERT_GE(prod.charCount, 1);
+    ASSERT_LE(prod.charCount, 10);
+    ASSERT_GE(prod.historyWindow, 25);
+    sizes.insert(prod.subgroupSize);
+    CharacteristicFile cf = CharacteristicFile::Open(files, dp, "CTL", "A", p);
+    ASSERT_EQ(cf.RecordCount(), prod.charCount) << "product " << p;
+    for (int c = 1; c <= prod.charCount; ++c) {
+      formplot::SubgroupReadings X{};
+      formplot::SubgroupTexts status;
+      const Loaded h = LoadHistory(files, dp, p, prod, c, X, status);
+      ASSERT_GT(h.study, 0) << "product " << p;
+      if (h.study < prod.studyCount) ++fell_back;
+      EXPECT_GE(h.samples, 30);
+      EXPECT_LE(h.samples, 120);
+      EXPECT_LE(h.loaded, 100) << "product " << p << " characteristic " << c;
+      EXPECT_GE(h.countT, 2);
+      excluded += h.excluded;
+      for (int k = 1; k <= h.loaded; ++k) skipped += status[k] == "S";
+
+      const CharacteristicRecord ch = cf.Read(c);
+      formplot::SubgroupSingles avg{}, rng{};
+      formplot::LimitSet l;
+      formplot::CALCXBR(avg, rng, X, static_cast<std::int16_t>(h.loaded), prod.subgroupSize,
+              static_cast<std::int16_t>(h.countT), status, l.centerLine, l.averageRange);
+      l.lcl = ch.storedLcl;
+      l.ucl = ch.storedUcl;
+      l.rangeUcl = ch.storedRangeUcl;
+      l.decimals = ch.decimals;
+      if (ch.HasStoredLimits()) ++stored;
+      ASSERT_NO_THROW(formplot::CntlLimit(l, factors, prod.subgroupSize)) << "product " << p;
+      EXPECT_LT(l.lcl, l.centerLine);
+      EXPECT_GT(l.ucl, l.centerLine);
+      // The process lies within its specification's neighbourhood: the centre line is near the
+      // nominal value (or below / above a one-sided limit).
+      if (!IsNoValue(ch.specNominal)) {
+        EXPECT_NEAR(l.centerLine, ch.specNominal, 2 * std::max(ch.specUpper, ch.specLower))
+            << "product " << p << " characteristic " << c;
+      }
+    }
+  }
+  EXPECT_EQ(free_slots, 1);
+  EXPECT_EQ(stored, 1);
+  EXPECT_GT(excluded, 0);
+  EXPECT_GT(skipped, 0);
+  EXPECT_GT(fell_back, 0);
+  EXPECT_EQ(sizes, (std::set<int>{2, 3, 4, 5, 6}));
+
+  ProductLibrary mvg = ProductLibrary::Open(files, dp, "MVG", "A");
+  ASSERT_EQ(mvg.RecordCount(), 1);
+  EXPECT_EQ(mvg.Read(1).subgroupSize, 1);
+  ProductLibrary cap = ProductLibrary::Open(files, dp, "CAP", "A");
+  ASSERT_EQ(cap.RecordCount(), 1);
+  SampleFile capfile = SampleFile::Open(files, dp, "CAP", "A", 1, 1, cap.Read(1).charCount);
+  EXPECT_EQ(capfile.record_length(), 35);
+  EXPECT_GE(capfile.SampleCount(), 30);
+  EXPECT_EQ(capfile.ReadStudyRecord().studyComment, "INCOMING INSPECTION ");
+}
+
+TEST_F(Tvdb, DemoDatabaseIsTheSameOnEveryRun) {
+  ASSERT_EQ(Run("demo one"), 0) << err_;
+  ASSERT_EQ(Run("demo two"), 0) << err_;
+  const auto one = Tree(dir_.path() + "/one");
+  EXPECT_GT(one.size(), 20u);
+  EXPECT_TRUE(one == Tree(dir_.path() + "/two"));
+  // A second demo into the same directory is refused and changes nothing.
+  EXPECT_EQ(Run("demo one"), 1);
+  EXPECT_NE(err_.find("already holds a database"), std::string::npos) << err_;
+  EXPECT_TRUE(one == Tree(dir_.path() + "/one"));
+}
+
+TEST_F(Tvdb, CommandsBuildRecordsThatReadBack) {
+  const std::string d = "-d 'db/' ";
+  ASSERT_EQ(Run(d + "init"), 0) << err_;
+  ASSERT_EQ(Run(d + "add-product partNo='FLANGE 80' partId=F80 charCount=2 subgroupSize=3 "
+                    "historyWindow=25 headerCaption1=MACHINE"),
+            0)
+      << err_;
+  EXPECT_EQ(out_, "product 1\n");
+  ASSERT_EQ(Run(d + "add-char 1 charName='BORE DIA' units=MM specNominal=40 specUpper=0.02 "
+                    "specLower=0.02 intDigits=2 decimals=3"),
+            0)
+      << err_;
+  ASSERT_EQ(Run(d + "add-char 1 charName=FLATNESS units=MM specUpper=0.01 decimals=3"), 0) << err_;
+  ASSERT_EQ(Run(d + "add-study 1 headerValue1=MILL-2"), 0) << err_;
+  ASSERT_EQ(Run(d + "add-sample 1 1 date=08-05-1991 time=07:30 c1=40.003,40.001,39.998 c2=S"),
+            0)
+      << err_;
+  ASSERT_EQ(Run(d + "add-sample 1 1 date=08-05-1991 c1=F:40.010,40.004,40.006 c2=0.004,0.006,0.005"),
+            0)
+      << err_;
+  EXPECT_EQ(out_, "product 1 study 1 sample 2\n");
+
+  FileSystem files(Settings::FromValues({}));
+  const std::string dp = dir_.path() + "/db/";
+  const ProductRecord prod = ProductLibrary::Open(files, dp, "CTL", "A").Read(1);
+  EXPECT_EQ(prod.partNo, "FLANGE 80       ");
+  EXPECT_EQ(prod.studyCount, 1);
+  const CharacteristicRecord flat = CharacteristicFile::Open(files, dp, "CTL", "A", 1).Read(2);
+  EXPECT_TRUE(IsNoValue(flat.specNominal));
+  EXPECT_EQ(flat.specUpper, 0.01f);
+  SampleFile f = SampleFile::Open(files, dp, "CTL", "A", 1, 1, 2);
+  ASSERT_EQ(f.SampleCount(), 2);
+  EXPECT_EQ(f.ReadHeader().headerValue1, "MILL-2    ");
+  const SampleRecord s1 = f.ReadSample(1);
+  EXPECT_EQ(s1.blocks[1].charFlag, 'S');
+  EXPECT_EQ(s1.blocks[0].reading[2], 39.998f);
+  EXPECT_TRUE(s1.blocks[0].SlotIsBlank(4));
+  EXPECT_EQ(f.ReadSample(2).blocks[0].charFlag, 'F');
+  f.Close();
+
+  ASSERT_EQ(Run(d + "--json show sample 1 1 1"), 0) << err_;
+  EXPECT_EQ(out_,
+            "{\"sampleDate\": \"08-05-1991\", \"sampleTime\": \"07:30\", \"sampleComment\": \"" +
+                std::string(20, ' ') +
+                "\", \"blocks\": [{\"charFlag\": \"T\", \"reading\": [40.003, 40.001, 39.998]}, "
+                "{\"charFlag\": \"S\", \"reading\": [null, null, null]}]}\n");
+
+  ASSERT_EQ(Run(d + "delete-study 1 1"), 0) << err_;
+  EXPECT_TRUE(SampleFile::Open(files, dp, "CTL", "A", 1, 1, 2).IsDeleted());
+  ASSERT_EQ(Run(d + "set-label C 'GAUGE ROOM'"), 0) << err_;
+  EXPECT_EQ(VolumeLabelLookup(files, dp, "CTL", "C"), "GAUGE ROOM          ");
+}
+
+TEST_F(Tvdb, BadCommandLinesChangeNothing) {
+  const std::string d = "-d 'db/' ";
+  ASSERT_EQ(Run(d + "add-product partNo=P charCount=2 subgroupSize=4"), 0) << err_;
+  ASSERT_EQ(Run(d + "add-char 1 charName=A specNominal=1 specUpper=0.1 specLower=0.1"), 0);
+  ASSERT_EQ(Run(d + "add-char 1 charName=B specUpper=5"), 0);
+  ASSERT_EQ(Run(d + "add-study 1"), 0);
+  ASSERT_EQ(Run(d + "add-sample 1 1 c1=1,2,3,4 c2=1,2,3,4"), 0);
+  const auto before = Tree(dir_.path() + "/db");
+
+  struct Case {
+    const char* args;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"", 2},
+      {"frobnicate", 2},
+      {"-v K list-products", 2},
+      {"-t XYZ list-products", 2},
+      {"add-product partNo=Q", 2},                          // no charCount
+      {"add-product partNo=Q charCount=11 subgroupSize=2", 2},
+      {"add-product partNo=Q charCount=2 subgroupSize=7", 2},
+      {"add-product partNo=Q charCount=2 subgroupSize=2 colour=red", 2},
+      {"add-char 1 charName=C specNominal=1", 1},           // product 1 has both characteristics
+      {"add-char 1 charName=C specUpper=1 specLower=2", 2}, // two one-sided limits
+      {"add-char 1 charName=C specNominal=abc", 2},
+      {"add-char 9 charName=C specNominal=1", 1},           // no product 9
+      {"add-sample 1 1 c1=1,2,3", 2},                       // three readings, subgroup size 4
+      {"add-sample 1 1 c1=1,2,3,4,5", 2},
+      {"add-sample 1 1 c1=1,2,x,4", 2},
+      {"add-sample 1 1 c3=1,2,3,4", 2},                     // no characteristic 3
+      {"add-sample 1 1 c1=XY:1,2,3,4", 2},
+      {"add-sample 1 2 c1=1,2,3,4", 1},                     // no study 2
+      {"add-sample 1 1 date", 2},
+      {"delete-study 1 2", 1},
+      {"delete-study 1", 2},
+      {"show sample 1 1 2", 1},
+      {"show char 1 3", 1},
+      {"show what 1", 2},
+      {"set-label K LABEL", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(d + c.args), c.exit_code) << c.args << "\n" << err_;
+    EXPECT_FALSE(err_.empty()) << c.args;
+    if (c.exit_code == 2) {
+      EXPECT_NE(err_.find("usage: tvdb"), std::string::npos) << c.args;
+    }
+    EXPECT_TRUE(Tree(dir_.path() + "/db") == before) << c.args << " changed the database";
+  }
+}
+
+}  // namespace
+}  // namespace tv
