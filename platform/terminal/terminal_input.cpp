@@ -91,12 +91,14 @@ std::string AltDigitKey(char32_t digit) {
   return CodeOf("F" + std::to_string(n));
 }
 
-// Length of the escape sequence at the front of `in` (which starts with Esc) once it is complete,
-// with its decoded key; nullopt while more units are needed to tell.
+// An escape sequence at the front of the input: how many units it takes and the keys it gives.
 struct Sequence {
   std::size_t length;
   std::vector<std::string> keys;
 };
+
+// Reads the escape sequence at the front of `in` (which starts with Esc); nullopt while more
+// units are needed to tell what it is.
 std::optional<Sequence> ReadEscape(std::u32string_view in, bool complete) {
   if (in.size() < 2) {
     if (!complete) return std::nullopt;
@@ -111,9 +113,8 @@ std::optional<Sequence> ReadEscape(std::u32string_view in, bool complete) {
     while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x3F) ++i;
     if (i == in.size()) {
       if (!complete) return std::nullopt;
-      // Broken off: deliver what arrived as typed keys.
-      Sequence typed{1, {key::kEsc}};
-      return typed;
+      // Broken off: Esc, and what followed it is decoded as typed.
+      return Sequence{1, {key::kEsc}};
     }
     const char32_t final_byte = in[i];
     if (final_byte < 0x40 || final_byte > 0x7E) {
