@@ -1,0 +1,301 @@
+// FORMPLOT end to end on the headless platform: the product screen, the characteristic screen, chart
+// runs over a small database, and the return to SPCHUB. Every chart RZ is asked to print is kept,
+// so a test reads which product and characteristic it shows and with which limits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formplot/formplot.h"
+#include "formplot/tv_rept.h"
+#include "tests/formplot/fixture.h"
+
+namespace tv::formplot {
+namespace {
+
+using testing::CapturingPrograms;
+using testing::ChartName;
+using testing::SimpleProduct;
+using testing::SimpleStudy;
+using testing::TestProduct;
+using testing::TestStudy;
+
+struct Outcome {
+  testkit::RunResult run;
+  std::vector<std::string> charts;  ///< "PART/CHARACTERISTIC" per printed chart
+  std::vector<std::string> plots;
+  std::vector<std::string> starts;
+};
+
+class FormplotRun : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::WriteStandardSetup(dir); }
+
+  Outcome Run(const std::string& keys) {
+    auto programs = std::make_shared<CapturingPrograms>();
+    programs->failures = rz_failures;
+    Outcome o;
+    o.run = dir.Run(formplot::Run, keys, {}, [&](Platform& p) { p.programs = programs.get(); });
+    o.plots = programs->plots;
+    for (const std::string& plot : programs->plots) o.charts.push_back(ChartName(plot));
+    o.starts = programs->starts;
+    return o;
+  }
+
+  /// A script that ends the program: F2 and the confirmation.
+  static std::string Leave() { return "<F2>Y"; }
+
+  testkit::WorkDir dir;
+  int rz_failures = 0;
+};
+
+TEST_F(FormplotRun, StartUpShowsTheProductScreenAndF2ReturnsToSpchub) {
+  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT"), SimpleProduct("GEAR")});
+  Outcome o = Run("<snap>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  EXPECT_EQ(o.starts, std::vector<std::string>{"afresh SPCHUB"});
+  const Snapshot& s = o.run.snapshots.front();
+  EXPECT_NE(s.text.find("PRODUCT SELECTION"), std::string::npos);
+  EXPECT_NE(s.text.find("VOL: A"), std::string::npos);
+  EXPECT_NE(testkit::RunResult::Row(s, 4).find("  1    SHAFT"), std::string::npos);
+  EXPECT_NE(s.text.find("ALL PRODUCTS LISTED"), std::string::npos);
+  EXPECT_GE(o.run.lock_resets, 1);
+  EXPECT_TRUE(dir.Exists("CTLDATA/Vol-LBL"));
+}
+
+TEST_F(FormplotRun, EmptyLibraryListsNothingAndEveryItemReprompts) {
+  Outcome o = Run("1<Enter><snap><F4>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  const Snapshot& s = o.run.snapshots.front();
+  EXPECT_NE(s.text.find("ALL PRODUCTS LISTED"), std::string::npos);
+  EXPECT_EQ(s.text.find("SELECTED PRODUCTS"), std::string::npos);
+  EXPECT_TRUE(o.charts.empty());
+  EXPECT_EQ(o.starts, std::vector<std::string>{"afresh SPCHUB"});
+}
+
+TEST_F(FormplotRun, ProductListPagesByTwenty) {
+  for (int size : {20, 21}) {
+    SCOPED_TRACE(size);
+    std::vector<TestProduct> products;
+    for (int i = 1; i <= size; ++i) products.push_back(SimpleProduct("P" + std::to_string(i)));
+    testing::WriteVolume(dir, "A", products);
+    // A snapshot at every key wait: [0] the first page, [1] after F1, [2] after F3.
+    Outcome o = Run("<F1><F3>" + Leave());
+    ASSERT_EQ(o.run.exit_code, 0);
+    ASSERT_GE(o.run.snapshots.size(), 3u);
+    const Snapshot& after_f1 = o.run.snapshots[1];
+    if (size == 20) {
+      // One page: F1 shows nothing new.
+      EXPECT_NE(o.run.snapshots[0].text.find("ALL PRODUCTS LISTED"), std::string::npos);
+      EXPECT_NE(testkit::RunResult::Row(after_f1, 4).find("P1 "), std::string::npos);
+      EXPECT_NE(testkit::RunResult::Row(after_f1, 23).find("P20"), std::string::npos);
+    } else {
+      EXPECT_EQ(o.run.snapshots[0].text.find("ALL PRODUCTS LISTED"), std::string::npos);
+      EXPECT_NE(testkit::RunResult::Row(after_f1, 4).find("21    P21"), std::string::npos);
+      EXPECT_EQ(testkit::RunResult::Row(after_f1, 5).find('P'), std::string::npos);
+      EXPECT_NE(after_f1.text.find("ALL PRODUCTS LISTED"), std::string::npos);
+      // F3 returns to the first page.
+      EXPECT_NE(testkit::RunResult::Row(o.run.snapshots[2], 4).find("1    P1 "), std::string::npos);
+    }
+  }
+}
+
+TEST_F(FormplotRun, TheSameItemTwiceAndTheTwentyFirstIgnored) {
+  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT"), SimpleProduct("GEAR")});
+  std::string keys = "1<Enter>1<Enter>";
+  for (int i = 3; i <= 20; ++i) keys += "2<Enter>";
+  keys += "1<Enter><snap><F4>" + Leave();
+  Outcome o = Run(keys);
+  ASSERT_EQ(o.run.exit_code, 0);
+  ASSERT_EQ(o.charts.size(), 20u);
+  EXPECT_EQ(o.charts[0], "SHAFT/DIA");
+  EXPECT_EQ(o.charts[1], "SHAFT/DIA");
+  for (int i = 2; i < 20; ++i) EXPECT_EQ(o.charts[i], "GEAR/DIA") << i;
+  // Before the run the selected-products window showed a later page: five GEAR entries.
+  bool later_page = false;
+  for (const Snapshot& snap : o.run.snapshots) {
+    bool all_gear = true;
+    for (int row = 4; row <= 8; ++row)
+      all_gear = all_gear && testkit::RunResult::Row(snap, row).find("  2 GEAR") != std::string::npos;
+    later_page = later_page || all_gear;
+  }
+  EXPECT_TRUE(later_page);
+}
+
+TEST_F(FormplotRun, AnsweringNoKeepsEverything) {
+  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
+  Outcome o = Run("1<Enter><F2>N<F9>N<F6>N<F7>N<snap><F4>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  EXPECT_EQ(o.charts, std::vector<std::string>{"SHAFT/DIA"});
+  EXPECT_EQ(o.starts.back(), "afresh SPCHUB");
+}
+
+TEST_F(FormplotRun, F9ClearsTheSelection) {
+  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
+  Outcome o = Run("1<Enter><F9>Y<F4>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  EXPECT_TRUE(o.charts.empty());
+}
+
+TEST_F(FormplotRun, ChangeVolume) {
+  testing::WriteVolume(dir, "A", {SimpleProduct("ON-A")});
+  testing::WriteVolume(dir, "B", {SimpleProduct("ON-B")});
+  struct Case {
+    std::string key;
+    std::string volume;
+    std::string chart;
+  };
+  for (const Case& c : {Case{"B", "B", "ON-B/DIA"}, Case{"Z", "A", "ON-A/DIA"},
+                        Case{"1", "A", "ON-A/DIA"}}) {
+    SCOPED_TRACE(c.key);
+    // The selection made before F7 is dropped.
+    Outcome o = Run("1<Enter><F7>Y" + c.key + "<snap>1<Enter><F4>" + Leave());
+    ASSERT_EQ(o.run.exit_code, 0);
+    const Snapshot* s = testkit::FindSnapshot(o.run, "VOL: " + c.volume);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(o.charts, std::vector<std::string>{c.chart});
+  }
+}
+
+TEST_F(FormplotRun, DeletedLatestStudyFallsBack) {
+  TestProduct p = SimpleProduct("SHAFT");
+  p.studies.clear();
+  TestStudy first = SimpleStudy(5);
+  first.header1 = "STUDY ONE";
+  TestStudy second = SimpleStudy(5);
+  second.header1 = "STUDY TWO";
+  second.deleted = true;
+  p.studies = {first, second};
+  TestProduct gone = SimpleProduct("GONE");
+  TestStudy deleted = SimpleStudy(5);
+  deleted.deleted = true;
+  gone.studies = {deleted};
+  testing::WriteVolume(dir, "A", {p, gone});
+  Outcome o = Run("1<Enter>2<Enter><F4>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  ASSERT_EQ(o.charts, std::vector<std::string>{"SHAFT/DIA"});
+  EXPECT_NE(o.plots[0].find("LBMACHINE    STUDY ONE"), std::string::npos);
+}
+
+TEST_F(FormplotRun, DisabledCharacteristicIsNeverCharted) {
+  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA", "LENGTH", "BORE"})});
+  // F5, F1 alters the three flags: N, Y, a refused "X" then Y; F4 charts.
+  Outcome o = Run("1<Enter><F5><snap><F1><Del>N<Enter><Enter><Del>X<Enter><Del>Y<Enter><snap><F4>" +
+                  Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  const Snapshot* s = testkit::FindSnapshot(o.run, "CHARACTERISTIC SELECTION");
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(testkit::RunResult::Row(*s, 6).find("1         DIA"), std::string::npos);
+  EXPECT_EQ(o.charts, (std::vector<std::string>{"SHAFT/LENGTH", "SHAFT/BORE"}));
+}
+
+TEST_F(FormplotRun, HistoryWindowAndTheTwoSampleMinimum) {
+  TestProduct w0 = SimpleProduct("WINDOW-0");
+  w0.historyWindow = 0;
+  TestProduct two = SimpleProduct("TWO-T");
+  two.studies = {SimpleStudy(2)};
+  TestProduct one = SimpleProduct("ONE-T");
+  one.studies = {SimpleStudy(1)};
+  TestProduct one_stored = SimpleProduct("ONE-STORED");
+  one_stored.studies = {SimpleStudy(1)};
+  one_stored.chars[0].storedLcl = 9.0f;
+  one_stored.chars[0].storedUcl = 13.0f;
+  one_stored.chars[0].storedRangeUcl = 4.23f;
+  TestProduct mixed = SimpleProduct("MIXED", {"NONE", "GOOD"});
+  mixed.studies = {SimpleStudy(3, "ST")};
+  testing::WriteVolume(dir, "A", {w0, two, one, one_stored, mixed});
+  Outcome o = Run("1<Enter>2<Enter>3<Enter>4<Enter>5<Enter><F4>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  EXPECT_EQ(o.charts, (std::vector<std::string>{"TWO-T/DIA", "ONE-STORED/DIA", "MIXED/GOOD"}));
+  // Two samples of 10 / 12: centre 11, average range 2, n = 2: UCL 11 + 1.88 x 2 = 14.76.
+  EXPECT_NE(o.plots[0].find("LB11.000\x03"), std::string::npos);
+  EXPECT_NE(o.plots[0].find("LB14.76\x03"), std::string::npos);
+  // Stored limits: 9.00 / 13.00, centre line 11.000.
+  EXPECT_NE(o.plots[1].find("LB13.00\x03"), std::string::npos);
+  EXPECT_NE(o.plots[1].find("LB11.000\x03"), std::string::npos);
+}
+
+TEST_F(FormplotRun, F1WaitingAtTheStartChartsNothingAndEmptiesTheSelection) {
+  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
+  Outcome o = Run("1<Enter><F4><ahead><F1><F4>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  EXPECT_TRUE(o.charts.empty());
+}
+
+TEST_F(FormplotRun, F1DuringARunStopsBeforeTheNextProductAndKeepsTheSelection) {
+  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT"), SimpleProduct("GEAR")});
+  // Keys waiting in the buffer: the look at the start of the run takes "x", the look before the
+  // first product "y", the look before the second product finds F1. The selection stays, so F4
+  // charts both products again.
+  Outcome o = Run("1<Enter>2<Enter><F4><ahead>x<ahead>y<ahead><F1><F4>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  EXPECT_EQ(o.charts, (std::vector<std::string>{"SHAFT/DIA", "SHAFT/DIA", "GEAR/DIA"}));
+}
+
+TEST_F(FormplotRun, AllProductsRunThenASelectionRun) {
+  TestProduct empty;
+  empty.partNo = "FREE";
+  empty.recordType = "DLT";
+  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA", "LENGTH"}), empty,
+                                  SimpleProduct("GEAR")});
+  Outcome o = Run("<F6>Y<snap>3<Enter><F4>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  EXPECT_EQ(o.charts,
+            (std::vector<std::string>{"SHAFT/DIA", "SHAFT/LENGTH", "GEAR/DIA", "GEAR/DIA"}));
+}
+
+TEST_F(FormplotRun, DataBeyondTheWorkingArraysIsBoundedOrSkippedWithANote) {
+  TestProduct long_history = SimpleProduct("LONG");
+  long_history.historyWindow = 150;
+  long_history.studies = {SimpleStudy(150)};
+  TestProduct big_n = SimpleProduct("BIG-N");
+  big_n.subgroupSize = 7;
+  TestProduct one_n = SimpleProduct("ONE-N");
+  one_n.subgroupSize = 1;
+  std::vector<std::string> names;
+  for (int c = 1; c <= 12; ++c) names.push_back("C" + std::to_string(c));
+  TestProduct twelve = SimpleProduct("TWELVE", names);
+  testing::WriteVolume(dir, "A", {long_history, big_n, one_n, twelve});
+  Outcome o = Run("1<Enter><F4><snap>2<Enter>3<Enter><F4><snap><F6>Y" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  ASSERT_GE(o.run.snapshots.size(), 2u);
+  const Snapshot* cut = testkit::FindSnapshot(o.run, kNoteHistoryCut);
+  ASSERT_NE(cut, nullptr);
+  const Snapshot* skipped = testkit::FindSnapshot(o.run, kNoteSubgroupSize);
+  ASSERT_NE(skipped, nullptr);
+  // LONG alone; then the kept selection LONG, BIG-N, ONE-N (the last two skipped); then the
+  // all-products run: LONG and the first ten of TWELVE.
+  std::vector<std::string> want = {"LONG/DIA", "LONG/DIA", "LONG/DIA"};
+  for (int c = 1; c <= 10; ++c) want.push_back("TWELVE/C" + std::to_string(c));
+  EXPECT_EQ(o.charts, want);
+}
+
+TEST_F(FormplotRun, FailedRzShowsTheDeviceErrorAndF10RetriesThePrint) {
+  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
+  rz_failures = 1;
+  Outcome o = Run("1<Enter><F4><snap><F10>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  const Snapshot* s = testkit::FindSnapshot(o.run, "DEVICE ERROR,");
+  ASSERT_NE(s, nullptr);
+  const std::string row = testkit::RunResult::Row(*s, 25);
+  EXPECT_NE(row.find("DEVICE ERROR, <F10> CONTINUE, <esc> QUIT TO DOS"), std::string::npos);
+  EXPECT_NE(row.find("Mod TV-PLOT Rtn PRINTAPLOT"), std::string::npos);
+  EXPECT_EQ(o.charts.size(), 2u) << "the print ran again after F10";
+  EXPECT_FALSE(dir.Exists("PLOT.PLT"));
+}
+
+TEST_F(FormplotRun, MissingSetupFileIsTheSetupError) {
+  testkit::WorkDir bare;
+  auto programs = std::make_shared<CapturingPrograms>();
+  testkit::RunResult r =
+      bare.Run(formplot::Run, "<snap><Esc>", {}, [&](Platform& p) { p.programs = programs.get(); });
+  EXPECT_NE(r.exit_code, 0);
+  const Snapshot* s = testkit::FindSnapshot(r, "Set up file not found or invalid.");
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(testkit::RunResult::Row(*s, 25).find("Mod FORMPLOT Rtn Setup"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tv::formplot
