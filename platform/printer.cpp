@@ -45,8 +45,8 @@ std::vector<std::string> SplitBlanks(const std::string& s) {
 
 }  // namespace
 
-SpoolPrinter::SpoolPrinter(const Settings& settings, ProgramControl& programs)
-    : dir_(settings.Get("printer_dir", "PRINT")), command_(settings.Get("printer_command")), programs_(programs) {}
+SpoolPrinter::SpoolPrinter(const Settings& settings, ProgramControl& /*programs*/)
+    : dir_(settings.Get("printer_dir", "PRINT")), command_(settings.Get("printer_command")) {}
 
 std::string SpoolPrinter::stream_path() const { return dir_ + "/PRINTER.TXT"; }
 

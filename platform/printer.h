@@ -29,6 +29,8 @@ class Printer {
 /// The printer of the settings: "printer_dir" (default "PRINT"), "printer_command".
 class SpoolPrinter : public Printer {
  public:
+  /// The program control is the one print utilities would be started through; finished files go to
+  /// the printer command directly.
   SpoolPrinter(const Settings& settings, ProgramControl& programs);
   void Write(std::string_view bytes) override;
   void PrintScreen(const Screen& screen) override;
@@ -42,7 +44,6 @@ class SpoolPrinter : public Printer {
  private:
   std::string dir_;
   std::string command_;
-  ProgramControl& programs_;
 };
 
 /// Renders the text of a screen as 25 lines of UTF-8 (the text layer in graphics modes).
