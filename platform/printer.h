@@ -29,8 +29,8 @@ class Printer {
 /// The printer of the settings: "printer_dir" (default "PRINT"), "printer_command".
 class SpoolPrinter : public Printer {
  public:
-  /// The program control is the one print utilities would be started through; finished files go to
-  /// the printer command directly.
+  /// Prints to the printer directory and command of the settings (the program control argument is
+  /// kept for the callers' sake; finished files go to the printer command directly).
   SpoolPrinter(const Settings& settings, ProgramControl& programs);
   void Write(std::string_view bytes) override;
   void PrintScreen(const Screen& screen) override;
