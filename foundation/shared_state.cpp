@@ -113,8 +113,8 @@ class StateReader {
   std::string name_;
 };
 
-// The one list of the record's fields in their order, for writing and for reading: `io` is a
-// StateWriter or a StateReader, and each field goes through the matching Put/Get.
+// The one list of the record's fields in their order (Fields below), for writing and for reading:
+// WriteOps puts each field into a StateWriter, ReadOps takes it from a StateReader.
 struct WriteOps {
   StateWriter& w;
   void Field(int, const char*) {}
@@ -309,6 +309,9 @@ SharedState DecodeSharedState(std::string_view bytes) {
   if (version != kSharedStateVersion) {
     throw SharedStateError("state file version " + std::to_string(version) +
                            ", this program reads version " + std::to_string(kSharedStateVersion));
+  }
+  if (bytes[6] != 0 || bytes[7] != 0) {
+    throw SharedStateError("state file head damaged (bytes 6 and 7 are not zero)");
   }
   const std::uint32_t length = U32At(bytes, 8);
   if (length > kSharedStateMaxBytes) {

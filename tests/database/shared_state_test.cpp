@@ -142,6 +142,7 @@ TEST(SharedStateBytes, DamagedFilesAreRefusedWithAReason) {
       {"empty", "", "truncated"},
       {"other mark", with(0, "TVSX"), "not a state file"},
       {"other version", with(4, "\x02\x00"s), "version 2"},
+      {"head bytes 6 and 7 not zero", with(6, "\x01\x1C"s), "head damaged"},
       {"length too large", with(8, "\xFF\xFF\xFF\x7F"s), "out of range"},
       {"length mismatch", with(8, "\x00\x00\x00\x00"s), "length mismatch"},
       {"extra bytes after the body", good + "Z", "length mismatch"},
