@@ -128,6 +128,9 @@ struct ProductScreen {
     e.charNames = std::string(10 * kMaxSelectableChars, ' ');
     Enter();
     fp.Guarded(kStepCharacteristics, [&] {
+      if (!fp.p.files.Exists(CharacteristicFileName(fp.profile.DataPath, fp.studyType,
+                                                    fp.volumeLetter, item)))
+        return;
       CharacteristicFile file = CharacteristicFile::Open(
           fp.p.files, fp.profile.DataPath, fp.studyType, fp.volumeLetter, item);
       const int stored = file.RecordCount();
