@@ -191,6 +191,23 @@ TEST_F(FormplotRun, DisabledCharacteristicIsNeverCharted) {
   EXPECT_EQ(o.charts, (std::vector<std::string>{"SHAFT/LENGTH", "SHAFT/BORE"}));
 }
 
+TEST_F(FormplotRun, CharacteristicScreenWalksTheSelection) {
+  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA"}), SimpleProduct("GEAR", {"TOOTH"})});
+  // F6 twice: the second product stays current past the end; F7 returns to the first; there F1
+  // disables DIA, and F4 charts what is left.
+  Outcome o = Run("1<Enter>2<Enter><F5><F6><F6><snap><F7><snap><F1>N<Enter><F4>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  std::vector<const Snapshot*> shown;
+  for (const Snapshot& snap : o.run.snapshots)
+    if (snap.text.find("CHARACTERISTIC SELECTION") != std::string::npos) shown.push_back(&snap);
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_NE(testkit::RunResult::Row(*shown[0], 6).find("DIA"), std::string::npos);
+  EXPECT_NE(testkit::RunResult::Row(*shown[1], 6).find("TOOTH"), std::string::npos);
+  EXPECT_NE(testkit::RunResult::Row(*shown[2], 6).find("TOOTH"), std::string::npos);
+  EXPECT_NE(testkit::RunResult::Row(*shown.back(), 6).find("DIA"), std::string::npos);
+  EXPECT_EQ(o.charts, std::vector<std::string>{"GEAR/TOOTH"});
+}
+
 TEST_F(FormplotRun, HistoryWindowAndTheTwoSampleMinimum) {
   TestProduct w0 = SimpleProduct("WINDOW-0");
   w0.historyWindow = 0;
