@@ -150,7 +150,9 @@ class TmuxDriver {
       ::chmod(child_.c_str(), 0755);
     }
     tmux_ = "env -u TMUX LC_ALL=C.UTF-8 tmux -u -L " + id + " -f " + Quoted(conf_) + " ";
-    const std::string program = "env TV_TERMINAL_DRIVER=1 LC_ALL=C.UTF-8 " + Quoted(OwnPath());
+    // The shell reports how the driver ended once the terminal is back in its ordinary modes.
+    const std::string program = "env TV_TERMINAL_DRIVER=1 LC_ALL=C.UTF-8 " + Quoted(OwnPath()) +
+                                "; echo \"DRIVER ENDED $?\"";
     started_ = std::system((tmux_ + "new-session -d -x 80 -y 25 -s driver -c " + Quoted(dir_) +
                             " " + Quoted(program) +
                             " >/dev/null 2>&1").c_str()) == 0;
@@ -275,10 +277,8 @@ TEST(TerminalSmokeTest, DriverInTmuxShowsTheScreenAndReceivesTheKeys) {
 
   // "q" ends the driver normally, and the terminal is out of curses mode.
   tmux.Keys("q");
-  const auto state = [&tmux] {
-    return tmux.Tmux("display -p -t driver '#{pane_dead} #{pane_dead_status} #{alternate_on}'");
-  };
-  EXPECT_TRUE(tmux.WaitFor("1 0 0", state)) << state();
+  EXPECT_TRUE(tmux.WaitFor("DRIVER ENDED 0")) << tmux.last_pane();
+  EXPECT_EQ(tmux.Tmux("display -p -t driver '#{alternate_on}'"), "0\n");
 }
 
 }  // namespace
