@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/shared_state.h"
+#include "platform/system_error.h"
 
 namespace tv {
 struct FormplotErrorState;  // foundation/errors.h
@@ -22,7 +23,7 @@ inline constexpr const char* kLimtModule = "TV-LIMT";
 
 /// Error number raised for a subgroup size the routines cannot work with (n outside 1 ... 6 for
 /// the averages, outside 2 ... 6 for a control chart's factors): "Subscript out of range".
-inline constexpr int kSubscriptOutOfRange = 9;
+inline constexpr int kSubscriptOutOfRange = err::kSubscriptOutOfRange;
 
 /// The limits and print values of one characteristic, passed from the chart run through CntlLimit
 /// to the plotter. On entry lcl, ucl and rangeUcl hold the stored limits (lcl NoValue: none),

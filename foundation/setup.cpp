@@ -1,5 +1,6 @@
 #include "foundation/setup.h"
 
+#include "foundation/database.h"
 #include "platform/system_error.h"
 
 namespace tv {
@@ -29,8 +30,7 @@ void SetProfileColours(Profile& profile) {
 
 DatabaseDirectories DirectoriesOf(const std::string& data_path, const std::string& study_type,
                                   const std::string& volume_letter) {
-  std::string type_dir = data_path + study_type + "DATA";
-  return {type_dir, type_dir + "\\" + volume_letter};
+  return {StudyTypeDirectory(data_path, study_type), VolumeDirectory(data_path, study_type, volume_letter)};
 }
 
 std::string ForceVolumeLetter(const std::string& letter) {

@@ -37,6 +37,7 @@ int ErrorNumberFromErrno(int e) {
 std::string ErrorText(int number) {
   switch (number) {
     case err::kOverflow: return "Overflow";
+    case err::kSubscriptOutOfRange: return "Subscript out of range";
     case err::kDivisionByZero: return "Division by zero";
     case err::kDeviceTimeout: return "Device timeout";
     case err::kDeviceFault: return "Device fault";

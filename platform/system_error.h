@@ -9,6 +9,7 @@ namespace tv {
 /// The platform's error numbers, as the programs' error handlers know them.
 namespace err {
 constexpr int kOverflow = 6;
+constexpr int kSubscriptOutOfRange = 9;
 constexpr int kDivisionByZero = 11;
 constexpr int kDeviceTimeout = 24;
 constexpr int kDeviceFault = 25;

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/format.h"
 #include "standins/standins.h"
@@ -12,6 +13,15 @@ int main(int argc, char** argv) {
   if (run == nullptr) {
     std::fprintf(stderr, "%s: no stand-in program of this name\n", name.c_str());
     return 2;
+  }
+  // The print utilities never draw: they run without taking the terminal, so a child RZ leaves
+  // its caller's screen alone.
+  if (run == tv::standins::RzMain || run == tv::standins::RzhercMain) {
+    tv::Settings settings = tv::Settings::Load(".");
+    settings.Set("snapshots", "");
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    auto host = tv::CreateHeadlessPlatform(std::move(settings), std::move(args));
+    return tv::RunOn(host->platform(), run);
   }
   return tv::RunProgram(argc, argv, run);
 }
