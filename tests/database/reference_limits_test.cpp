@@ -71,7 +71,9 @@ TEST(ReferenceLimits, TextbookCopyDiffersOnlyInSubgroup21) {
   EXPECT_FLOAT_EQ(limits.lcl, 73.988f);
   EXPECT_NEAR(limits.rangeUcl, 0.049, 1.0001e-3);
   for (int k = 1; k <= 25; ++k) {
-    if (k != 21) EXPECT_EQ(book.X[k], qcc.X[k]) << k;
+    if (k != 21) {
+      EXPECT_EQ(book.X[k], qcc.X[k]) << k;
+    }
   }
 }
 
