@@ -120,6 +120,34 @@ TEST(Sure, PromptMatchesGolden) {
   EXPECT_EQ(testkit::CompareGolden("screens/sure.txt", r.snapshots[0].text), "");
 }
 
+TEST(LoggerinBanner, LayoutAndTitleMatchGolden) {
+  WorkDir dir;
+  RunResult r = WithKit(dir, "", [](Kit& kit) {
+    LoggerinBanner(kit, "B", "CTL", "CHANNEL ASSIGNMENT");
+    kit.p.screen.PrintAt(3, 3, "banner");
+  });
+  EXPECT_EQ(testkit::CompareGolden("screens/loggerin_banner.txt", r.final_screen.text), "");
+  // The title routine redraws row 11 without the tee of column 45.
+  RunResult t = WithKit(dir, "", [](Kit& kit) {
+    LoggerinBanner(kit, "B", "CTL", "CHANNEL ASSIGNMENT");
+    LoggerinTitle(kit, "TRANSFER");
+  });
+  std::string row11 = Utf8ToCp437(RunResult::Row(t.final_screen, 11));
+  EXPECT_EQ(row11.substr(44, 1), "\xCD");
+  EXPECT_EQ(row11.find("TRANSFER") + 1, 36u);
+  EXPECT_EQ(row11.find("CHANNEL"), std::string::npos);
+  EXPECT_EQ(ColourAt(t.final_screen, 11, 36), "A0");
+}
+
+TEST(LoggerinBanner, MonochromeWorkingScreenIsLightGreyOnBlack) {
+  WorkDir dir;
+  Profile mono = ColourProfile();
+  mono.MonoFlag = "M";
+  RunResult r = WithKit(
+      dir, "", [](Kit& kit) { LoggerinBanner(kit, "A", "CAP", "X"); }, mono);
+  EXPECT_EQ(ColourAt(r.final_screen, 5, 10), "70");
+}
+
 TEST(VolumeLabel, EmptyFileGetsTenBlankRecordsAndJReadsRecordTen) {
   WorkDir dir;
   dir.Write("spc/keep", "");  // the DataPath directory exists (in lower case)
