@@ -264,7 +264,7 @@ class ChartForm {
         value_line(ls_.specLower);
       }
     } else {
-      // A one-sided specification takes the nominal's place; should both limits be given they
+      // A one-sided tolerance takes the nominal's place; should both limits be given they
       // share that field on two lines, the maximum above the minimum, instead of overprinting.
       const bool both = !IsNoValue(ls_.specUpper) && !IsNoValue(ls_.specLower);
       if (!IsNoValue(ls_.specUpper)) {

@@ -4,7 +4,7 @@
 // Numbers are formatted from their decimal digits. A value is first turned into a `Decimal`: the
 // significant digits of its shortest decimal form (the shortest text that reads back as the same
 // value) and the position of the decimal point among them. A double that is exactly a
-// single-precision value (every reading, limit and specification value of the database is one)
+// single-precision value (every reading, limit and tolerance value of the database is one)
 // is taken with the shortest form of that single, so 2.675 stored as a single is 2.675 and not
 // 2.6749999523. All rounding for display (templates, the 7 significant digits of the number
 // style) then works on those digits with halves away from zero, as the DOS-era output routines

@@ -146,7 +146,7 @@ TEST_F(Tvdb, DemoDatabaseSuitsTheChartRun) {
       ASSERT_NO_THROW(formplot::CntlLimit(l, factors, prod.subgroupSize)) << "product " << p;
       EXPECT_LT(l.lcl, l.centerLine);
       EXPECT_GT(l.ucl, l.centerLine);
-      // The process lies within its specification's neighbourhood: the centre line is near the
+      // The process lies within its tolerance's neighbourhood: the centre line is near the
       // nominal value (or below / above a one-sided limit).
       if (!IsNoValue(ch.specNominal)) {
         EXPECT_NEAR(l.centerLine, ch.specNominal, 2 * std::max(ch.specUpper, ch.specLower))

@@ -145,13 +145,13 @@ std::vector<PlotCase> Cases() {
   max_only.specNominal = NoValue;
   max_only.specUpper = 12.5f;
   max_only.specLower = NoValue;
-  cases.push_back({"spec_max_only", max_only, Labels(), 5});
+  cases.push_back({"upper_limit_only", max_only, Labels(), 5});
 
   LimitSet min_only = WorkedExample();
   min_only.specNominal = NoValue;
   min_only.specUpper = NoValue;
   min_only.specLower = 9.5f;
-  cases.push_back({"spec_min_only", min_only, Labels(), 5});
+  cases.push_back({"lower_limit_only", min_only, Labels(), 5});
 
   ChartLabels no_caption = Labels();
   no_caption(6) = "          ";
