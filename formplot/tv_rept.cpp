@@ -1,4 +1,4 @@
-// TV-REPT: the chart run driver. For one characteristic it keeps the history of Part of the
+// TV-REPT: the chart run driver. For one characteristic it keeps the part of the
 // database that the limits come from: the readings X(k, j) and statuses of the loaded subgroups
 // (at most 100, the latest of the window), their count and the count of "T" subgroups, and the
 // per-subgroup averages and ranges that CALCXBR fills. Files are opened for one operation each, so
