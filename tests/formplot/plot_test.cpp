@@ -124,6 +124,9 @@ struct PlotCase {
   int n;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PlotCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<PlotCase> Cases() {
   std::vector<PlotCase> cases;
   cases.push_back({"worked_example", WorkedExample(), Labels(), 5});

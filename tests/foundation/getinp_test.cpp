@@ -21,6 +21,9 @@ struct FieldCase {
   std::string key_out;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
 // Runs GETINP once at row 5, column 10 with the case's arguments.
 struct FieldRun {
   std::string text;
