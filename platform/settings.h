@@ -34,6 +34,8 @@ class Settings {
   //                    handed to, for example "lp"
   //   serial_device    device file for COM1, default "/dev/ttyS0"
   //   drive_<x>        directory that stands for DOS drive x, default the working directory
+  //   rz_format        page format of the print utility stand-ins: png or pdf
+  //   rz_hp2xx, rz_gs  the HP-GL renderer and PostScript converter they run
 
  private:
   std::map<std::string, std::string> values_;
