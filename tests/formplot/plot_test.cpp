@@ -19,6 +19,7 @@
 #include "formplot/tv_limt.h"
 #include "formplot/tv_plot.h"
 #include "foundation/database.h"
+#include "tests/formplot/fixture.h"
 #include "tests/testkit/headless_run.h"
 
 namespace tv::formplot {
@@ -26,12 +27,8 @@ namespace {
 
 const std::string kGoldenDir = std::string(TV_SOURCE_DIR) + "/tests/formplot/golden/";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::CapturingPrograms;
+const auto& ReadFile = testing::ReadHostFile;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -57,34 +54,6 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
 }
 
 /// Records the print command and keeps a copy of the plot file as RZ found it.
-class CapturingPrograms : public ProgramControl {
- public:
-  void StartAfresh(const std::string& name) override { starts.push_back("afresh " + name); }
-  void StartWithState(const std::string& name, const std::string& f) override {
-    starts.push_back("state " + name + " " + f);
-  }
-  int RunChild(const std::vector<std::string>& argv) override {
-    std::string line = "child";
-    for (const std::string& a : argv) line += " " + a;
-    starts.push_back(line);
-    plot = ReadFile("PLOT.PLT");
-    if (missing > 0) {
-      --missing;
-      throw SystemError(err::kFileNotFound, "File not found: RZ");
-    }
-    if (failures > 0) {
-      --failures;
-      return 2;
-    }
-    return 0;
-  }
-  bool ProgramExists(const std::string&) override { return true; }
-
-  std::vector<std::string> starts;
-  std::string plot;
-  int missing = 0;
-  int failures = 0;
-};
 
 LimitSet WorkedExample() {
   LimitSet ls;
@@ -203,13 +172,15 @@ TEST_P(PlotGolden, CommunWritesTheGoldenFileAndPrintsIt) {
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(programs->starts, std::vector<std::string>{"child RZ PLOT.PLT PLOT.RZ"});
   EXPECT_FALSE(dir.Exists("PLOT.PLT")) << "PLOT.PLT is deleted once RZ has printed it";
-  EXPECT_EQ(programs->plot, PlotFileText(c.limits, c.labels, c.n, "TOLVANE WORKS"));
+  ASSERT_FALSE(programs->plots.empty());
+  const std::string& plot = programs->plots.back();
+  EXPECT_EQ(plot, PlotFileText(c.limits, c.labels, c.n, "TOLVANE WORKS"));
 
   const std::string golden = kGoldenDir + c.name + ".plt";
-  if (Generating()) WriteFile(golden, programs->plot);
+  if (Generating()) WriteFile(golden, plot);
   const std::string want = ReadFile(golden);
   ASSERT_FALSE(want.empty()) << "missing golden file " << golden << " (run with GENERATE=1)";
-  EXPECT_EQ(want, programs->plot) << FirstDifference(want, programs->plot);
+  EXPECT_EQ(want, plot) << FirstDifference(want, plot);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PlotGolden, ::testing::ValuesIn(Cases()),
