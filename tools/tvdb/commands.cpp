@@ -121,6 +121,27 @@ void CheckStudy(const ProductRecord& product, int p, int s) {
   }
 }
 
+// A study named on the command line by its product and study numbers, with the product record.
+struct StudyRef {
+  int p = 0;
+  int s = 0;
+  ProductRecord product;
+};
+
+StudyRef LoadStudy(Context& ctx, const std::string& product_arg, const std::string& study_arg) {
+  StudyRef ref;
+  ref.p = ParseInt("product", product_arg, 1, 32767);
+  ref.s = ParseInt("study", study_arg, 1, 32767);
+  ref.product = LoadProduct(ctx, ref.p);
+  CheckStudy(ref.product, ref.p, ref.s);
+  return ref;
+}
+
+SampleFile OpenSamples(Context& ctx, const StudyRef& ref) {
+  return SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, ref.p, ref.s,
+                          ref.product.charCount);
+}
+
 // Creates the directory DataPath names (when it ends with a separator), then the study type and
 // volume directories.
 void EnsureDirectories(Context& ctx, const std::string& volume) {
@@ -313,10 +334,10 @@ CharBlock ParseBlock(const std::string& what, const std::string& text, int readi
 
 int AddSample(Context& ctx, const std::vector<std::string>& args) {
   Need(args, 3, "add-sample P S [date=D] [time=T] [comment=C] [cN=READINGS] ...");
-  const int p = ParseInt("product", args[1], 1, 32767);
-  const int s = ParseInt("study", args[2], 1, 32767);
-  const ProductRecord product = LoadProduct(ctx, p);
-  CheckStudy(product, p, s);
+  const StudyRef study = LoadStudy(ctx, args[1], args[2]);
+  const int p = study.p;
+  const int s = study.s;
+  const ProductRecord& product = study.product;
   const SampleLayout layout = LayoutOf(ctx.studyType);
   std::vector<std::string> known;
   if (layout == SampleLayout::kControl) known = {"date", "time", "comment"};
@@ -338,8 +359,7 @@ int AddSample(Context& ctx, const std::vector<std::string>& args) {
                                          : CharBlock::Skipped());
   }
 
-  SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
-                                     product.charCount);
+  SampleFile file = OpenSamples(ctx, study);
   if (file.RecordCount() < SampleRecordOffset(layout)) {
     throw DatabaseError("study " + std::to_string(s) + " has no header records");
   }
@@ -355,12 +375,9 @@ int AddSample(Context& ctx, const std::vector<std::string>& args) {
 
 int DeleteStudy(Context& ctx, const std::vector<std::string>& args) {
   NoMore(args, 3, "delete-study P S");
-  const int p = ParseInt("product", args[1], 1, 32767);
-  const int s = ParseInt("study", args[2], 1, 32767);
-  const ProductRecord product = LoadProduct(ctx, p);
-  CheckStudy(product, p, s);
-  SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
-                                     product.charCount);
+  const StudyRef study = LoadStudy(ctx, args[1], args[2]);
+  const int s = study.s;
+  SampleFile file = OpenSamples(ctx, study);
   if (file.RecordCount() < 2) {
     throw DatabaseError("study " + std::to_string(s) +
                         " has no record 2 to carry the deleted mark (no samples yet)");
@@ -463,12 +480,9 @@ int ListStudies(Context& ctx, const std::vector<std::string>& args) {
 
 int ListSamples(Context& ctx, const std::vector<std::string>& args) {
   NoMore(args, 3, "list-samples P S");
-  const int p = ParseInt("product", args[1], 1, 32767);
-  const int s = ParseInt("study", args[2], 1, 32767);
-  const ProductRecord product = LoadProduct(ctx, p);
-  CheckStudy(product, p, s);
-  SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
-                                     product.charCount);
+  const StudyRef study = LoadStudy(ctx, args[1], args[2]);
+  const ProductRecord& product = study.product;
+  SampleFile file = OpenSamples(ctx, study);
   const int n = file.SampleCount();
   if (ctx.json) std::cout << "[";
   for (int k = 1; k <= n; ++k) {
