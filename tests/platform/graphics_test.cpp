@@ -15,6 +15,7 @@
 #include "platform/font.h"
 #include "platform/screen.h"
 #include "platform/system_error.h"
+#include "tests/testkit/headless_run.h"
 
 namespace tv {
 namespace {
@@ -437,13 +438,6 @@ TEST(ScreenFonts, PcBytesFindTheirLetters) {
 // number so that the chosen glyph can be told apart.
 class FontFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("tv_font_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // PSF2 bytes; table[i] is the UTF-8 list of code points of glyph i (0xFE sequences allowed).
   static std::string Psf2(const std::vector<std::string>& table, std::uint8_t marker) {
@@ -486,7 +480,8 @@ class FontFileTest : public ::testing::Test {
     return v;
   }
 
-  std::filesystem::path dir_;
+  testkit::WorkDir work_;
+  std::filesystem::path dir_{work_.path()};
 };
 
 TEST_F(FontFileTest, FirstFileWinsUnlessItSharesAGlyph) {

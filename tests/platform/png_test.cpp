@@ -15,59 +15,21 @@
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/system_error.h"
+#include "tests/testkit/headless_run.h"
+#include "tests/testkit/png_read.h"
 
 namespace tv {
 namespace {
 
-struct Decoded {
-  int width = 0;
-  int height = 0;
-  int bit_depth = 0;
-  int colour_type = -1;
-  std::vector<std::uint8_t> samples;  // 1 byte (grey) or 3 bytes (RGB) per pixel
-  int channels() const { return colour_type == PNG_COLOR_TYPE_RGB ? 3 : 1; }
-};
-
-// Reads a PNG file as stored (IHDR) and as pixels expanded to 8-bit samples.
-Decoded ReadPng(const std::string& path) {
-  Decoded d;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 33 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
-    ADD_FAILURE() << path << " is not a PNG file";
-    return d;
-  }
-  d.bit_depth = bytes[24];
-  d.colour_type = bytes[25];
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    ADD_FAILURE() << image.message;
-    return d;
-  }
-  image.format = d.colour_type == PNG_COLOR_TYPE_RGB ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
-  d.width = static_cast<int>(image.width);
-  d.height = static_cast<int>(image.height);
-  d.samples.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, d.samples.data(), 0, nullptr)) {
-    ADD_FAILURE() << image.message;
-    d.samples.clear();
-  }
-  return d;
-}
+using testkit::Decoded;
+using testkit::ReadPng;
 
 class PngTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("tv_png_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
-  std::filesystem::path dir_;
+  testkit::WorkDir work_;
+  std::filesystem::path dir_{work_.path()};
 };
 
 // A plot like the result screens draw: frame, dotted grid, bars, points and labels.

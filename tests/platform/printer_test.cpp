@@ -2,8 +2,6 @@
 // cannot be written.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 
@@ -11,6 +9,7 @@
 #include "platform/program_control.h"
 #include "platform/system_error.h"
 #include "tests/testkit/headless_run.h"
+#include "tests/testkit/png_read.h"
 
 namespace tv {
 namespace {
@@ -52,14 +51,11 @@ TEST_F(PrinterTest, GraphicsScreenPrintsAsAPngOfItsPixels) {
   printer.PrintScreen(s);
   std::string path = dir.path() + "/PRINT/SCREEN-0001.png";
   ASSERT_TRUE(fs::exists(path));
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0);
-  image.format = PNG_FORMAT_GRAY;
-  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0);
-  ASSERT_EQ(image.width, 720u);
-  ASSERT_EQ(image.height, 348u);
+  testkit::Decoded image = testkit::ReadPng(path);
+  ASSERT_EQ(image.width, 720);
+  ASSERT_EQ(image.height, 348);
+  ASSERT_EQ(image.channels(), 1);
+  const std::vector<unsigned char>& pixels = image.samples;
   int differences = 0;
   for (int y = 0; y < 348; ++y)
     for (int x = 0; x < 720; ++x)
