@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "platform/system_error.h"
@@ -23,14 +24,20 @@ void CheckFault(const FaultHook* hook, FileOp op, const std::string& path) {
   }
 }
 
-// The entry of dir whose name equals name ignoring case, or name itself when there is none.
-std::string MatchComponent(const std::string& dir, const std::string& name) {
-  std::string probe = dir.empty() ? name : dir + "/" + name;
+// dir + "/" + part, where an empty dir is the working directory.
+std::string JoinPath(const std::string& dir, const std::string& part) {
+  if (dir.empty()) return part;
+  return dir == "/" ? "/" + part : dir + "/" + part;
+}
+
+// The entry of dir whose name equals name, exactly or else ignoring case; nullopt when there is
+// none.
+std::optional<std::string> MatchComponent(const std::string& dir, const std::string& name) {
   struct stat st {};
-  if (lstat(probe.c_str(), &st) == 0) return name;
+  if (lstat(JoinPath(dir, name).c_str(), &st) == 0) return name;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
-  std::string found = name;
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::string> found;
   while (dirent* e = readdir(d)) {
     if (strcasecmp(e->d_name, name.c_str()) == 0) {
       found = e->d_name;
@@ -250,43 +257,31 @@ std::string FileSystem::DriveDirectory(char drive) const {
 
 std::string FileSystem::Resolve(std::string_view name) const {
   std::string n(name);
-
   std::string base;
   if (n.size() >= 2 && n[1] == ':' && std::isalpha(static_cast<unsigned char>(n[0]))) {
     base = DriveDirectory(n[0]);
     n = n.substr(2);
-
   } else if (!n.empty() && n[0] == '\\') {
     base = DriveDirectory('c');
   }
   for (char& c : n)
     if (c == '\\') c = '/';
-  if (!base.empty()) {
-    while (!n.empty() && n[0] == '/') n.erase(0, 1);
-  } else if (!n.empty() && n[0] == '/') {
-    base = "/";
-  }
+  if (base.empty() && !n.empty() && n[0] == '/') base = "/";
 
-  // Walk the components, matching existing ones case-insensitively.
-  std::string path = base == "/" ? "" : base;
-  bool absolute = base == "/";
-  std::string walked = absolute ? "/" : path;
+  // Walk the components, matching existing ones case-insensitively; once one is missing the rest
+  // are kept as written.
+  std::string walked = base;
   bool missing = false;
   for (const std::string& part : SplitPath(n)) {
     std::string use = part;
     if (!missing && part != "." && part != "..") {
-      std::string dir = walked.empty() ? "" : walked;
-      use = MatchComponent(dir, part);
-      std::string probe = dir.empty() ? use : (dir == "/" ? "/" + use : dir + "/" + use);
-      struct stat st {};
-      if (lstat(probe.c_str(), &st) != 0) missing = true;
+      std::optional<std::string> found = MatchComponent(walked, part);
+      missing = !found;
+      if (found) use = *found;
     }
-    if (walked.empty()) walked = use;
-    else if (walked == "/") walked = "/" + use;
-    else walked += "/" + use;
+    walked = JoinPath(walked, use);
   }
-  if (walked.empty()) walked = ".";
-  return walked;
+  return walked.empty() ? "." : walked;
 }
 
 RandomFile FileSystem::OpenRandom(std::string_view name, int record_length) {
