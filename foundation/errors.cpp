@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "foundation/format.h"
+#include "foundation/pc_chars.h"
 #include "platform/keys.h"
 
 namespace tv {
@@ -91,9 +92,9 @@ void ReportError(Platform& p, const Profile& profile, FormplotErrorState& state,
       if (k.size() == 2 && k[1] == 'D') break;
     }
     Screen& s = p.screen;
-    s.PrintAt(25, 1, std::string(1, '\xC8'));
-    s.PrintAt(25, 2, std::string(78, '\xCD'));
-    s.PrintAt(25, 48, std::string(1, '\xCA'));
+    s.PrintAt(25, 1, std::string(1, pc::kBottomLeft));
+    s.PrintAt(25, 2, std::string(78, pc::kHorizontal));
+    s.PrintAt(25, 48, std::string(1, pc::kTeeUp));
     state.ErrNum = 0;
     if (profile.colour()) p.screen.SetColour(profile.TextFg, profile.TextBg);
     return;
@@ -145,7 +146,7 @@ Verdict Row25Trap::Handle(const SystemError& error) {
     }
     if (options_.loggerin) {
       if (colour) s.SetColour(profile_.FrameFg, profile_.FrameBg);
-      s.PrintAt(25, 3, std::string(77, '\xCD'));
+      s.PrintAt(25, 3, std::string(77, pc::kHorizontal));
       if (colour) s.SetColour(7, 1);
     } else {
       s.PrintAt(25, 1, std::string(79, ' '));
