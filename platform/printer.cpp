@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/program_control.h"
 #include "platform/system_error.h"
 
 extern char** environ;
@@ -45,7 +44,7 @@ std::vector<std::string> SplitBlanks(const std::string& s) {
 
 }  // namespace
 
-SpoolPrinter::SpoolPrinter(const Settings& settings, ProgramControl& /*programs*/)
+SpoolPrinter::SpoolPrinter(const Settings& settings)
     : dir_(settings.Get("printer_dir", "PRINT")), command_(settings.Get("printer_command")) {}
 
 std::string SpoolPrinter::stream_path() const { return dir_ + "/PRINTER.TXT"; }

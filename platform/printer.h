@@ -13,8 +13,6 @@
 
 namespace tv {
 
-class ProgramControl;
-
 class Printer {
  public:
   virtual ~Printer() = default;
@@ -29,9 +27,8 @@ class Printer {
 /// The printer of the settings: "printer_dir" (default "PRINT"), "printer_command".
 class SpoolPrinter : public Printer {
  public:
-  /// Prints to the printer directory and command of the settings (the program control argument is
-  /// kept for the callers' sake; finished files go to the printer command directly).
-  SpoolPrinter(const Settings& settings, ProgramControl& programs);
+  /// Prints to the printer directory and command of the settings.
+  explicit SpoolPrinter(const Settings& settings);
   void Write(std::string_view bytes) override;
   void PrintScreen(const Screen& screen) override;
   void PrintFile(const std::string& host_path) override;

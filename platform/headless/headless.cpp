@@ -105,7 +105,7 @@ HeadlessHost::HeadlessHost(Settings settings, std::vector<std::string> args) {
   platform_.args = std::move(args);
   clock_ = MakeClock(settings);
   programs_ = MakeProgramControl(settings);
-  printer_ = std::make_unique<SpoolPrinter>(settings, *programs_);
+  printer_ = std::make_unique<SpoolPrinter>(settings);
   snapshots_ = std::make_unique<SnapshotWriter>(platform_.screen, settings.Get("snapshots", "snapshots"));
   std::string script_file = settings.Get("keys");
   std::string script = settings.Get("key_text");

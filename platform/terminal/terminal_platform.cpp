@@ -405,7 +405,7 @@ class TerminalHost : public PlatformHost {
       exec->before_start = [this] { session_.Leave(); };
       exec->after_start = [this] { session_.Resume(); };
     }
-    printer_ = std::make_unique<SpoolPrinter>(settings, *programs_);
+    printer_ = std::make_unique<SpoolPrinter>(settings);
     keyboard_ = std::make_unique<TerminalKeyboard>(session_);
     platform_.clock = clock_.get();
     platform_.programs = programs_.get();

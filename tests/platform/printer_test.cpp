@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "platform/printer.h"
-#include "platform/program_control.h"
 #include "platform/system_error.h"
 #include "tests/testkit/headless_run.h"
 #include "tests/testkit/png_read.h"
@@ -19,8 +18,7 @@ namespace fs = std::filesystem;
 class PrinterTest : public ::testing::Test {
  protected:
   testkit::WorkDir dir;
-  RecordingProgramControl programs{dir.path() + "/starts.log"};
-  SpoolPrinter printer{Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"}}), programs};
+  SpoolPrinter printer{Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"}})};
 };
 
 TEST_F(PrinterTest, StreamKeepsTabsFormFeedAndByte18) {
@@ -68,7 +66,7 @@ TEST_F(PrinterTest, GraphicsScreenPrintsAsAPngOfItsPixels) {
 
 TEST_F(PrinterTest, UnwritablePrinterIsADeviceFault) {
   dir.Write("NOTADIR", "x");
-  SpoolPrinter broken(Settings::FromValues({{"printer_dir", dir.path() + "/NOTADIR"}}), programs);
+  SpoolPrinter broken(Settings::FromValues({{"printer_dir", dir.path() + "/NOTADIR"}}));
   try {
     broken.Write("X");
     FAIL() << "no error";
@@ -80,12 +78,11 @@ TEST_F(PrinterTest, UnwritablePrinterIsADeviceFault) {
 TEST_F(PrinterTest, FinishedFilesGoToThePrinterCommand) {
   dir.Write("page.png", "data");
   SpoolPrinter to_cp(Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"},
-                                           {"printer_command", "cp -t " + dir.path() + "/PRINT"}}),
-                     programs);
+                                           {"printer_command", "cp -t " + dir.path() + "/PRINT"}}));
   fs::create_directories(dir.path() + "/PRINT");
   to_cp.PrintFile(dir.path() + "/page.png");
   EXPECT_EQ(dir.Read("PRINT/page.png"), "data");
-  SpoolPrinter failing(Settings::FromValues({{"printer_command", "false"}}), programs);
+  SpoolPrinter failing(Settings::FromValues({{"printer_command", "false"}}));
   EXPECT_THROW(failing.PrintFile(dir.path() + "/page.png"), SystemError);
 }
 
