@@ -1,18 +1,11 @@
 #include "foundation/errors.h"
 
-#include <algorithm>
-#include <initializer_list>
-
 #include "foundation/format.h"
 #include "foundation/pc_chars.h"
 #include "platform/keys.h"
 
 namespace tv {
 namespace {
-
-bool OneOf(int n, std::initializer_list<int> list) {
-  return std::find(list.begin(), list.end(), n) != list.end();
-}
 
 // Waits for a key and returns it upper-cased (the kit's AnyChar, without the routine hook: an
 // error line must not change RtnName).
@@ -48,26 +41,15 @@ void ShowErrorLine(Platform& p, FormplotErrorState& state, int err_no) {
     state.ErrNum = -1;
     state.ErrFlag = 0;
   }
-  int n = static_cast<int>(state.ErrNum);
+  const int n = static_cast<int>(state.ErrNum);
+  const ErrorEntry* e = FindError(n);
   if (n == 0 || n == -1) {
-  } else if (n == 69) {
-    s.Print("COMMUNICATION ERROR,");
-  } else if (OneOf(n, {24, 25, 57, 68})) {
-    s.Print("DEVICE ERROR,");
-  } else if (n == 71) {
-    s.Print("DISK NOT READY,");
-  } else if (n == 70) {
-    s.Print("DISK WRITE PROTECT,");
-  } else if (n == 27) {
-    s.Print("OUT OF PAPER,");
-  } else if (n == 64) {
-    s.Print("BAD FILE/DIRECTORY NAME,");
-  } else if (n == 76) {
-    s.Print("PATH NOT FOUND,");
+  } else if (e != nullptr && !e->module_line.empty()) {
+    s.Print(std::string(e->module_line));
   } else {
     s.Print(FormatUsing("System error ## occured, ", {static_cast<double>(err_no)}));
   }
-  if (OneOf(n, {24, 25, 57, 68, 69, 70, 71, 72, 64, 76}))
+  if (e != nullptr && e->module_offers_f10)
     s.Print(" <F10> CONTINUE, <esc> QUIT TO DOS");
   else
     s.Print("   <esc> Quit to DOS");
@@ -79,8 +61,8 @@ void ReportError(Platform& p, const Profile& profile, FormplotErrorState& state,
     state.ErrNum = 2;
     return;
   }
-  int n = static_cast<int>(state.ErrNum);
-  if (state.ErrFlag == 2 || OneOf(n, {53, 69, 25, 27, 24, 57, 68, 64, 76, 72, 71, 70})) {
+  const ErrorEntry* e = FindError(static_cast<int>(state.ErrNum));
+  if (state.ErrFlag == 2 || (e != nullptr && e->module_retries)) {
     if (profile.colour()) p.screen.SetColour(profile.FrameFg, profile.FrameBg);
     ShowErrorLine(p, state, err_no);
     for (;;) {
@@ -89,7 +71,7 @@ void ReportError(Platform& p, const Profile& profile, FormplotErrorState& state,
         state.ErrNum = -1;
         return;
       }
-      if (k.size() == 2 && k[1] == 'D') break;
+      if (k == key::kF10) break;
     }
     Screen& s = p.screen;
     s.PrintAt(25, 1, std::string(1, pc::kBottomLeft));
@@ -116,7 +98,10 @@ Verdict ModuleTrap::Handle(const SystemError& error) {
 
 // ---- the row-25 scheme ----------------------------------------------------------------------
 
-bool IsDeviceClassError(int n) { return OneOf(n, {69, 25, 57, 24, 68, 72, 71, 70, 27}); }
+bool IsDeviceClassError(int n) {
+  const ErrorEntry* e = FindError(n);
+  return e != nullptr && e->row25_device;
+}
 
 Verdict Row25Trap::Handle(const SystemError& error) {
   Verdict verdict = Verdict::kQuit;
@@ -127,18 +112,15 @@ Verdict Row25Trap::Handle(const SystemError& error) {
   if (options_.loggerin && colour) s.SetColour(0, 8);
   if (IsDeviceClassError(n)) {
     s.Locate(25, options_.column);
-    if (n == 69) s.Print("COMMUNICATION ERROR,");
-    if (OneOf(n, {24, 25, 57, 68})) s.Print("DEVICE ERROR,");
-    if (OneOf(n, {70, 71, 72})) s.Print("DISK ERROR,");
-    if (n == 27) s.Print("OUT OF PAPER,");
+    s.Print(std::string(FindError(n)->row25_line));
     if (options_.loggerin)
       s.Print(" CORRECT AND PRESS <F10>  or  <F2> EXIT" + std::string(25, ' '));
     else
       s.Print(" CORRECT AND PRESS <F10>");
     for (;;) {
       std::string k = WaitKey(*p_.keyboard);
-      if (k.size() == 2 && k[1] == 'D') break;
-      if (options_.loggerin && k.size() == 2 && k[1] == '<') {
+      if (k == key::kF10) break;
+      if (options_.loggerin && k == key::kF2) {
         left_with_f2_ = true;
         if (colour) s.SetColour(7, 1);
         return Verdict::kSkip;

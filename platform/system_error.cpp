@@ -1,65 +1,65 @@
 #include "platform/system_error.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tv {
+namespace {
 
-int ErrorNumberFromErrno(int e) {
-  switch (e) {
-    case ENOENT: return err::kFileNotFound;
-    case ENOTDIR: return err::kPathNotFound;
-    case ENOSPC: return err::kDiskFull;
-    case EDQUOT: return err::kDiskFull;
-    case EFBIG: return err::kDiskFull;
-    case EMFILE: return err::kTooManyFiles;
-    case ENFILE: return err::kTooManyFiles;
-    case ENAMETOOLONG: return err::kBadFileName;
-    case EINVAL: return err::kBadFileName;
-    case EILSEQ: return err::kBadFileName;
-    case EROFS: return err::kPermissionDenied;
-    case EACCES: return err::kPermissionDenied;
-    case EPERM: return err::kPermissionDenied;
-    case EEXIST: return err::kPathFileAccess;
-    case EISDIR: return err::kPathFileAccess;
-    case ENOTEMPTY: return err::kPathFileAccess;
-    case EBUSY: return err::kPathFileAccess;
-    case ETXTBSY: return err::kPathFileAccess;
-    case EIO: return err::kDeviceIo;
-    case ENXIO: return err::kDeviceUnavailable;
-    case ENODEV: return err::kDeviceUnavailable;
-    case ETIMEDOUT: return err::kDeviceTimeout;
-    case ENOEXEC: return err::kFileNotFound;
-    case ENOMEDIUM: return err::kDiskNotReady;
-    default: return err::kDeviceIo;
-  }
+// Columns: number, name, text, errno values; FORMPLOT's line, its F10 offer, whether it retries;
+// row-25 device class and its line.
+constexpr ErrorEntry kErrors[] = {
+    {err::kOverflow, "Overflow", "Overflow", {}, "", false, false, false, ""},
+    {err::kSubscriptOutOfRange, "SubscriptOutOfRange", "Subscript out of range", {}, "", false, false, false, ""},
+    {err::kDivisionByZero, "DivisionByZero", "Division by zero", {}, "", false, false, false, ""},
+    {err::kDeviceTimeout, "DeviceTimeout", "Device timeout", {ETIMEDOUT}, "DEVICE ERROR,", true, true, true,
+     "DEVICE ERROR,"},
+    {err::kDeviceFault, "DeviceFault", "Device fault", {}, "DEVICE ERROR,", true, true, true, "DEVICE ERROR,"},
+    {err::kOutOfPaper, "OutOfPaper", "Out of paper", {}, "OUT OF PAPER,", false, true, true, "OUT OF PAPER,"},
+    {err::kFileNotFound, "FileNotFound", "File not found", {ENOENT, ENOEXEC}, "", false, true, false, ""},
+    {err::kBadFileMode, "BadFileMode", "Bad file mode", {}, "", false, false, false, ""},
+    {err::kDeviceIo, "DeviceIo", "Device I/O error", {EIO}, "DEVICE ERROR,", true, true, true, "DEVICE ERROR,"},
+    {err::kFileAlreadyExists, "FileAlreadyExists", "File already exists", {}, "", false, false, false, ""},
+    {err::kDiskFull, "DiskFull", "Disk full", {ENOSPC, EDQUOT, EFBIG}, "", false, false, false, ""},
+    {err::kInputPastEnd, "InputPastEnd", "Input past end of file", {}, "", false, false, false, ""},
+    {err::kBadRecordNumber, "BadRecordNumber", "Bad record number", {}, "", false, false, false, ""},
+    {err::kBadFileName, "BadFileName", "Bad file name", {ENAMETOOLONG, EINVAL, EILSEQ}, "BAD FILE/DIRECTORY NAME,",
+     true, true, false, ""},
+    {err::kTooManyFiles, "TooManyFiles", "Too many files", {EMFILE, ENFILE}, "", false, false, false, ""},
+    {err::kDeviceUnavailable, "DeviceUnavailable", "Device unavailable", {ENXIO, ENODEV}, "DEVICE ERROR,", true,
+     true, true, "DEVICE ERROR,"},
+    {err::kCommBufferOverflow, "CommBufferOverflow", "Communication-buffer overflow", {}, "COMMUNICATION ERROR,",
+     true, true, true, "COMMUNICATION ERROR,"},
+    {err::kPermissionDenied, "PermissionDenied", "Permission denied", {EROFS, EACCES, EPERM},
+     "DISK WRITE PROTECT,", true, true, true, "DISK ERROR,"},
+    {err::kDiskNotReady, "DiskNotReady", "Disk not ready", {ENOMEDIUM}, "DISK NOT READY,", true, true, true,
+     "DISK ERROR,"},
+    {err::kDiskMedia, "DiskMedia", "Disk-media error", {}, "", true, true, true, "DISK ERROR,"},
+    {err::kPathFileAccess, "PathFileAccess", "Path/File access error", {EEXIST, EISDIR, ENOTEMPTY, EBUSY, ETXTBSY},
+     "", false, false, false, ""},
+    {err::kPathNotFound, "PathNotFound", "Path not found", {ENOTDIR}, "PATH NOT FOUND,", true, true, false, ""},
+};
+
+}  // namespace
+
+std::span<const ErrorEntry> ErrorTable() { return kErrors; }
+
+const ErrorEntry* FindError(int number) {
+  for (const ErrorEntry& e : kErrors)
+    if (e.number == number) return &e;
+  return nullptr;
+}
+
+int ErrorNumberFromErrno(int errno_value) {
+  if (errno_value != 0)
+    for (const ErrorEntry& e : kErrors)
+      if (std::find(e.errnos.begin(), e.errnos.end(), errno_value) != e.errnos.end()) return e.number;
+  return err::kDeviceIo;
 }
 
 std::string ErrorText(int number) {
-  switch (number) {
-    case err::kOverflow: return "Overflow";
-    case err::kSubscriptOutOfRange: return "Subscript out of range";
-    case err::kDivisionByZero: return "Division by zero";
-    case err::kDeviceTimeout: return "Device timeout";
-    case err::kDeviceFault: return "Device fault";
-    case err::kOutOfPaper: return "Out of paper";
-    case err::kFileNotFound: return "File not found";
-    case err::kBadFileMode: return "Bad file mode";
-    case err::kDeviceIo: return "Device I/O error";
-    case err::kFileAlreadyExists: return "File already exists";
-    case err::kDiskFull: return "Disk full";
-    case err::kInputPastEnd: return "Input past end of file";
-    case err::kBadRecordNumber: return "Bad record number";
-    case err::kBadFileName: return "Bad file name";
-    case err::kTooManyFiles: return "Too many files";
-    case err::kDeviceUnavailable: return "Device unavailable";
-    case err::kCommBufferOverflow: return "Communication-buffer overflow";
-    case err::kPermissionDenied: return "Permission denied";
-    case err::kDiskNotReady: return "Disk not ready";
-    case err::kDiskMedia: return "Disk-media error";
-    case err::kPathFileAccess: return "Path/File access error";
-    case err::kPathNotFound: return "Path not found";
-    default: return "Unprintable error";
-  }
+  const ErrorEntry* e = FindError(number);
+  return e != nullptr ? std::string(e->text) : "Unprintable error";
 }
 
 void ThrowErrno(int errno_value, const std::string& what) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
 
 #include "foundation/errors.h"
 #include "tests/testkit/headless_run.h"
@@ -230,6 +232,121 @@ TEST(Row25Scheme, LoggerinOffersF2AndUsesItsColumnAndColours) {
       "<F2>");
   EXPECT_TRUE(left);
   EXPECT_EQ(Row25(r.snapshots.at(0)).substr(2, 52), "DEVICE ERROR, CORRECT AND PRESS <F10>  or  <F2> EXIT");
+}
+
+// ---- every error number through both schemes --------------------------------------------------
+
+// What each scheme shows and does for one error number, written out here independently of the
+// error table so that a changed line or class in the table fails.
+struct SchemeCase {
+  int number;
+  const char* module_line;  // FORMPLOT's message; nullptr: "System error ## occured, "
+  bool module_offers_f10;
+  bool module_retries;
+  const char* row25_line;   // the row-25 device-class message; nullptr: not a device-class error
+};
+
+constexpr SchemeCase kSchemeCases[] = {
+    {6, nullptr, false, false, nullptr},
+    {9, nullptr, false, false, nullptr},
+    {11, nullptr, false, false, nullptr},
+    {24, "DEVICE ERROR,", true, true, "DEVICE ERROR,"},
+    {25, "DEVICE ERROR,", true, true, "DEVICE ERROR,"},
+    {27, "OUT OF PAPER,", false, true, "OUT OF PAPER,"},
+    {53, nullptr, false, true, nullptr},
+    {54, nullptr, false, false, nullptr},
+    {57, "DEVICE ERROR,", true, true, "DEVICE ERROR,"},
+    {58, nullptr, false, false, nullptr},
+    {61, nullptr, false, false, nullptr},
+    {62, nullptr, false, false, nullptr},
+    {63, nullptr, false, false, nullptr},
+    {64, "BAD FILE/DIRECTORY NAME,", true, true, nullptr},
+    {67, nullptr, false, false, nullptr},
+    {68, "DEVICE ERROR,", true, true, "DEVICE ERROR,"},
+    {69, "COMMUNICATION ERROR,", true, true, "COMMUNICATION ERROR,"},
+    {70, "DISK WRITE PROTECT,", true, true, "DISK ERROR,"},
+    {71, "DISK NOT READY,", true, true, "DISK ERROR,"},
+    {72, nullptr, true, true, "DISK ERROR,"},
+    {75, nullptr, false, false, nullptr},
+    {76, "PATH NOT FOUND,", true, true, nullptr},
+    {5, nullptr, false, false, nullptr},   // numbers no handler knows
+    {99, nullptr, false, false, nullptr},
+};
+
+// Runs one operation that raises `number` once under the trap make_trap builds; the key is F10.
+struct SchemeRun {
+  RunResult run;
+  bool done = false;
+  int attempts = 0;
+};
+
+template <typename MakeTrap>
+SchemeRun RunScheme(int number, MakeTrap make_trap) {
+  WorkDir dir;
+  SchemeRun out;
+  out.run = dir.Run(
+      [&](Platform& p) {
+        auto trap = make_trap(p);
+        TrapSlot slot;
+        slot.Install(trap.get());
+        out.done = Guard(slot, 42, [&] {
+          if (++out.attempts == 1) throw SystemError(number, "injected");
+        });
+        return 0;
+      },
+      "<F10>");
+  return out;
+}
+
+std::string Padded(std::string s) {
+  s.resize(80, ' ');
+  return s;
+}
+
+TEST(ErrorSchemes, EveryNumberOfTheTableHasItsCase) {
+  for (const ErrorEntry& e : ErrorTable()) {
+    bool found = false;
+    for (const SchemeCase& c : kSchemeCases) found = found || c.number == e.number;
+    EXPECT_TRUE(found) << e.number << " " << e.name;
+  }
+}
+
+TEST(ErrorSchemes, ModuleSchemeLineAndVerdictForEveryNumber) {
+  const Profile profile = Colour();
+  for (const SchemeCase& c : kSchemeCases) {
+    FormplotErrorState state;
+    state.RtnName = "COMMUN";
+    SchemeRun r = RunScheme(c.number, [&](Platform& p) {
+      return std::make_unique<ModuleTrap>(p, profile, state, "TV-PLOT");
+    });
+    std::string line = c.module_line != nullptr ? c.module_line
+                                                : "System error " + std::string(c.number < 10 ? " " : "") +
+                                                      std::to_string(c.number) + " occured, ";
+    line += c.module_offers_f10 ? " <F10> CONTINUE, <esc> QUIT TO DOS" : "   <esc> Quit to DOS";
+    std::string expected = Padded(line);
+    expected.replace(48, 22, "Mod TV-PLOT Rtn COMMUN");
+    ASSERT_FALSE(r.run.snapshots.empty()) << c.number;
+    EXPECT_EQ(Padded(Row25(r.run.snapshots.at(0))), expected) << c.number;
+    EXPECT_EQ(r.done, c.module_retries) << c.number;
+    EXPECT_EQ(r.attempts, c.module_retries ? 2 : 1) << c.number;
+    EXPECT_EQ(r.run.exit_code, c.module_retries ? 0 : kExitError) << c.number;
+  }
+}
+
+TEST(ErrorSchemes, Row25SchemeLineAndVerdictForEveryNumber) {
+  const Profile profile = Colour();
+  for (const SchemeCase& c : kSchemeCases) {
+    SchemeRun r = RunScheme(c.number, [&](Platform& p) { return std::make_unique<Row25Trap>(p, profile); });
+    std::string expected = c.row25_line != nullptr
+                               ? std::string(c.row25_line) + " CORRECT AND PRESS <F10>"
+                               : "SYSTEM ERROR #  " + std::to_string(c.number) +
+                                     "  AT LINE #  42 .  PRESS ANY KEY TO EXIT.";
+    ASSERT_FALSE(r.run.snapshots.empty()) << c.number;
+    EXPECT_EQ(Padded(Row25(r.run.snapshots.at(0))), Padded(expected)) << c.number;
+    const bool retries = c.row25_line != nullptr;
+    EXPECT_EQ(r.done, retries) << c.number;
+    EXPECT_EQ(r.run.exit_code, retries ? 0 : kExitError) << c.number;
+  }
 }
 
 TEST(Guard, WithoutATrapTheErrorReachesTheCaller) {
