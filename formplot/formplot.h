@@ -13,6 +13,7 @@
 #include "foundation/errors.h"
 #include "foundation/profile.h"
 #include "foundation/screen_kit.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 
 namespace tv::formplot {
@@ -47,6 +48,17 @@ struct SelectedProduct {
 using Selection = std::array<SelectedProduct, kMaxSelection + 1>;
 using ItemList = std::array<std::int16_t, kMaxSelection + 1>;
 
+/// The commands the selection screens leave in selectionKey: the code letter of the key that gave
+/// them, or the main loop's own marks.
+namespace command {
+inline const std::string kExit(1, code_letter::kF2);             ///< "<" back to SPCHUB
+inline const std::string kChart(1, code_letter::kF4);            ///< ">" chart the selection
+inline const std::string kCharacteristics(1, code_letter::kF5);  ///< "?" characteristic selection
+inline const std::string kChartAll(1, code_letter::kF6);         ///< "@" chart all products
+inline const std::string kNewSelection = "F";                    ///< start with an empty selection
+inline const std::string kKeepSelection = "x";                   ///< keep the selection, no chart run
+}  // namespace command
+
 /// The program-wide state of FORMPLOT.
 class Formplot {
  public:
@@ -72,7 +84,7 @@ class Formplot {
   std::string volumeLabel;
 
   // The selection of the product screen.
-  std::string selectionKey = "F";
+  std::string selectionKey = command::kNewSelection;
   std::int16_t selectionCount = 0;
   ItemList items{};
   Selection selection{};

@@ -42,22 +42,22 @@ int Run(Platform& p) {
   Formplot fp(p);
   Setup(fp);
   fp.Enter(fp.mainTrap, "Main");
-  fp.selectionKey = "F";
+  fp.selectionKey = command::kNewSelection;
   do {
     PartSel(fp);
     fp.Enter(fp.mainTrap, "Main");
-    if (fp.selectionKey == "?") {
+    if (fp.selectionKey == command::kCharacteristics) {
       if (fp.selectionCount > 0) CharSel(fp);
       fp.Enter(fp.mainTrap, "Main");
-      if (fp.selectionKey != ">") fp.selectionKey = "x";
+      if (fp.selectionKey != command::kChart) fp.selectionKey = command::kKeepSelection;
     }
-    if (fp.selectionKey == ">" && fp.selectionCount > 0) Report(fp);
-    if (fp.selectionKey == "@") {
+    if (fp.selectionKey == command::kChart && fp.selectionCount > 0) Report(fp);
+    if (fp.selectionKey == command::kChartAll) {
       fp.allProducts = "ALL";
       Report(fp);
     }
     fp.Enter(fp.mainTrap, "Main");
-  } while (fp.selectionKey.find('<') == std::string::npos);
+  } while (fp.selectionKey.find(command::kExit) == std::string::npos);
   fp.Guarded(kStepExit, [&] { p.programs->StartAfresh("SPCHUB"); });
   return kExitOk;
 }

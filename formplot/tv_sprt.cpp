@@ -12,9 +12,25 @@
 #include "foundation/format.h"
 #include "foundation/getinp.h"
 #include "foundation/screen_kit.h"
+#include "platform/keys.h"
 
 namespace tv::formplot {
 namespace {
+
+namespace cl = code_letter;
+
+// The keys that end the item entry of the product screen (";<=>?ABCQI@").
+const std::string& ItemExitKeys() {
+  static const std::string keys = CodeLetters({key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF7,
+                                               key::kF8, key::kF9, key::kPgDn, key::kPgUp, key::kF6});
+  return keys;
+}
+
+// The keys that end the option entry of the characteristic screen (";@<>A").
+const std::string& CharExitKeys() {
+  static const std::string keys = CodeLetters({key::kF1, key::kF6, key::kF2, key::kF4, key::kF7});
+  return keys;
+}
 
 enum Step : int { kStepLibrary = 3101, kStepProduct = 3102, kStepCharacteristics = 3103 };
 
@@ -171,7 +187,7 @@ struct ProductScreen {
       screen().PrintAt(20, 49, fp.runNote.substr(0, 30));
       fp.runNote.clear();
     }
-    if (fp.selectionKey == "F") {
+    if (fp.selectionKey == command::kNewSelection) {
       BlankSelection();
     } else {
       ShowSelectedPage(1);
@@ -194,16 +210,15 @@ struct ProductScreen {
       std::string text;
       std::string key;
       float poll = 0;
-      GETINP(fp.kit, 12, 68, text, 3, ";<=>?ABCQI@", "N", key, fp.profile.DisplayType, "", poll);
+      GETINP(fp.kit, 12, 68, text, 3, ItemExitKeys(), "N", key, fp.profile.DisplayType, "", poll);
       Enter();
-      if (key.size() == 2 && key[0] == '\0') {
-        const char k = key[1];
+      if (const char k = CodeLetterOf(key); k != '\0') {
         switch (k) {
-          case ';':
+          case cl::kF1:
             moreShown = "T";
             ShowProductPage();
             break;
-          case '=':
+          case cl::kF3:
             if (moreShown == "T") {
               listPos = 0;
               moreShown = "F";
@@ -211,24 +226,24 @@ struct ProductScreen {
               ShowProductPage();
             }
             break;
-          case 'Q':
+          case cl::kPgDn:
             if (fp.selectionCount > 5 && selPage < LastSelectedPage()) {
               ++selPage;
               ShowSelectedPage(selPage);
             }
             break;
-          case 'I':
+          case cl::kPgUp:
             selPage = std::max(1, selPage - 1);
             ShowSelectedPage(selPage);
             break;
-          case '<':
-          case '@':
-          case 'A':
-          case 'C':
+          case cl::kF2:
+          case cl::kF6:
+          case cl::kF7:
+          case cl::kF9:
             if (Confirmed()) return k;
             break;
-          case '>':
-          case '?':
+          case cl::kF4:
+          case cl::kF5:
             return k;
           default:  // F8
             break;
@@ -253,12 +268,12 @@ void PartSel(Formplot& fp) {
   for (;;) {
     s.Build();
     const char k = s.ItemLoop();
-    if (k == 'C') {
-      fp.selectionKey = "F";
+    if (k == cl::kF9) {
+      fp.selectionKey = command::kNewSelection;
       fp.selectionCount = 0;
       continue;
     }
-    if (k == 'A') {
+    if (k == cl::kF7) {
       s.BlankSelection();
       fp.p.screen.PrintAt(18, 49, "Enter Volume (A-J): ");
       const std::string v = AnyChar(fp.kit);
@@ -273,7 +288,7 @@ void PartSel(Formplot& fp) {
       s.Enter();
       continue;
     }
-    if (k == '@') s.BlankSelection();
+    if (k == cl::kF6) s.BlankSelection();
     fp.selectionKey = std::string(1, k);
     return;
   }
@@ -319,17 +334,16 @@ void CharSel(Formplot& fp) {
       screen.PrintAt(13, 55, "ENTER OPTION: ");
       std::string text;
       float poll = 0;
-      GETINP(fp.kit, 13, 69, text, 1, ";@<>A", "C", key, fp.profile.DisplayType, "", poll);
+      GETINP(fp.kit, 13, 69, text, 1, CharExitKeys(), "C", key, fp.profile.DisplayType, "", poll);
       fp.Enter(fp.sprtTrap, "CharSel");
-      if (key.size() == 2 && key[0] == '\0' && std::string(";@<>A").find(key[1]) != std::string::npos)
-        break;
+      if (CodeLetterOf(key) != '\0' && CharExitKeys().find(CodeLetterOf(key)) != std::string::npos) break;
     }
-    const char k = key[1];
-    if (k == '<' || k == '>') {
+    const char k = CodeLetterOf(key);
+    if (k == cl::kF2 || k == cl::kF4) {
       fp.selectionKey = std::string(1, k);
       return;
     }
-    if (k == ';') {
+    if (k == cl::kF1) {
       for (int c = 1; c <= chars; ++c) {
         for (;;) {
           std::string flag = e.enableFlags.substr(c - 1, 1);
@@ -344,9 +358,9 @@ void CharSel(Formplot& fp) {
           }
         }
       }
-    } else if (k == '@') {
+    } else if (k == cl::kF6) {
       PartFlag(firstFlag, current, wrap, limit);
-    } else if (k == 'A') {
+    } else if (k == cl::kF7) {
       firstFlag = "F";
       PartFlag(firstFlag, current, wrap, limit);
       for (int r = 4; r <= 7; ++r) screen.PrintAt(r, 50, std::string(25, ' '));

@@ -6,8 +6,15 @@
 namespace tv {
 namespace {
 
-// The editing keys by code letter; "B" stands for Backspace inside the routine.
-constexpr std::string_view kEditKeys = "KMRSGO";
+namespace cl = code_letter;
+
+// The editing keys by code letter ("KMRSGO").
+constexpr char kEditLetters[] = {cl::kLeft, cl::kRight, cl::kIns, cl::kDel, cl::kHome, cl::kEnd};
+constexpr std::string_view kEditKeys{kEditLetters, sizeof kEditLetters};
+
+// The routine's own letter for Backspace among the editing keys; F8 has the same code letter but
+// is never an editing key.
+constexpr char kBackspaceEdit = 'B';
 
 bool Contains(const std::string& set, char c) { return set.find(c) != std::string::npos; }
 
@@ -42,29 +49,29 @@ void GETINP(Kit& kit, int Row, int Col, std::string& Text, int MaxLen, const std
   };
   auto edit = [&](char code) {
     switch (code) {
-      case 'K':
+      case cl::kLeft:
         if (Pos > 0) --Pos;
         break;
-      case 'M':
+      case cl::kRight:
         if (Pos < Len) ++Pos;
         break;
-      case 'S':
+      case cl::kDel:
         if (Len > 0 && Pos < Len) {
           Text.erase(static_cast<std::size_t>(Pos), 1);
           --Len;
           draw();
         }
         break;
-      case 'R':
+      case cl::kIns:
         if (Len < MaxLen) {
           Text.insert(Text.begin() + Pos, ' ');
           ++Len;
           draw();
         }
         break;
-      case 'G': Pos = 0; break;
-      case 'O': Pos = Len; break;
-      case 'B':
+      case cl::kHome: Pos = 0; break;
+      case cl::kEnd: Pos = Len; break;
+      case kBackspaceEdit:
         if (Pos > 0 && Len > 0) {
           Text.erase(static_cast<std::size_t>(Pos - 1), 1);
           --Pos;
@@ -104,8 +111,7 @@ void GETINP(Kit& kit, int Row, int Col, std::string& Text, int MaxLen, const std
     }
     screen.SetCursorShape(0, 13);
     screen.Locate(Row, Col + Pos);
-    if (Key.size() == 2 && Key[0] == '\0') {
-      char k = Key[1];
+    if (const char k = CodeLetterOf(Key); k != '\0') {
       if (ExitFirst == "Y" && Contains(ExitKeys, k)) break;
       if (kEditKeys.find(k) != std::string_view::npos) {
         edit(k);
@@ -115,13 +121,13 @@ void GETINP(Kit& kit, int Row, int Col, std::string& Text, int MaxLen, const std
     } else if (Key.size() == 1) {
       char c = Key[0];
       auto byte = static_cast<unsigned char>(c);
-      if (c == '\b') {
-        edit('B');
+      if (Key == key::kBackspace) {
+        edit(kBackspaceEdit);
       } else if (FieldType == "N" && std::string_view("0123456789-+.").find(c) != std::string_view::npos) {
         put(c);
       } else if (FieldType == "C" && byte >= 32 && byte <= 126) {
         put(c);
-      } else if (c == '\r' || c == '\x1b') {
+      } else if (Key == key::kEnter || Key == key::kEsc) {
         break;
       }
     }

@@ -8,12 +8,27 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// The two-byte code of the extended key with code letter L, kept for the table's string views.
+template <char L>
+constexpr char kExtended[2] = {'\0', L};
+
+template <char L>
+constexpr std::string_view Extended() {
+  return {kExtended<L>, 2};
+}
+
+namespace cl = code_letter;
+
 constexpr std::array<KeyName, 25> kKeys = {{
-    {"F1", "\0;"sv}, {"F2", "\0<"sv}, {"F3", "\0="sv}, {"F4", "\0>"sv}, {"F5", "\0?"sv},
-    {"F6", "\0@"sv}, {"F7", "\0A"sv}, {"F8", "\0B"sv}, {"F9", "\0C"sv}, {"F10", "\0D"sv},
-    {"Home", "\0G"sv}, {"Up", "\0H"sv}, {"PgUp", "\0I"sv}, {"Left", "\0K"sv}, {"Right", "\0M"sv},
-    {"End", "\0O"sv}, {"Down", "\0P"sv}, {"PgDn", "\0Q"sv}, {"Ins", "\0R"sv}, {"Del", "\0S"sv},
-    {"Enter", "\r"sv}, {"Esc", "\x1b"sv}, {"Bksp", "\b"sv}, {"Tab", "\t"sv}, {"Space", " "sv},
+    {"F1", Extended<cl::kF1>()},     {"F2", Extended<cl::kF2>()},       {"F3", Extended<cl::kF3>()},
+    {"F4", Extended<cl::kF4>()},     {"F5", Extended<cl::kF5>()},       {"F6", Extended<cl::kF6>()},
+    {"F7", Extended<cl::kF7>()},     {"F8", Extended<cl::kF8>()},       {"F9", Extended<cl::kF9>()},
+    {"F10", Extended<cl::kF10>()},   {"Home", Extended<cl::kHome>()},   {"Up", Extended<cl::kUp>()},
+    {"PgUp", Extended<cl::kPgUp>()}, {"Left", Extended<cl::kLeft>()},   {"Right", Extended<cl::kRight>()},
+    {"End", Extended<cl::kEnd>()},   {"Down", Extended<cl::kDown>()},   {"PgDn", Extended<cl::kPgDn>()},
+    {"Ins", Extended<cl::kIns>()},   {"Del", Extended<cl::kDel>()},     {"Enter", "\r"sv},
+    {"Esc", "\x1b"sv},               {"Bksp", "\b"sv},                  {"Tab", "\t"sv},
+    {"Space", " "sv},
 }};
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -32,6 +47,13 @@ std::optional<std::string> KeyCode(std::string_view name) {
   for (const KeyName& k : kKeys)
     if (SameName(k.name, name)) return std::string(k.code);
   return std::nullopt;
+}
+
+std::string CodeLetters(std::initializer_list<std::string_view> extended_keys) {
+  std::string letters;
+  for (std::string_view k : extended_keys)
+    if (char c = CodeLetterOf(k); c != '\0') letters += c;
+  return letters;
 }
 
 std::string KeyNameOf(std::string_view code) {
