@@ -4,9 +4,11 @@
 // refused and never read past its end.
 #include "foundation/shared_state.h"
 
+#include <algorithm>
 #include <bit>
 #include <iostream>
 
+#include "foundation/database.h"
 #include "foundation/errors.h"
 
 namespace tv {
@@ -360,14 +362,79 @@ void StartWithSharedState(Platform& p, const std::string& program, const SharedS
 
 void StartAfresh(Platform& p, const std::string& program) { p.programs->StartAfresh(program); }
 
-SharedState ReceiveSharedState(Platform& p) {
+namespace {
+
+// A character a DOS file name may hold: upper-case letters, digits, the punctuation DOS allows
+// and the bytes of the PC character set above 127. Path separators, the drive colon, the
+// extension point, blanks, wildcards, lower case and control characters are not among them.
+bool DosNameCharacter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u >= 128) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+// The range of each field a program may read, in the record's order: one entry per StateField.
+struct FieldRange {
+  StateField field;
+  const char* name;
+  bool (*in_range)(const SharedState&);
+};
+
+constexpr FieldRange kFieldRanges[] = {
+    {StateField::kVolumeLetter, "volumeLetter",
+     [](const SharedState& s) {
+       return s.volumeLetter.size() == 1 && InRange(s.volumeLetter[0], 'A', 'J');
+     }},
+    {StateField::kProductNo, "productNo",
+     [](const SharedState& s) { return InRange(s.productNo, 1, 32767); }},
+    {StateField::kStudyNo, "studyNo",
+     [](const SharedState& s) { return InRange(s.studyNo, 1, 32767); }},
+    // LOGGERIN leaves charNo one past the last characteristic.
+    {StateField::kCharNo, "charNo",
+     [](const SharedState& s) {
+       return InRange(s.charNo, 0, std::min<int>(s.charCount, kMaxCharCount) + 1);
+     }},
+    {StateField::kCharCount, "charCount",
+     [](const SharedState& s) { return InRange(s.charCount, 0, kMaxCharCount); }},
+    {StateField::kStudyType, "studyType",
+     [](const SharedState& s) {
+       return s.studyType.size() == 3 &&
+              std::all_of(s.studyType.begin(), s.studyType.end(), DosNameCharacter);
+     }},
+    // The data set is measurements(1 ... subgroupSize x countT).
+    {StateField::kCountT, "countT",
+     [](const SharedState& s) {
+       return s.countT >= 0 && s.countT * static_cast<int>(s.subgroupSize) <= kMeasurementBound;
+     }},
+    {StateField::kSubgroupCount, "subgroupCount",
+     [](const SharedState& s) { return InRange(s.subgroupCount, 0, kSubgroupBound); }},
+    {StateField::kSubgroupSize, "subgroupSize",
+     [](const SharedState& s) { return InRange(s.subgroupSize, 0, kMaxSubgroupSize); }},
+    {StateField::kCellCount, "cellCount",
+     [](const SharedState& s) { return InRange(s.cellCount, 0, kMaxCellCount); }},
+};
+
+}  // namespace
+
+std::string RefusedStateField(const SharedState& state, StateFieldSet fields) {
+  for (const FieldRange& r : kFieldRanges) {
+    if (fields.Has(r.field) && !r.in_range(state)) return r.name;
+  }
+  return "";
+}
+
+SharedState ReceiveSharedState(Platform& p, StateFieldSet reads) {
   std::string why;
   if (p.args.size() != 1) {
     why = p.args.empty() ? "no state file given (it is the program's only argument)"
                          : "more than one argument given (the state file is the only one)";
   } else {
     try {
-      return ReadSharedStateFile(p.files, p.args[0]);
+      SharedState state = ReadSharedStateFile(p.files, p.args[0]);
+      why = RefusedStateField(state, reads);
+      if (why.empty()) return state;
     } catch (const SharedStateError& e) {
       why = e.what();
     }

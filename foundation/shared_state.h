@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -158,9 +159,65 @@ void StartWithSharedState(Platform& p, const std::string& program, const SharedS
 /// Ends the current program by starting `program` afresh (it reads the setup file itself).
 void StartAfresh(Platform& p, const std::string& program);
 
-/// The shared state a program was started with: the file named by its only argument. When it
-/// has no argument or the file is refused, writes "Shared state refused: <reason>" to the error
-/// output, releases the terminal and throws ProgramEnd{kExitError}.
-SharedState ReceiveSharedState(Platform& p);
+// ---- the ranges of the fields a program reads ------------------------------------------------
+//
+// A program checks the fields it reads before its first screen, so that no value of a state file
+// can build a file name outside DataPath or an index outside an array. Each field has one range
+// (docs/shared-state.md): the fields that build file names (volumeLetter one letter "A" ... "J",
+// productNo and studyNo 1 ... 32767, studyType three characters valid in a DOS name) and the
+// counts against the bounds of their arrays (a zero count is left to the program). Texts are
+// never refused for their length: they are cut where they are used.
+
+/// Histogram cells the capability analysis can lay out.
+inline constexpr int kMaxCellCount = 20;
+
+/// The fields that have a range.
+enum class StateField : std::uint8_t {
+  kVolumeLetter,   ///< one letter "A" ... "J"
+  kProductNo,      ///< 1 ... 32767
+  kStudyNo,        ///< 1 ... 32767
+  kCharNo,         ///< 0 ... charCount + 1 (at most 11)
+  kCharCount,      ///< 0 ... 10
+  kStudyType,      ///< three characters valid in a DOS name
+  kCountT,         ///< 0 ... with subgroupSize x countT at most 1000 (the measurement list)
+  kSubgroupCount,  ///< 0 ... 100
+  kSubgroupSize,   ///< 0 ... 6
+  kCellCount,      ///< 0 ... 20
+};
+
+/// A set of StateField, built as a list: StateFieldSet{StateField::kVolumeLetter, ...}.
+class StateFieldSet {
+ public:
+  constexpr StateFieldSet() = default;
+  constexpr StateFieldSet(std::initializer_list<StateField> fields) {
+    for (StateField f : fields) bits_ |= Bit(f);
+  }
+  constexpr bool Has(StateField f) const { return (bits_ & Bit(f)) != 0; }
+
+ private:
+  static constexpr std::uint32_t Bit(StateField f) { return 1u << static_cast<unsigned>(f); }
+  std::uint32_t bits_ = 0;
+};
+
+/// The ranged fields each program of this system reads (its column R of the field table).
+inline constexpr StateFieldSet kSpreadstatStateFields{
+    StateField::kStudyType, StateField::kCountT, StateField::kSubgroupCount,
+    StateField::kSubgroupSize, StateField::kCellCount};
+inline constexpr StateFieldSet kTranslateStateFields{
+    StateField::kVolumeLetter, StateField::kProductNo, StateField::kStudyNo,
+    StateField::kCharCount, StateField::kStudyType};
+inline constexpr StateFieldSet kLoggerinStateFields{
+    StateField::kVolumeLetter, StateField::kProductNo, StateField::kStudyNo,
+    StateField::kStudyType};
+
+/// The name of the first field of `fields`, in the record's order, whose value is out of its
+/// range; empty when every one is in range.
+std::string RefusedStateField(const SharedState& state, StateFieldSet fields);
+
+/// The shared state a program was started with: the file named by its only argument, with the
+/// fields the program reads in their ranges. When it has no argument or the file is refused,
+/// writes "Shared state refused: <reason>" to the error output (the reason is the field's name
+/// for a field out of range), releases the terminal and throws ProgramEnd{kExitError}.
+SharedState ReceiveSharedState(Platform& p, StateFieldSet reads);
 
 }  // namespace tv

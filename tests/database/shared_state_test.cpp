@@ -178,7 +178,7 @@ TEST(SharedStateFile, ProgramStartedWithABadStateEndsWithAnError) {
   dir.Write("TVSTATE.DAT", EncodeSharedState(FullState(3)).substr(0, 500));
   bool ran_on = false;
   auto program = [&ran_on](Platform& p) {
-    ReceiveSharedState(p);
+    ReceiveSharedState(p, {});
     ran_on = true;
     return kExitOk;
   };
@@ -215,7 +215,7 @@ TEST(SharedStateFile, HandOverBetweenTwoProgramRuns) {
   SharedState received;
   const testkit::RunResult second = dir.Run(
       [&received](Platform& p) {
-        received = ReceiveSharedState(p);
+        received = ReceiveSharedState(p, {});
         SharedState next = received;
         next.runOption = 4;
         next.cellSpec.clear();
