@@ -3,12 +3,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -81,7 +83,11 @@ void WriteAll(int fd, std::string_view data, const std::string& what) {
 // ---- RandomFile -------------------------------------------------------------------------------
 
 RandomFile::RandomFile(RandomFile&& o) noexcept
-    : fd_(o.fd_), record_length_(o.record_length_), host_path_(std::move(o.host_path_)), fault_(o.fault_) {
+    : fd_(o.fd_),
+      record_length_(o.record_length_),
+      read_only_(o.read_only_),
+      host_path_(std::move(o.host_path_)),
+      fault_(o.fault_) {
   o.fd_ = -1;
 }
 
@@ -90,6 +96,7 @@ RandomFile& RandomFile::operator=(RandomFile&& o) noexcept {
     Close();
     fd_ = o.fd_;
     record_length_ = o.record_length_;
+    read_only_ = o.read_only_;
     host_path_ = std::move(o.host_path_);
     fault_ = o.fault_;
     o.fd_ = -1;
@@ -110,19 +117,25 @@ std::int64_t RandomFile::Length() const {
   return st.st_size;
 }
 
-int RandomFile::RecordCount() const {
+std::int64_t RandomFile::RecordCount() const {
   std::int64_t len = Length();
   std::int64_t q = len / record_length_;
   std::int64_t r2 = 2 * (len % record_length_);
   if (r2 > record_length_ || (r2 == record_length_ && (q % 2) == 1)) ++q;
-  return static_cast<int>(q);
+  return q;
 }
 
-std::string RandomFile::Read(int n) const {
-  if (n < 1) throw SystemError(err::kBadRecordNumber, "bad record number: " + host_path_);
+// Byte offset of record n; a record number whose offset no file can reach is a bad record number.
+off_t RandomFile::Offset(std::int64_t n) const {
+  if (n < 1 || n - 1 > std::numeric_limits<off_t>::max() / record_length_ - 1)
+    throw SystemError(err::kBadRecordNumber, "bad record number: " + host_path_);
+  return static_cast<off_t>(n - 1) * record_length_;
+}
+
+std::string RandomFile::Read(std::int64_t n) const {
+  const off_t offset = Offset(n);
   CheckFault(fault_, FileOp::kRead, host_path_);
   std::string buf(static_cast<std::size_t>(record_length_), '\0');
-  off_t offset = static_cast<off_t>(n - 1) * record_length_;
   std::size_t done = 0;
   while (done < buf.size()) {
     ssize_t got = ::pread(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
@@ -136,12 +149,12 @@ std::string RandomFile::Read(int n) const {
   return buf;
 }
 
-void RandomFile::Write(int n, std::string_view data) {
-  if (n < 1) throw SystemError(err::kBadRecordNumber, "bad record number: " + host_path_);
+void RandomFile::Write(std::int64_t n, std::string_view data) {
+  const off_t offset = Offset(n);
   CheckFault(fault_, FileOp::kWrite, host_path_);
+  if (read_only_) ThrowErrno(EACCES, host_path_);
   std::string buf(data.substr(0, static_cast<std::size_t>(record_length_)));
   buf.resize(static_cast<std::size_t>(record_length_), '\0');
-  off_t offset = static_cast<off_t>(n - 1) * record_length_;
   std::size_t done = 0;
   while (done < buf.size()) {
     ssize_t put = ::pwrite(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
@@ -156,6 +169,7 @@ void RandomFile::Write(int n, std::string_view data) {
 
 void RandomFile::Truncate(std::int64_t length) {
   CheckFault(fault_, FileOp::kTruncate, host_path_);
+  if (read_only_) ThrowErrno(EACCES, host_path_);
   if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) ThrowErrno(errno, host_path_);
 }
 
@@ -244,6 +258,8 @@ void TextWriter::Close() {
   fd_ = -1;
 }
 
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
 // ---- FileSystem -------------------------------------------------------------------------------
 
 FileSystem::FileSystem(const Settings& settings) : settings_(settings) {}
@@ -284,16 +300,19 @@ std::string FileSystem::Resolve(std::string_view name) const {
   return walked.empty() ? "." : walked;
 }
 
-RandomFile FileSystem::OpenRandom(std::string_view name, int record_length) {
+RandomFile FileSystem::OpenRandom(std::string_view name, int record_length, FileMode mode) {
   if (name.empty() || name.find('\0') != std::string_view::npos)
     throw SystemError(err::kBadFileName, "Bad file name");
   std::string path = Resolve(name);
+  if (mode == FileMode::kReadWrite) CheckFault(&fault_, FileOp::kOpenForWriting, path);
   CheckFault(&fault_, FileOp::kOpen, path);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int access = mode == FileMode::kRead ? O_RDONLY : O_RDWR;
+  int fd = ::open(path.c_str(), access | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) ThrowErrno(errno, path);
   RandomFile f;
   f.fd_ = fd;
   f.record_length_ = record_length < 1 ? 1 : record_length;
+  f.read_only_ = mode == FileMode::kRead;
   f.host_path_ = path;
   f.fault_ = &fault_;
   return f;

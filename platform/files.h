@@ -5,6 +5,8 @@
 // failure is raised as SystemError with the platform's error number mapped from errno.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,12 +17,18 @@
 
 namespace tv {
 
-/// The file operations, as seen by a fault hook.
-enum class FileOp { kOpen, kRead, kWrite, kTruncate, kMakeDir, kRemove, kCreate };
+/// The file operations, as seen by a fault hook. Every open is kOpen; a random-access file opened
+/// for writing is also kOpenForWriting first (a hook failing it, with kCreate, kMakeDir, kWrite,
+/// kTruncate and kRemove, plays a write-protected disk).
+enum class FileOp { kOpen, kRead, kWrite, kTruncate, kMakeDir, kRemove, kCreate, kOpenForWriting };
 
 /// A test hook: called before each operation; a non-zero return is taken as the errno with which
 /// the operation fails.
 using FaultHook = std::function<int(FileOp op, const std::string& host_path)>;
+
+/// How a random-access file is opened. Both create a missing file, empty; kRead opens an existing
+/// file for reading only, so a file (or a database) that may only be read can still be read.
+enum class FileMode { kReadWrite, kRead };
 
 /// A file of fixed-length records, record 1 at byte 0. Opening creates a missing file.
 class RandomFile {
@@ -36,20 +44,23 @@ class RandomFile {
   /// Length of the file in bytes.
   std::int64_t Length() const;
   /// Length / record length, rounded to the nearest integer with halves to even (150 / 100 -> 2).
-  int RecordCount() const;
+  std::int64_t RecordCount() const;
   /// Reads record n (n >= 1); bytes past the end of the file read as zero bytes.
-  std::string Read(int n) const;
+  std::string Read(std::int64_t n) const;
   /// Writes record n (n >= 1); data shorter than the record length is padded with zero bytes,
-  /// longer data is cut. The whole record is written or SystemError is raised.
-  void Write(int n, std::string_view data);
+  /// longer data is cut. The whole record is written or SystemError is raised (a file opened with
+  /// FileMode::kRead fails with the error of a write-protected disk).
+  void Write(std::int64_t n, std::string_view data);
   /// Cuts or extends the file to a length in bytes.
   void Truncate(std::int64_t length);
   void Close();
 
  private:
   friend class FileSystem;
+  off_t Offset(std::int64_t n) const;
   int fd_ = -1;
   int record_length_ = 0;
+  bool read_only_ = false;
   std::string host_path_;
   const FaultHook* fault_ = nullptr;
 };
@@ -95,6 +106,11 @@ class TextWriter {
   const FaultHook* fault_ = nullptr;
 };
 
+/// Makes a write that crosses the process's file-size limit (ulimit -f) fail with EFBIG, reported
+/// like a full disk, instead of SIGXFSZ ending the process part way through a record, before the
+/// writer could cut the partial record off again. Every program and tool calls it at start.
+void IgnoreFileSizeSignal();
+
 class FileSystem {
  public:
   explicit FileSystem(const Settings& settings);
@@ -103,7 +119,8 @@ class FileSystem {
   /// matched case-insensitively; a missing component is kept as written.
   std::string Resolve(std::string_view name) const;
 
-  RandomFile OpenRandom(std::string_view name, int record_length);
+  RandomFile OpenRandom(std::string_view name, int record_length,
+                        FileMode mode = FileMode::kReadWrite);
   TextReader OpenText(std::string_view name);
   /// Creates (or empties) a text file; append keeps what is there.
   TextWriter CreateText(std::string_view name, bool append = false, std::string line_end = "\r\n");

@@ -51,6 +51,7 @@ int RunOn(Platform& platform, const std::function<int(Platform&)>& run) {
 }
 
 int RunProgram(int argc, char** argv, const std::function<int(Platform&)>& run) {
+  IgnoreFileSizeSignal();
   std::unique_ptr<PlatformHost> host;
   try {
     host = CreatePlatform(argc, argv);

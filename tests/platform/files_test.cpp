@@ -3,6 +3,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/system_error.h"
@@ -94,6 +97,52 @@ TEST_F(FilesTest, FaultHookFailsTheChosenOperation) {
     EXPECT_EQ(e.number(), err::kDiskFull);
   }
   EXPECT_EQ(f.Length(), 0);
+}
+
+// A file opened for reading is read without asking for write access (a hook that refuses every
+// open for writing stands for a write-protected disk), and a write to it fails as on such a disk,
+// leaving the file as it was. A missing file is still created, empty.
+TEST_F(FilesTest, ReadModeNeverAsksForWriteAccess) {
+  dir.Write("DATA.BIN", "0123456789ABCDEFGHIJ");
+  files.SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::kOpenForWriting ? EROFS : 0; });
+  RandomFile f = files.OpenRandom("C:\\DATA.BIN", 10, FileMode::kRead);
+  EXPECT_EQ(f.RecordCount(), 2);
+  EXPECT_EQ(f.Read(2), "ABCDEFGHIJ");
+  for (const auto& op : std::vector<std::function<void()>>{[&] { f.Write(1, "X"); }, [&] { f.Truncate(0); }}) {
+    try {
+      op();
+      ADD_FAILURE() << "no error";
+    } catch (const SystemError& e) {
+      EXPECT_EQ(e.number(), err::kPermissionDenied);
+    }
+  }
+  EXPECT_EQ(dir.Read("DATA.BIN"), "0123456789ABCDEFGHIJ");
+  try {
+    files.OpenRandom("C:\\DATA.BIN", 10);
+    ADD_FAILURE() << "opened for writing";
+  } catch (const SystemError& e) {
+    EXPECT_EQ(e.number(), err::kPermissionDenied);
+  }
+  RandomFile created = files.OpenRandom("C:\\NEW.BIN", 10, FileMode::kRead);
+  EXPECT_TRUE(dir.Exists("NEW.BIN"));
+  EXPECT_EQ(created.Length(), 0);
+}
+
+// Record numbers are 64-bit; one whose byte offset no file can hold is a bad record number.
+TEST_F(FilesTest, RecordNumbersBeyondAnyFileAreBadRecordNumbers) {
+  RandomFile f = files.OpenRandom("C:\\DATA.BIN", 100);
+  f.Write(3, "X");
+  EXPECT_EQ(f.RecordCount(), 3);
+  EXPECT_EQ(f.Read(int64_t{1} << 40), std::string(100, '\0'));  // far past the end: zero bytes
+  for (std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::max(),
+                         std::numeric_limits<std::int64_t>::max() / 100 + 1}) {
+    try {
+      f.Read(n);
+      ADD_FAILURE() << "read " << n;
+    } catch (const SystemError& e) {
+      EXPECT_EQ(e.number(), err::kBadRecordNumber) << n;
+    }
+  }
 }
 
 TEST_F(FilesTest, TextItemsFollowTheCommaRuleWithEitherLineEnd) {
