@@ -57,6 +57,41 @@ Decimal ShortestDecimal(double value) {
   return d;
 }
 
+// The digits of |value| (finite, not zero) in scientific form with `precision` digits after the
+// first, correctly rounded from the exact binary value (halves to even).
+Decimal ScientificDecimal(double value, int precision) {
+  Decimal d;
+  char buf[800];
+  const std::to_chars_result res =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision);
+  const char* p = buf;
+  for (; p < res.ptr && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+  }
+  int exponent = 0;
+  if (p < res.ptr) std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, exponent);
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  d.point = exponent + 1;
+  return d;
+}
+
+void RoundAt(Decimal& d, int keep);
+
+// The exact binary value of |value| (finite, not zero) rounded once to 7 significant digits with
+// halves away from zero. The value correctly rounded to 8 digits decides it unless its eighth
+// digit is 5 (the value may lie on either side of the half, or on it); then 30 digits decide it
+// unless they are the half itself, and only then are all digits of the value (at most 767 for a
+// double) looked at.
+Decimal SevenDigitsOfExactValue(double value) {
+  Decimal d = ScientificDecimal(value, 7);
+  if (d.digits.size() == 8 && d.digits.back() == '5') {
+    d = ScientificDecimal(value, 29);
+    if (d.digits.size() == 8) d = ScientificDecimal(value, 770);
+  }
+  RoundAt(d, 7);
+  return d;
+}
+
 // Keeps the first `keep` digits (which may be zero or negative: everything is cut), rounding the
 // cut with halves away from zero.
 void RoundAt(Decimal& d, int keep) {
@@ -108,8 +143,10 @@ const char* NonFiniteText(double value) {
   return value < 0 ? "-Inf" : "Inf";
 }
 
-// The number style without its trailing blank. At most 7 significant digits (the seventh rounded,
-// halves away from zero). The plain form is used while it needs at most 7 digit places: a whole
+// The number style without its trailing blank. At most 7 significant digits: the shortest text
+// that reads back as the value when it has at most 7 digits, otherwise the exact binary value
+// rounded once to 7 digits with halves away from zero (the single 4719.33349609375, shortest
+// 4719.3335, is 4719.333; 10000005 is 1.000001E+07). The plain form is used while it needs at most 7 digit places: a whole
 // part of up to 7 digits (1234567; 12345678 becomes 1.234568E+07), or for values below 1 the
 // leading zeros after the point plus the significant digits (.0000001 has 7 and stays plain,
 // .00000015 needs 8 and becomes 1.5E-07, 5E-10 is never plain). The exponent form is the first
@@ -117,7 +154,7 @@ const char* NonFiniteText(double value) {
 std::string NumberBody(double value) {
   if (!std::isfinite(value)) return std::string(value < 0 ? "" : " ") + NonFiniteText(value);
   Decimal d = ShortestDecimal(value);
-  RoundAt(d, 7);
+  if (d.digits.size() > 7) d = SevenDigitsOfExactValue(value);
   if (d.digits.empty()) return " 0";
   std::string out(1, value < 0 ? '-' : ' ');
   const int count = static_cast<int>(d.digits.size());

@@ -40,8 +40,10 @@ std::string FormatUsing(std::string_view pattern, const std::vector<TemplateValu
 /// exponent form where the plain form would need more digits (5E-10, 1.5E+07), one trailing blank.
 /// The plain form is used while it needs at most 7 digit places: a whole part of at most 7 digits
 /// (1234567; 12345678 is 1.234568E+07), or below 1 the zeros after the point plus the significant
-/// digits (.0000001 plain, .00000015 is 1.5E-07, 1/300 is 3.333333E-03). The seventh digit is
-/// rounded with halves away from zero. Exponents have a sign and at least two digits. NaN and
+/// digits (.0000001 plain, .00000015 is 1.5E-07, 1/300 is 3.333333E-03). The digits are the
+/// shortest text that reads back as the value (a single's own) when it has at most 7 digits;
+/// otherwise the exact binary value is rounded once to 7 digits, halves away from zero (the
+/// single 4719.3335 is exactly 4719.33349609375 and writes 4719.333; 10000005 writes 1.000001E+07). Exponents have a sign and at least two digits. NaN and
 /// infinities are written " NaN", " Inf", "-Inf" (with the trailing blank).
 std::string NumberStyle(double value);
 /// The same converted to text (STR$): the sign position but no trailing blank.

@@ -135,6 +135,11 @@ TEST(FormatNumberStyle, PlainWhileSevenDigitsSufficeOtherwiseExponent) {
       {2.5e-5, " .000025 "},
       {1.0000004, " 1 "},
       {1.0000005, " 1.000001 "},
+      // Exact halves at the eighth digit go away from zero.
+      {10000005, " 1.000001E+07 "},
+      {12345665, " 1.234567E+07 "},
+      {-12345665, "-1.234567E+07 "},
+      {2.0000005, " 2.000001 "},  // the double lies just above the half
   };
   for (const StyleCase& c : cases) EXPECT_EQ(NumberStyle(c.value), c.expected) << c.value;
 }
@@ -148,6 +153,27 @@ TEST(FormatNumberStyle, SingleValuesUseTheirSevenDigits) {
   EXPECT_EQ(NumberStyle(-12.75f), "-12.75 ");
   // A single passed as a double gives the same text.
   EXPECT_EQ(NumberStyle(static_cast<double>(0.1f)), " .1 ");
+}
+
+// A single whose shortest text has 8 digits is written from its exact binary value, rounded once:
+// the shortest text's final 5 says nothing about which side of the half the value lies.
+TEST(FormatNumberStyle, EightDigitSinglesRoundTheirExactValueOnce) {
+  struct SingleCase {
+    float value;
+    const char* expected;  // the exact value in the comment
+  } cases[] = {
+      {4719.3335f, " 4719.333 "},        // 4719.33349609375
+      {-4719.3335f, "-4719.333 "},       // -4719.33349609375
+      {2.0000005f, " 2 "},               // 2.000000476837158...
+      {123.45675f, " 123.4567 "},        // 123.45674896240234375
+      {0.12345675f, " .1234567 "},       // .12345674633979797...
+      {0.00012345675f, " 1.234567E-04 "},  // .00012345674622338...
+      {1.2345675f, " 1.234568 "},        // 1.23456752300262451...
+      {12.345675f, " 12.34568 "},        // 12.34567546844482421875
+      {10000005.0f, " 1.000001E+07 "},   // exactly 10000005, a half
+      {12345665.0f, " 1.234567E+07 "},   // exactly 12345665, a half
+  };
+  for (const SingleCase& c : cases) EXPECT_EQ(NumberStyle(c.value), c.expected) << c.expected;
 }
 
 TEST(FormatNumberStyle, TextFormKeepsSignPositionWithoutTrailingBlank) {
