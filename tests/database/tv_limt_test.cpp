@@ -131,6 +131,18 @@ TEST(CntlLimit, LimitsFromTheHistory) {
   EXPECT_EQ(l.decimals, 2.0f);
 }
 
+// Subgroups of three use their own row of factors: A2 1.023 and D4 2.575 (2.574 would give 257.4).
+TEST(CntlLimit, SubgroupsOfThreeUseTheirOwnFactors) {
+  LimitSet l = Limits(NoValue, 0, 0, 50.0f, 100.0f, 1);
+  CntlLimit(l, BuildFactorTable(), 3);
+  EXPECT_FLOAT_EQ(l.ucl, 152.3f);       // 50 + 1.023 x 100
+  EXPECT_FLOAT_EQ(l.lcl, -52.3f);
+  EXPECT_FLOAT_EQ(l.rangeUcl, 257.5f);  // 2.575 x 100
+  LimitSet stored = Limits(40.0f, 60.0f, 25.75f, 0, 0, 2);
+  CntlLimit(stored, BuildFactorTable(), 3);
+  EXPECT_FLOAT_EQ(stored.averageRange, 10.0f);  // 25.75 / 2.575
+}
+
 TEST(CntlLimit, StoredLimitsReplaceTheHistory) {
   LimitSet l = Limits(9.0f, 13.0f, 4.23f, 55.5f, 17.0f, 2);
   CntlLimit(l, BuildFactorTable(), 5);
