@@ -21,14 +21,6 @@ std::unique_ptr<ProgramControl> MakeProgramControl(const Settings& settings) {
   return std::make_unique<ExecProgramControl>();
 }
 
-std::unique_ptr<PlatformHost> CreatePlatform(int argc, char** argv) {
-  Settings settings = Settings::Load(".");
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  if (settings.GetBool("headless")) return CreateHeadlessPlatform(std::move(settings), std::move(args));
-  return CreateTerminalPlatform(std::move(settings), std::move(args));
-}
-
 int RunOn(Platform& platform, const std::function<int(Platform&)>& run) {
   auto release = [&platform] {
     if (platform.release_terminal) platform.release_terminal();
@@ -48,18 +40,6 @@ int RunOn(Platform& platform, const std::function<int(Platform&)>& run) {
     std::cerr << ErrorText(e.number()) << " (" << e.what() << ")\n";
     return kExitError;
   }
-}
-
-int RunProgram(int argc, char** argv, const std::function<int(Platform&)>& run) {
-  IgnoreFileSizeSignal();
-  std::unique_ptr<PlatformHost> host;
-  try {
-    host = CreatePlatform(argc, argv);
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
-    return kExitError;
-  }
-  return RunOn(host->platform(), run);
 }
 
 }  // namespace tv
