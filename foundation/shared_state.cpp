@@ -338,20 +338,17 @@ void WriteSharedStateFile(FileSystem& files, const std::string& name, const Shar
 }
 
 SharedState ReadSharedStateFile(FileSystem& files, const std::string& name) {
-  if (!files.Exists(name)) throw SharedStateError("state file " + name + " not found");
   TextReader reader;
   try {
-    reader = files.OpenText(name);
+    if (!files.Exists(name)) throw SharedStateError("state file " + name + " not found");
+    // The bound is checked from the file's size before anything is read.
+    reader = files.OpenText(name, kSharedStateMaxBytes + kHeadBytes);
   } catch (const SystemError& e) {
+    if (e.number() == err::kOutOfMemory) throw SharedStateError("state file " + name + " too large");
     throw SharedStateError("state file " + name + " cannot be read: " + ErrorText(e.number()));
   }
   std::string bytes;
-  for (int c = reader.ReadChar(); c >= 0; c = reader.ReadChar()) {
-    bytes.push_back(static_cast<char>(c));
-    if (bytes.size() > kSharedStateMaxBytes + kHeadBytes) {
-      throw SharedStateError("state file " + name + " too large");
-    }
-  }
+  for (int c = reader.ReadChar(); c >= 0; c = reader.ReadChar()) bytes.push_back(static_cast<char>(c));
   return DecodeSharedState(bytes);
 }
 

@@ -22,7 +22,7 @@ namespace {
 void CheckFault(const FaultHook* hook, FileOp op, const std::string& path) {
   if (hook != nullptr && *hook) {
     int e = (*hook)(op, path);
-    if (e != 0) ThrowErrno(e, path);
+    if (e != 0) ThrowFileErrno(e, path);
   }
 }
 
@@ -65,20 +65,76 @@ std::vector<std::string> SplitPath(const std::string& path) {
   return parts;
 }
 
+// Whether the directory that holds path exists (the working directory for a bare name).
+bool ParentExists(const std::string& path) {
+  std::string dir = path;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::size_t slash = dir.rfind('/');
+  if (slash == std::string::npos) return true;
+  dir = slash == 0 ? "/" : dir.substr(0, slash);
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void NotARegularFile(const std::string& path) {
+  throw SystemError(err::kPathFileAccess, ErrorText(err::kPathFileAccess) + ": " + path + " is not a regular file");
+}
+
 void WriteAll(int fd, std::string_view data, const std::string& what) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno(errno, what);
+      ThrowFileErrno(errno, what);
     }
-    if (n == 0) ThrowErrno(ENOSPC, what);
+    if (n == 0) ThrowFileErrno(ENOSPC, what);
     done += static_cast<std::size_t>(n);
   }
 }
 
 }  // namespace
+
+int FileErrorNumber(int errno_value, const std::string& host_path) {
+  if (errno_value == ENOENT && !ParentExists(host_path)) return err::kPathNotFound;
+  return ErrorNumberFromErrno(errno_value);
+}
+
+void ThrowFileErrno(int errno_value, const std::string& host_path) {
+  const int number = FileErrorNumber(errno_value, host_path);
+  throw SystemError(number, ErrorText(number) + ": " + host_path);
+}
+
+int OpenRegularFile(const std::string& host_path, int flags, unsigned mode) {
+  int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) ThrowFileErrno(errno, host_path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    ThrowFileErrno(e, host_path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    NotARegularFile(host_path);
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+int CreateFreshFile(const std::string& host_path, bool append) {
+  struct stat st {};
+  if (::lstat(host_path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      if (::unlink(host_path.c_str()) != 0) ThrowFileErrno(errno, host_path);
+    } else if (!S_ISREG(st.st_mode)) {
+      NotARegularFile(host_path);
+    }
+  }
+  // O_NOFOLLOW: a link put in place after the check fails (ELOOP, 75) instead of being followed.
+  return OpenRegularFile(host_path, O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC), 0644);
+}
 
 // ---- RandomFile -------------------------------------------------------------------------------
 
@@ -113,7 +169,7 @@ void RandomFile::Close() {
 
 std::int64_t RandomFile::Length() const {
   struct stat st {};
-  if (fstat(fd_, &st) != 0) ThrowErrno(errno, host_path_);
+  if (fstat(fd_, &st) != 0) ThrowFileErrno(errno, host_path_);
   return st.st_size;
 }
 
@@ -141,7 +197,7 @@ std::string RandomFile::Read(std::int64_t n) const {
     ssize_t got = ::pread(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno(errno, host_path_);
+      ThrowFileErrno(errno, host_path_);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -160,9 +216,9 @@ void RandomFile::Write(std::int64_t n, std::string_view data) {
     ssize_t put = ::pwrite(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno(errno, host_path_);
+      ThrowFileErrno(errno, host_path_);
     }
-    if (put == 0) ThrowErrno(ENOSPC, host_path_);
+    if (put == 0) ThrowFileErrno(ENOSPC, host_path_);
     done += static_cast<std::size_t>(put);
   }
 }
@@ -170,7 +226,7 @@ void RandomFile::Write(std::int64_t n, std::string_view data) {
 void RandomFile::Truncate(std::int64_t length) {
   CheckFault(fault_, FileOp::kTruncate, host_path_);
   if (read_only_) ThrowErrno(EACCES, host_path_);
-  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) ThrowErrno(errno, host_path_);
+  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) ThrowFileErrno(errno, host_path_);
 }
 
 // ---- TextReader -------------------------------------------------------------------------------
@@ -214,11 +270,89 @@ std::string TextReader::ReadItem() {
     std::size_t e = rest.find_last_not_of(" \t");
     item = e == std::string::npos ? "" : rest.substr(0, e + 1);
   }
+  if (item.size() > kMaxItemLength)
+    throw SystemError(err::kLineBufferOverflow, ErrorText(err::kLineBufferOverflow) + ": an item of " +
+                                                    std::to_string(item.size()) + " characters");
   if (!at_end()) {
     char c = content_[pos_++];
     if (c == '\r' && pos_ < content_.size() && content_[pos_] == '\n') ++pos_;
   }
   return item;
+}
+
+// ---- LineReader -------------------------------------------------------------------------------
+
+LineReader::LineReader(LineReader&& o) noexcept
+    : fd_(o.fd_), max_line_(o.max_line_), buf_(std::move(o.buf_)), pos_(o.pos_),
+      host_path_(std::move(o.host_path_)), fault_(o.fault_) {
+  o.fd_ = -1;
+}
+
+LineReader& LineReader::operator=(LineReader&& o) noexcept {
+  if (this != &o) {
+    Close();
+    fd_ = o.fd_;
+    max_line_ = o.max_line_;
+    buf_ = std::move(o.buf_);
+    pos_ = o.pos_;
+    host_path_ = std::move(o.host_path_);
+    fault_ = o.fault_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+LineReader::~LineReader() { Close(); }
+
+void LineReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool LineReader::Fill() {
+  if (fd_ < 0) return false;
+  CheckFault(fault_, FileOp::kRead, host_path_);
+  buf_.erase(0, pos_);
+  pos_ = 0;
+  char chunk[8192];
+  for (;;) {
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileErrno(errno, host_path_);
+    }
+    if (n == 0) return false;
+    buf_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+}
+
+bool LineReader::Eof() {
+  if (pos_ >= buf_.size() && !Fill()) return true;
+  return buf_[pos_] == '\x1a';
+}
+
+std::string LineReader::ReadLine() {
+  if (Eof()) throw SystemError(err::kInputPastEnd, "Input past end of file");
+  std::string line;
+  bool overflow = false;
+  for (;;) {
+    if (pos_ >= buf_.size() && !Fill()) break;
+    const char c = buf_[pos_++];
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (pos_ >= buf_.size()) Fill();
+      if (pos_ < buf_.size() && buf_[pos_] == '\n') ++pos_;
+      break;
+    }
+    // Past the bound the rest of the line is passed over, never kept.
+    if (line.size() < max_line_) line.push_back(c);
+    else overflow = true;
+  }
+  if (overflow)
+    throw SystemError(err::kLineBufferOverflow, ErrorText(err::kLineBufferOverflow) + ": a line over " +
+                                                    std::to_string(max_line_) + " characters in " + host_path_);
+  return line;
 }
 
 // ---- TextWriter -------------------------------------------------------------------------------
@@ -306,11 +440,8 @@ RandomFile FileSystem::OpenRandom(std::string_view name, int record_length, File
   std::string path = Resolve(name);
   if (mode == FileMode::kReadWrite) CheckFault(&fault_, FileOp::kOpenForWriting, path);
   CheckFault(&fault_, FileOp::kOpen, path);
-  const int access = mode == FileMode::kRead ? O_RDONLY : O_RDWR;
-  int fd = ::open(path.c_str(), access | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(errno, path);
   RandomFile f;
-  f.fd_ = fd;
+  f.fd_ = OpenRegularFile(path, (mode == FileMode::kRead ? O_RDONLY : O_RDWR) | O_CREAT, 0644);
   f.record_length_ = record_length < 1 ? 1 : record_length;
   f.read_only_ = mode == FileMode::kRead;
   f.host_path_ = path;
@@ -318,18 +449,20 @@ RandomFile FileSystem::OpenRandom(std::string_view name, int record_length, File
   return f;
 }
 
-TextReader FileSystem::OpenText(std::string_view name) {
+TextReader FileSystem::OpenText(std::string_view name, std::size_t max_bytes) {
   if (name.empty() || name.find('\0') != std::string_view::npos)
     throw SystemError(err::kBadFileName, "Bad file name");
   std::string path = Resolve(name);
   CheckFault(&fault_, FileOp::kOpen, path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, path);
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const int fd = OpenRegularFile(path, O_RDONLY, 0);
+  auto too_large = [&] {
     ::close(fd);
-    throw SystemError(err::kPathFileAccess, "Path/File access error: " + path);
-  }
+    throw SystemError(err::kOutOfMemory, ErrorText(err::kOutOfMemory) + ": " + path +
+                                             " is larger than " + std::to_string(max_bytes) + " bytes");
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > max_bytes) too_large();
+  // The size is checked again while reading: a file may grow, and some report no size at all.
   std::string content;
   char buf[65536];
   for (;;) {
@@ -338,13 +471,27 @@ TextReader FileSystem::OpenText(std::string_view name) {
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
-      ThrowErrno(e, path);
+      ThrowFileErrno(e, path);
     }
     if (n == 0) break;
+    if (content.size() + static_cast<std::size_t>(n) > max_bytes) too_large();
     content.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return TextReader(std::move(content));
+}
+
+LineReader FileSystem::OpenLines(std::string_view name, std::size_t max_line) {
+  if (name.empty() || name.find('\0') != std::string_view::npos)
+    throw SystemError(err::kBadFileName, "Bad file name");
+  std::string path = Resolve(name);
+  CheckFault(&fault_, FileOp::kOpen, path);
+  LineReader r;
+  r.fd_ = OpenRegularFile(path, O_RDONLY, 0);
+  r.max_line_ = max_line;
+  r.host_path_ = path;
+  r.fault_ = &fault_;
+  return r;
 }
 
 TextWriter FileSystem::CreateText(std::string_view name, bool append, std::string line_end) {
@@ -352,11 +499,8 @@ TextWriter FileSystem::CreateText(std::string_view name, bool append, std::strin
     throw SystemError(err::kBadFileName, "Bad file name");
   std::string path = Resolve(name);
   CheckFault(&fault_, FileOp::kCreate, path);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) ThrowErrno(errno, path);
   TextWriter w;
-  w.fd_ = fd;
+  w.fd_ = CreateFreshFile(path, append);
   w.line_end_ = std::move(line_end);
   w.host_path_ = path;
   w.fault_ = &fault_;
@@ -366,23 +510,21 @@ TextWriter FileSystem::CreateText(std::string_view name, bool append, std::strin
 void FileSystem::MakeDir(std::string_view name) {
   std::string path = Resolve(name);
   CheckFault(&fault_, FileOp::kMakeDir, path);
-  if (::mkdir(path.c_str(), 0755) != 0) ThrowErrno(errno, path);
+  if (::mkdir(path.c_str(), 0755) != 0) ThrowFileErrno(errno, path);
 }
 
 void FileSystem::Remove(std::string_view name) {
   std::string path = Resolve(name);
   CheckFault(&fault_, FileOp::kRemove, path);
-  if (::unlink(path.c_str()) != 0) ThrowErrno(errno, path);
+  if (::unlink(path.c_str()) != 0) ThrowFileErrno(errno, path);
 }
 
 bool FileSystem::Exists(std::string_view name) const {
   std::string path = Resolve(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st {};
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular;
+  if (::stat(path.c_str(), &st) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  ThrowFileErrno(errno, path);
 }
 
 }  // namespace tv

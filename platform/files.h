@@ -65,9 +65,13 @@ class RandomFile {
   const FaultHook* fault_ = nullptr;
 };
 
-/// A text file read by character, line or comma-separated item.
+/// A text file read by character, line or comma-separated item; the whole file is in memory, so
+/// it is opened with a bound on its size (FileSystem::OpenText).
 class TextReader {
  public:
+  /// The longest item ReadItem takes.
+  static constexpr std::size_t kMaxItemLength = 255;
+
   TextReader() = default;
   /// The whole file is read at open.
   explicit TextReader(std::string content) : content_(std::move(content)) {}
@@ -78,12 +82,41 @@ class TextReader {
   std::string ReadLine();
   /// Next item by the comma rule: items end at a comma or a line end, leading and trailing blanks
   /// are dropped, a quoted item is taken without its quotes and may hold commas. Raises
-  /// SystemError(kInputPastEnd) when the file holds no further item.
+  /// SystemError(kInputPastEnd) when the file holds no further item, and
+  /// SystemError(kLineBufferOverflow) for an item longer than kMaxItemLength.
   std::string ReadItem();
 
  private:
   std::string content_;
   std::size_t pos_ = 0;
+};
+
+/// A text file read line by line as it is needed, never whole: for files of any size whose lines
+/// have a bound.
+class LineReader {
+ public:
+  LineReader() = default;
+  LineReader(LineReader&&) noexcept;
+  LineReader& operator=(LineReader&&) noexcept;
+  ~LineReader();
+  /// True when no line is left (the end of the file, or a Ctrl-Z where a line would start).
+  bool Eof();
+  /// Next line without its CR LF, LF or CR. Raises SystemError(kInputPastEnd) at the end and
+  /// SystemError(kLineBufferOverflow) for a line longer than the bound it was opened with; the
+  /// reader then stands after that line's end, so reading can go on.
+  std::string ReadLine();
+  void Close();
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  friend class FileSystem;
+  bool Fill();  // false at the end of the file
+  int fd_ = -1;
+  std::size_t max_line_ = 0;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  std::string host_path_;
+  const FaultHook* fault_ = nullptr;
 };
 
 /// A text file written line by line; lines end with CR LF unless told otherwise.
@@ -119,14 +152,26 @@ class FileSystem {
   /// matched case-insensitively; a missing component is kept as written.
   std::string Resolve(std::string_view name) const;
 
+  /// The bound of a text file read whole when its reader gives none (the setup file's).
+  static constexpr std::size_t kTextFileMaxBytes = 64 * 1024;
+
+  /// Every open checks that the name is a regular file: a directory, FIFO or device in its place
+  /// raises SystemError(kPathFileAccess) at once, without waiting on it.
   RandomFile OpenRandom(std::string_view name, int record_length,
                         FileMode mode = FileMode::kReadWrite);
-  TextReader OpenText(std::string_view name);
-  /// Creates (or empties) a text file; append keeps what is there.
+  /// Reads a whole text file; one larger than max_bytes raises SystemError(kOutOfMemory) before
+  /// it is read.
+  TextReader OpenText(std::string_view name, std::size_t max_bytes = kTextFileMaxBytes);
+  /// Opens a text file to be read line by line, each line at most max_line bytes.
+  LineReader OpenLines(std::string_view name, std::size_t max_line);
+  /// Creates (or empties) a text file; append keeps what is there. A symbolic link in place of
+  /// the file is removed and the file created anew there, so a write never goes through a link.
   TextWriter CreateText(std::string_view name, bool append = false, std::string line_end = "\r\n");
   void MakeDir(std::string_view name);
   void Remove(std::string_view name);
-  /// Existence check of a file by opening it for reading.
+  /// Whether anything exists under the name. Only a name under which nothing exists (or whose
+  /// folder is missing) is false; a name that cannot be looked up (no permission, a link loop)
+  /// raises SystemError, and what exists but is not a readable file fails when it is opened.
   bool Exists(std::string_view name) const;
 
   /// Installs a fault hook (tests); an empty function removes it.
@@ -137,5 +182,22 @@ class FileSystem {
   Settings settings_;
   FaultHook fault_;
 };
+
+/// The error number of a failed operation on a host path: the errno's number, except that a
+/// missing file whose folder is missing too is "path not found" (76) rather than 53.
+int FileErrorNumber(int errno_value, const std::string& host_path);
+
+/// Throws SystemError for a failed operation on a host path (FileErrorNumber).
+[[noreturn]] void ThrowFileErrno(int errno_value, const std::string& host_path);
+
+/// Opens a host path that must be a regular file: the open does not wait (O_NONBLOCK, cleared
+/// afterwards), and anything but a regular file raises SystemError(kPathFileAccess). Devices
+/// that are expected (the serial port) are opened by their own service, not here.
+int OpenRegularFile(const std::string& host_path, int flags, unsigned mode);
+
+/// Opens a host path for writing a file made afresh (truncated, or appended when asked): a
+/// symbolic link there is removed first, so the new file takes its place and the link's target
+/// is left alone; anything else that is not a regular file raises SystemError(kPathFileAccess).
+int CreateFreshFile(const std::string& host_path, bool append);
 
 }  // namespace tv

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "platform/system_error.h"
 
@@ -38,6 +39,16 @@ int RunOn(Platform& platform, const std::function<int(Platform&)>& run) {
   } catch (const SystemError& e) {
     release();
     std::cerr << ErrorText(e.number()) << " (" << e.what() << ")\n";
+    return kExitError;
+  } catch (const std::bad_alloc&) {
+    // Nothing the programs read is unbounded; this is the last line of defence, and it still
+    // leaves the terminal as it found it.
+    release();
+    std::cerr << "Out of memory: the program ended\n";
+    return kExitError;
+  } catch (const std::exception& e) {
+    release();
+    std::cerr << "The program ended on an internal error: " << e.what() << "\n";
     return kExitError;
   }
 }

@@ -10,8 +10,10 @@ namespace {
 // row-25 device class and its line.
 constexpr ErrorEntry kErrors[] = {
     {err::kOverflow, "Overflow", "Overflow", {}, "", false, false, false, ""},
+    {err::kOutOfMemory, "OutOfMemory", "Out of memory", {}, "", false, false, false, ""},
     {err::kSubscriptOutOfRange, "SubscriptOutOfRange", "Subscript out of range", {}, "", false, false, false, ""},
     {err::kDivisionByZero, "DivisionByZero", "Division by zero", {}, "", false, false, false, ""},
+    {err::kLineBufferOverflow, "LineBufferOverflow", "Line buffer overflow", {}, "", false, false, false, ""},
     {err::kDeviceTimeout, "DeviceTimeout", "Device timeout", {ETIMEDOUT}, "DEVICE ERROR,", true, true, true,
      "DEVICE ERROR,"},
     {err::kDeviceFault, "DeviceFault", "Device fault", {}, "DEVICE ERROR,", true, true, true, "DEVICE ERROR,"},
@@ -35,7 +37,8 @@ constexpr ErrorEntry kErrors[] = {
     {err::kDiskNotReady, "DiskNotReady", "Disk not ready", {ENOMEDIUM}, "DISK NOT READY,", true, true, true,
      "DISK ERROR,"},
     {err::kDiskMedia, "DiskMedia", "Disk-media error", {}, "", true, true, true, "DISK ERROR,"},
-    {err::kPathFileAccess, "PathFileAccess", "Path/File access error", {EEXIST, EISDIR, ENOTEMPTY, EBUSY, ETXTBSY},
+    {err::kPathFileAccess, "PathFileAccess", "Path/File access error",
+     {EEXIST, EISDIR, ENOTEMPTY, EBUSY, ETXTBSY, ELOOP},
      "", false, false, false, ""},
     {err::kPathNotFound, "PathNotFound", "Path not found", {ENOTDIR}, "PATH NOT FOUND,", true, true, false, ""},
 };

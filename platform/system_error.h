@@ -17,8 +17,10 @@ namespace tv {
 /// The platform's error numbers, as the programs' error handlers know them.
 namespace err {
 constexpr int kOverflow = 6;
+constexpr int kOutOfMemory = 7;
 constexpr int kSubscriptOutOfRange = 9;
 constexpr int kDivisionByZero = 11;
+constexpr int kLineBufferOverflow = 23;
 constexpr int kDeviceTimeout = 24;
 constexpr int kDeviceFault = 25;
 constexpr int kOutOfPaper = 27;
@@ -45,7 +47,7 @@ struct ErrorEntry {
   int number;
   std::string_view name;         ///< the constant's name without its prefix ("FileNotFound")
   std::string_view text;         ///< the platform's own text ("File not found")
-  std::array<int, 5> errnos;     ///< Linux errno values mapped to this number (0 ends the list)
+  std::array<int, 6> errnos;     ///< Linux errno values mapped to this number (0 ends the list)
   // FORMPLOT's module scheme (ShowErrorLine, ReportError).
   std::string_view module_line;  ///< the message; empty: "System error ## occured, "
   bool module_offers_f10;        ///< the line goes on " <F10> CONTINUE, <esc> QUIT TO DOS"

@@ -248,8 +248,10 @@ struct SchemeCase {
 
 constexpr SchemeCase kSchemeCases[] = {
     {6, nullptr, false, false, nullptr},
+    {7, nullptr, false, false, nullptr},
     {9, nullptr, false, false, nullptr},
     {11, nullptr, false, false, nullptr},
+    {23, nullptr, false, false, nullptr},
     {24, "DEVICE ERROR,", true, true, "DEVICE ERROR,"},
     {25, "DEVICE ERROR,", true, true, "DEVICE ERROR,"},
     {27, "OUT OF PAPER,", false, true, "OUT OF PAPER,"},

@@ -1,6 +1,9 @@
 // The file service: errno mapping, DOS names, records, text items.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -24,12 +27,25 @@ TEST(ErrnoMapping, EachErrnoHasItsErrorNumber) {
       {ENOTDIR, err::kPathNotFound}, {EROFS, err::kPermissionDenied}, {EACCES, err::kPermissionDenied},
       {EIO, err::kDeviceIo},        {EEXIST, err::kPathFileAccess},   {EISDIR, err::kPathFileAccess},
       {ENXIO, err::kDeviceUnavailable}, {ETIMEDOUT, err::kDeviceTimeout}, {ENOMEDIUM, err::kDiskNotReady},
+      {ELOOP, err::kPathFileAccess},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberFromErrno(c.errno_value), c.number) << c.errno_value;
 }
 
+// The error number an operation raises; 0 when it raises none.
+int ErrorOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const SystemError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
 class FilesTest : public ::testing::Test {
  protected:
+  std::string Host(const std::string& name) const { return dir.path() + "/" + name; }
+
   testkit::WorkDir dir;
   Settings settings = Settings::FromValues({{"drive_c", dir.path()}, {"drive_d", dir.path() + "/d"}});
   FileSystem files{settings};
@@ -44,6 +60,123 @@ TEST_F(FilesTest, DosNamesGoUnderTheDriveDirectoryAndMatchCaseInsensitively) {
   EXPECT_EQ(files.Resolve("D:\\X"), dir.path() + "/d/X");
   // A Linux path is used as it is.
   EXPECT_EQ(files.Resolve(dir.path() + "/spc"), dir.path() + "/spc");
+}
+
+// A missing file is 53 where its folder exists and 76 where the folder is missing too.
+TEST_F(FilesTest, MissingFileIsFileNotFoundAndMissingFolderIsPathNotFound) {
+  struct Case {
+    const char* what;
+    std::function<void()> op;
+    int number;
+  } cases[] = {
+      {"text file", [&] { files.OpenText("C:\\NOFILE.TXT"); }, err::kFileNotFound},
+      {"text file in a missing folder", [&] { files.OpenText("C:\\SPC\\NOFILE.TXT"); }, err::kPathNotFound},
+      {"lines in a missing folder", [&] { files.OpenLines("C:\\SPC\\X.TXT", 80); }, err::kPathNotFound},
+      {"random file in a missing folder", [&] { files.OpenRandom("C:\\SPC\\CTLDATA\\CTL-LIB.A", 100); },
+       err::kPathNotFound},
+      {"new file in a missing folder", [&] { files.CreateText("C:\\SPC\\PLOT.PLT"); }, err::kPathNotFound},
+      {"folder in a missing folder", [&] { files.MakeDir("C:\\SPC\\CTLDATA"); }, err::kPathNotFound},
+      {"removing a missing file", [&] { files.Remove("C:\\GONE.TXT"); }, err::kFileNotFound},
+      {"removing in a missing folder", [&] { files.Remove("C:\\SPC\\GONE.TXT"); }, err::kPathNotFound},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.op), c.number) << c.what;
+}
+
+// Whatever stands in place of a file that is not a regular file is refused at once with 75, by
+// every open: nothing waits on a FIFO, reads a device or takes a folder for a file.
+TEST_F(FilesTest, DirectoryFifoDeviceAndLinkLoopInPlaceOfAFileAre75AtOnce) {
+  ASSERT_EQ(::mkdir(Host("FOLDER").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(Host("FIFO").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", Host("ZERO").c_str()), 0);
+  ASSERT_EQ(::symlink("LOOP", Host("LOOP").c_str()), 0);
+  for (const char* name : {"FOLDER", "FIFO", "ZERO", "LOOP"}) {
+    const std::string dos = std::string("C:\\") + name;
+    EXPECT_EQ(ErrorOf([&] { files.OpenText(dos); }), err::kPathFileAccess) << name << " as text";
+    EXPECT_EQ(ErrorOf([&] { files.OpenLines(dos, 255); }), err::kPathFileAccess) << name << " as lines";
+    EXPECT_EQ(ErrorOf([&] { files.OpenRandom(dos, 100); }), err::kPathFileAccess) << name << " as records";
+  }
+  // The names exist: they are not taken as missing files.
+  for (const char* name : {"FOLDER", "FIFO", "ZERO"}) EXPECT_TRUE(files.Exists(std::string("C:\\") + name)) << name;
+  EXPECT_EQ(ErrorOf([&] { files.Exists("C:\\LOOP"); }), err::kPathFileAccess);
+  // Only what is not there is missing: a name, a name in a missing folder, a link to nothing.
+  ASSERT_EQ(::symlink("NOWHERE", Host("DANGLING").c_str()), 0);
+  for (const char* name : {"C:\\NOFILE", "C:\\SPC\\NOFILE", "C:\\DANGLING"}) EXPECT_FALSE(files.Exists(name)) << name;
+}
+
+// A file made afresh never writes through a symbolic link: the link is replaced by the new file
+// and its target keeps its bytes, whether the link points at a file or at nothing.
+TEST_F(FilesTest, NewFileReplacesASymlinkInsteadOfWritingThroughIt) {
+  dir.Write("target.txt", "KEEP");
+  for (const bool append : {false, true}) {
+    ASSERT_EQ(::symlink(Host("target.txt").c_str(), Host("PLOT.PLT").c_str()), 0);
+    ASSERT_EQ(::symlink(Host("absent.txt").c_str(), Host("TVSTATE.DAT").c_str()), 0);
+    for (const char* name : {"PLOT.PLT", "TVSTATE.DAT"}) {
+      TextWriter w = files.CreateText(std::string("C:\\") + name, append);
+      w.WriteLine("NEW");
+      w.Close();
+      struct stat st {};
+      ASSERT_EQ(::lstat(Host(name).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << name << (append ? " appended" : "");
+      EXPECT_EQ(dir.Read(name), "NEW\r\n");
+      ::unlink(Host(name).c_str());
+    }
+    EXPECT_EQ(dir.Read("target.txt"), "KEEP");
+    EXPECT_FALSE(dir.Exists("absent.txt"));
+  }
+  // A FIFO or a folder in its place is refused at once instead of waiting for a reader.
+  ASSERT_EQ(::mkfifo(Host("PIPE.PLT").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(Host("DIR.PLT").c_str(), 0755), 0);
+  EXPECT_EQ(ErrorOf([&] { files.CreateText("C:\\PIPE.PLT"); }), err::kPathFileAccess);
+  EXPECT_EQ(ErrorOf([&] { files.CreateText("C:\\DIR.PLT"); }), err::kPathFileAccess);
+}
+
+// Text read whole is bounded by its size before a byte is read, so a huge (here sparse) file
+// costs neither time nor memory; an item longer than 255 characters is refused.
+TEST_F(FilesTest, TextFilesAndItemsAreBounded) {
+  dir.Write("EXACT.DAT", std::string(FileSystem::kTextFileMaxBytes, 'A'));
+  dir.Write("OVER.DAT", std::string(FileSystem::kTextFileMaxBytes + 1, 'A'));
+  dir.Write("HUGE.DAT", "");
+  ASSERT_EQ(::truncate(Host("HUGE.DAT").c_str(), std::int64_t{5} << 30), 0);
+  EXPECT_EQ(ErrorOf([&] { files.OpenText("C:\\EXACT.DAT"); }), 0);
+  EXPECT_EQ(ErrorOf([&] { files.OpenText("C:\\OVER.DAT"); }), err::kOutOfMemory);
+  EXPECT_EQ(ErrorOf([&] { files.OpenText("C:\\HUGE.DAT"); }), err::kOutOfMemory);
+  EXPECT_EQ(ErrorOf([&] { files.OpenText("C:\\HUGE.DAT", 4u << 20); }), err::kOutOfMemory);
+  EXPECT_EQ(ErrorOf([&] { files.OpenText("C:\\OVER.DAT", FileSystem::kTextFileMaxBytes + 1); }), 0);
+
+  const std::string at_bound(TextReader::kMaxItemLength, 'X');
+  struct Case {
+    std::string text;
+    int number;
+  } cases[] = {
+      {at_bound + "\r\n", 0},
+      {"  " + at_bound + "   ,next", 0},  // the blanks around an item do not count
+      {"\"" + at_bound + "\"", 0},
+      {at_bound + "X\r\n", err::kLineBufferOverflow},
+      {"\"" + at_bound + "X\"", err::kLineBufferOverflow},
+  };
+  for (const Case& c : cases) {
+    TextReader in(c.text);
+    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(in.ReadItem(), at_bound); }), c.number) << c.text.size();
+  }
+}
+
+// Lines are read as they are needed; a line past the bound is refused and the next one is read.
+TEST_F(FilesTest, LineReaderReadsBoundedLinesWithEveryLineEnd) {
+  const std::string longLine(1 << 20, 'L');
+  dir.Write("IMPORT.TXT", "ONE\r\nTWO\nTHREE\r" + longLine + "\r\nFOUR\r\n\x1a" + "junk");
+  LineReader in = files.OpenLines("C:\\IMPORT.TXT", 80);
+  EXPECT_EQ(in.ReadLine(), "ONE");
+  EXPECT_EQ(in.ReadLine(), "TWO");
+  EXPECT_EQ(in.ReadLine(), "THREE");
+  EXPECT_EQ(ErrorOf([&] { in.ReadLine(); }), err::kLineBufferOverflow);
+  EXPECT_EQ(in.ReadLine(), "FOUR");
+  EXPECT_TRUE(in.Eof()) << "Ctrl-Z ends the text";
+  EXPECT_EQ(ErrorOf([&] { in.ReadLine(); }), err::kInputPastEnd);
+
+  dir.Write("LAST.TXT", "NO LINE END");
+  LineReader last = files.OpenLines("C:\\LAST.TXT", 80);
+  EXPECT_EQ(last.ReadLine(), "NO LINE END");
+  EXPECT_TRUE(last.Eof());
 }
 
 TEST_F(FilesTest, MissingFileAndMissingDirectoryRaiseTheirNumbers) {

@@ -1,0 +1,120 @@
+// FORMPLOT with files that exist but cannot be read as files: a folder or a FIFO in place of a
+// characteristic or sample file, and a setup file that is not a file or is out of bounds. Each is
+// the error scheme at once, never a missing file (no chart, or a chart from stored limits alone,
+// without a word) and never a wait on a FIFO.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "formplot/formplot.h"
+#include "tests/formplot/fixture.h"
+
+namespace tv::formplot {
+namespace {
+
+using testing::CapturingPrograms;
+
+enum class Standin { kFolder, kFifo };
+
+void Replace(const testkit::WorkDir& dir, const std::string& name, Standin what) {
+  const std::string host = dir.path() + "/" + name;
+  ASSERT_EQ(std::remove(host.c_str()), 0) << host;
+  if (what == Standin::kFolder)
+    ASSERT_EQ(::mkdir(host.c_str(), 0755), 0);
+  else
+    ASSERT_EQ(::mkfifo(host.c_str(), 0644), 0);
+}
+
+struct Outcome {
+  testkit::RunResult run;
+  std::size_t charts = 0;
+};
+
+Outcome RunFormplot(const testkit::WorkDir& dir, const std::string& keys) {
+  auto programs = std::make_shared<CapturingPrograms>();
+  Outcome o;
+  o.run = dir.Run(formplot::Run, keys, {}, [&](Platform& p) { p.programs = programs.get(); });
+  o.charts = programs->plots.size();
+  return o;
+}
+
+TEST(FormplotHostileFiles, UnreadableCharacteristicOrSampleFileIsError75) {
+  struct Case {
+    const char* what;
+    std::string file;
+    Standin standin;
+    const char* module;  // the module whose routine reads the file
+  } cases[] = {
+      {"sample file as a folder", "CTLDATA/A/CTL-1.1", Standin::kFolder, "Mod TV-REPT"},
+      {"sample file as a FIFO", "CTLDATA/A/CTL-1.1", Standin::kFifo, "Mod TV-REPT"},
+      {"characteristic file as a folder", "CTLDATA/A/CTL-1", Standin::kFolder, "Mod TV=SPRT"},
+      {"characteristic file as a FIFO", "CTLDATA/A/CTL-1", Standin::kFifo, "Mod TV=SPRT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::WorkDir dir;
+    testing::WriteStandardSetup(dir);
+    // Stored limits: a chart could be drawn from them alone if the samples were taken as missing.
+    testing::TestProduct p = testing::SimpleProduct("SHAFT");
+    p.chars[0].storedLcl = 10.0f;
+    p.chars[0].storedUcl = 12.0f;
+    p.chars[0].storedRangeUcl = 3.0f;
+    testing::WriteVolume(dir, "A", {p});
+    Replace(dir, c.file, c.standin);
+    // The error line offers only Esc; the key after it ends the program.
+    const Outcome o = RunFormplot(dir, "1<Enter><F4><Esc><Esc>");
+    const Snapshot* s = testkit::FindSnapshot(o.run, "System error 75 occured");
+    ASSERT_NE(s, nullptr);
+    const std::string row = testkit::RunResult::Row(*s, 25);
+    EXPECT_NE(row.find("System error 75 occured,    <esc> Quit to DOS"), std::string::npos) << row;
+    EXPECT_NE(row.find(c.module), std::string::npos) << row;
+    EXPECT_EQ(o.charts, 0u);
+    EXPECT_EQ(o.run.exit_code, kExitError);
+  }
+}
+
+// A setup file that is not a file, too large, or with an over-long value is the setup message.
+TEST(FormplotHostileFiles, SetupFileNotAFileOrOutOfBoundsIsTheSetupMessage) {
+  const std::string values = "\r\nC\r\n\r\nTOLVANE WORKS\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(const testkit::WorkDir&)> make;
+  } cases[] = {
+      {"a FIFO", [](const testkit::WorkDir& d) { Replace(d, "SP.DAT", Standin::kFifo); }},
+      {"a folder", [](const testkit::WorkDir& d) { Replace(d, "SP.DAT", Standin::kFolder); }},
+      {"a link to a device",
+       [](const testkit::WorkDir& d) {
+         std::remove((d.path() + "/SP.DAT").c_str());
+         ASSERT_EQ(::symlink("/dev/zero", (d.path() + "/SP.DAT").c_str()), 0);
+       }},
+      {"over 64 KiB", [&](const testkit::WorkDir& d) { d.Write("SP.DAT", values + std::string(64 * 1024, ' ')); }},
+      {"a value of 256 characters",
+       [](const testkit::WorkDir& d) { d.Write("SP.DAT", "\r\nC\r\n\r\n" + std::string(256, 'W') + "\r\n"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::WorkDir dir;
+    testing::WriteStandardSetup(dir);
+    c.make(dir);
+    const Outcome o = RunFormplot(dir, "<Esc>");
+    const Snapshot* s = testkit::FindSnapshot(o.run, "Set up file not found or invalid.");
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(testkit::RunResult::Row(*s, 25).find("Mod FORMPLOT Rtn Setup"), std::string::npos);
+    EXPECT_EQ(testkit::FindSnapshot(o.run, "PRODUCT SELECTION"), nullptr);
+    EXPECT_EQ(o.run.exit_code, kExitError);
+  }
+  // A value of 255 characters is read.
+  testkit::WorkDir dir;
+  dir.Write("SP.DAT", "\r\nC\r\n\r\n" + std::string(255, 'W') + "\r\n");
+  const Outcome o = RunFormplot(dir, "<snap><F2>Y");
+  EXPECT_NE(testkit::FindSnapshot(o.run, "PRODUCT SELECTION"), nullptr);
+  EXPECT_EQ(o.run.exit_code, kExitOk);
+}
+
+}  // namespace
+}  // namespace tv::formplot
