@@ -40,6 +40,15 @@ bool Counted(const std::string& status) { return status == "T"; }
 
 }  // namespace
 
+FactorTable BuildFactorTable() {
+  FactorTable table;
+  for (const auto& row : kControlChartFactors) {
+    const int r = static_cast<int>(row[0]) - 1;
+    for (int col = 1; col <= 4; ++col) table(r, col) = row[col];
+  }
+  return table;
+}
+
 bool IsChartableSubgroupSize(int n) { return n >= 2 && n <= 6; }
 
 // Averages and ranges of the loaded subgroups, with the centre line and average range over the

@@ -48,7 +48,11 @@ using tv::FactorTable;
 using tv::SubgroupReadings;
 using tv::SubgroupSingles;
 using tv::SubgroupTexts;
-using tv::BuildFactorTable;
+
+/// FORMPLOT's own factor table, built once per report run: the rows for n = 2 to 6 addressed by
+/// n - 1 (rows 1 to 5); row 0, row 6 and column 0 hold zeros. (The shared state's table is
+/// addressed by n: tv::BuildFactorTable.)
+FactorTable BuildFactorTable();
 
 /// Whether n is a subgroup size the control chart factors have a row for (2 ... 6).
 bool IsChartableSubgroupSize(int n);

@@ -14,18 +14,15 @@
 namespace tv {
 
 FactorTable BuildFactorTable() {
-  // n, A2, d2, D2, D4
-  static constexpr float kFactors[5][5] = {
-      {2, 1.880f, 1.128f, 3.686f, 3.267f},
-      {3, 1.023f, 1.693f, 4.358f, 2.575f},
-      {4, 0.729f, 2.059f, 4.698f, 2.282f},
-      {5, 0.577f, 2.326f, 4.918f, 2.115f},
-      {6, 0.483f, 2.534f, 5.078f, 2.004f},
-  };
   FactorTable table;
-  for (const auto& row : kFactors) {
-    const int r = static_cast<int>(row[0]) - 1;
-    for (int col = 1; col <= 4; ++col) table(r, col) = row[col];
+  // The individuals row: the fixed factors of the individuals and moving-range charts.
+  table(1, 1) = 2.66f;
+  table(1, 2) = 1.128f;
+  table(1, 3) = 3.686f;
+  table(1, 4) = 3.27f;
+  for (const auto& row : kControlChartFactors) {
+    const int n = static_cast<int>(row[0]);
+    for (int col = 1; col <= 4; ++col) table(n, col) = row[col];
   }
   return table;
 }

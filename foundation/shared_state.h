@@ -39,8 +39,10 @@ using SubgroupReadings = std::array<std::array<float, 7>, kSubgroupBound + 1>;
 /// The measurement list, 0 ... 1000.
 using MeasurementList = std::array<float, kMeasurementBound + 1>;
 
-/// Control chart factors by subgroup size n, addressed as FactorTable(n - 1, column): rows 1 to 5
-/// (n = 2 to 6) hold A2, d2, D2, D4 in columns 1 to 4; row 6 and column 0 hold zeros.
+/// Control chart factors by subgroup size n, addressed as FactorTable(n, column) in the shared
+/// state: rows 1 to 6 hold A2, d2, D2, D4 in columns 1 to 4 for n = 1 to 6 (row 1 the individuals
+/// factors); row 0 and column 0 hold zeros. FORMPLOT builds a table of the same shape addressed by
+/// n - 1 for itself (formplot/tv_limt.h).
 struct FactorTable {
   std::array<std::array<float, 5>, 7> cell{};  ///< cell[row][column], row 0 ... 6
   float operator()(int row, int column) const { return cell.at(row).at(column); }
@@ -48,10 +50,19 @@ struct FactorTable {
   bool operator==(const FactorTable&) const = default;
 };
 
-/// The control chart factors as built from constants (single precision): n = 2 to 6, A2 1.880
-/// 1.023 .729 .577 .483, d2 1.128 1.693 2.059 2.326 2.534, D2 3.686 4.358 4.698 4.918 5.078, D4
-/// 3.267 2.575 2.282 2.115 2.004.
+/// The control chart factors of the shared state (field 34), built from constants (single
+/// precision) and addressed by n: row 1 the individuals factors (A2 2.66, d2 1.128, D2 3.686, D4
+/// 3.27); rows 2 to 6 for n = 2 to 6, A2 1.880 1.023 .729 .577 .483, d2 1.128 1.693 2.059 2.326
+/// 2.534, D2 3.686 4.358 4.698 4.918 5.078, D4 3.267 2.575 2.282 2.115 2.004.
 FactorTable BuildFactorTable();
+/// The rows 2 to 6 of the factor table: n, A2, d2, D2, D4.
+inline constexpr float kControlChartFactors[5][5] = {
+    {2, 1.880f, 1.128f, 3.686f, 3.267f},
+    {3, 1.023f, 1.693f, 4.358f, 2.575f},
+    {4, 0.729f, 2.059f, 4.698f, 2.282f},
+    {5, 0.577f, 2.326f, 4.918f, 2.115f},
+    {6, 0.483f, 2.534f, 5.078f, 2.004f},
+};
 
 /// The record handed between programs, its fields in the suite's order (the comment gives the
 /// field number).

@@ -8,6 +8,7 @@
 #include "foundation/database.h"
 #include "foundation/errors.h"
 #include "foundation/shared_state.h"
+#include "formplot/tv_limt.h"
 #include "tests/testkit/headless_run.h"
 
 namespace tv {
@@ -250,16 +251,35 @@ TEST(SharedStateFile, StartAfreshWritesNoState) {
   EXPECT_FALSE(dir.Exists("TVSTATE.DAT"));
 }
 
-TEST(FactorTableValues, TableAsBuilt) {
+// The shared state's table is addressed by the subgroup size n: a hub that copies it into the
+// record gives the capability analysis d2(5) = 2.326 in row 5, and row 6 is filled.
+TEST(FactorTableValues, SharedStateTableByN) {
   const FactorTable t = BuildFactorTable();
-  EXPECT_EQ(t(1, 1), 1.880f);  // n = 2, A2
-  EXPECT_EQ(t(4, 1), 0.577f);  // n = 5, A2
-  EXPECT_EQ(t(4, 4), 2.115f);  // n = 5, D4
-  EXPECT_EQ(t(5, 2), 2.534f);  // n = 6, d2
-  EXPECT_EQ(t(3, 3), 4.698f);  // n = 4, D2
-  for (int c = 0; c <= 4; ++c) EXPECT_EQ(t(6, c), 0.0f) << "no row for n = 7";
+  struct Row {
+    int n;
+    float a2, d2, d2big, d4;
+  };
+  const Row rows[] = {{1, 2.66f, 1.128f, 3.686f, 3.27f},   {2, 1.880f, 1.128f, 3.686f, 3.267f},
+                      {3, 1.023f, 1.693f, 4.358f, 2.575f}, {4, 0.729f, 2.059f, 4.698f, 2.282f},
+                      {5, 0.577f, 2.326f, 4.918f, 2.115f}, {6, 0.483f, 2.534f, 5.078f, 2.004f}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(t(r.n, 1), r.a2) << "A2 of n = " << r.n;
+    EXPECT_EQ(t(r.n, 2), r.d2) << "d2 of n = " << r.n;
+    EXPECT_EQ(t(r.n, 3), r.d2big) << "D2 of n = " << r.n;
+    EXPECT_EQ(t(r.n, 4), r.d4) << "D4 of n = " << r.n;
+  }
+  for (int c = 0; c <= 4; ++c) EXPECT_EQ(t(0, c), 0.0f) << "row 0 is not used";
   for (int r = 0; r <= 6; ++r) EXPECT_EQ(t(r, 0), 0.0f) << "column 0 is not used";
   EXPECT_THROW(t(7, 1), std::out_of_range);
+}
+
+// FORMPLOT's own table holds the same factors one row lower (addressed by n - 1).
+TEST(FactorTableValues, FormplotTableByNMinusOne) {
+  const FactorTable shared = BuildFactorTable();
+  const FactorTable chart = formplot::BuildFactorTable();
+  for (int n = 2; n <= 6; ++n)
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(chart(n - 1, c), shared(n, c)) << n << "," << c;
+  for (int c = 0; c <= 4; ++c) EXPECT_EQ(chart(6, c), 0.0f) << "no row for n = 7";
 }
 
 }  // namespace
