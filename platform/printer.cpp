@@ -3,9 +3,7 @@
 #include "platform/printer.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,10 +11,9 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/cp437.h"
 #include "platform/system_error.h"
-
-extern char** environ;
 
 namespace tv {
 namespace {
@@ -49,7 +46,13 @@ SpoolPrinter::SpoolPrinter(const Settings& settings)
 
 std::string SpoolPrinter::stream_path() const { return dir_ + "/PRINTER.TXT"; }
 
-std::string SpoolPrinter::NextFileName(const std::string& prefix, const std::string& extension) const {
+std::string SpoolPrinter::FilePath(const std::string& name) {
+  EnsureDir(dir_);
+  return dir_ + "/" + name;
+}
+
+std::string SpoolPrinter::NextFileName(const std::string& prefix, const std::string& extension) {
+  EnsureDir(dir_);
   for (int n = 1; n < 100000; ++n) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "-%04d", n);
@@ -103,21 +106,7 @@ void SpoolPrinter::PrintFile(const std::string& host_path) {
   if (command_.empty()) return;
   std::vector<std::string> args = SplitBlanks(command_);
   args.push_back(host_path);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) DeviceFault(command_);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) DeviceFault(command_);
+  if (RunTool(args) != 0) DeviceFault(command_);
 }
 
 std::string ScreenTextUtf8(const Screen& screen) {

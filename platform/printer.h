@@ -22,6 +22,11 @@ class Printer {
   virtual void PrintScreen(const Screen& screen) = 0;
   /// Hands a finished page file (PNG, PDF) to the printer; used by the print utilities.
   virtual void PrintFile(const std::string& host_path) = 0;
+  /// A fresh numbered file name in the printer directory, prefix + "-NNNN" + extension (the
+  /// directory is made when missing); raises SystemError (device fault 25) when none is free.
+  virtual std::string NextFileName(const std::string& prefix, const std::string& extension) = 0;
+  /// The host path of a named file in the printer directory (the directory is made when missing).
+  virtual std::string FilePath(const std::string& name) = 0;
 };
 
 /// The printer of the settings: "printer_dir" (default "PRINT"), "printer_command".
@@ -32,11 +37,11 @@ class SpoolPrinter : public Printer {
   void Write(std::string_view bytes) override;
   void PrintScreen(const Screen& screen) override;
   void PrintFile(const std::string& host_path) override;
+  std::string NextFileName(const std::string& prefix, const std::string& extension) override;
+  std::string FilePath(const std::string& name) override;
 
   /// The stream file that Write appends to.
   std::string stream_path() const;
-  /// A fresh numbered file name in the printer directory: prefix + "-NNNN" + extension.
-  std::string NextFileName(const std::string& prefix, const std::string& extension) const;
 
  private:
   std::string dir_;
