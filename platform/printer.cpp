@@ -13,6 +13,7 @@
 
 #include "platform/child_process.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/system_error.h"
 
 namespace tv {
@@ -66,8 +67,12 @@ std::string SpoolPrinter::NextFileName(const std::string& prefix, const std::str
 void SpoolPrinter::Write(std::string_view bytes) {
   EnsureDir(dir_);
   std::string path = stream_path();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) DeviceFault(path);
+  int fd = -1;
+  try {
+    fd = CreateFreshFile(path, true);  // never through a link put in its place
+  } catch (const SystemError&) {
+    DeviceFault(path);
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

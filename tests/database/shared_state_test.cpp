@@ -3,6 +3,9 @@
 // program runs on the headless platform.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <random>
 
 #include "foundation/database.h"
@@ -169,6 +172,38 @@ TEST(SharedStateFile, MissingFileIsRefused) {
     ADD_FAILURE() << "accepted";
   } catch (const SharedStateError& e) {
     EXPECT_NE(std::string(e.what()).find("not found"), std::string::npos) << e.what();
+  }
+}
+
+// What is not a regular state file, or is larger than the bound, is refused at once: the bound is
+// taken from the size (a sparse 5 GB file is neither read nor held), and nothing waits on a FIFO.
+TEST(SharedStateFile, HostileStateFilesAreRefusedBeforeReading) {
+  testkit::WorkDir dir;
+  FileSystem files(Settings::FromValues({}));
+  auto host = [&dir](const char* name) { return dir.path() + "/" + name; };
+  ASSERT_EQ(::mkfifo(host("FIFO.DAT").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(host("FOLDER.DAT").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("/dev/zero", host("ZERO.DAT").c_str()), 0);
+  dir.Write("HUGE.DAT", "");
+  ASSERT_EQ(::truncate(host("HUGE.DAT").c_str(), std::int64_t{5} << 30), 0);
+  dir.Write("OVER.DAT", std::string(kSharedStateMaxBytes + 13, 'X'));
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"FIFO.DAT", "cannot be read: Path/File access error"},
+      {"FOLDER.DAT", "cannot be read: Path/File access error"},
+      {"ZERO.DAT", "cannot be read: Path/File access error"},
+      {"HUGE.DAT", "too large"},
+      {"OVER.DAT", "too large"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadSharedStateFile(files, host(c.name));
+      ADD_FAILURE() << c.name << " accepted";
+    } catch (const SharedStateError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
+    }
   }
 }
 

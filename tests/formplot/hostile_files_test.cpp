@@ -78,6 +78,23 @@ TEST(FormplotHostileFiles, UnreadableCharacteristicOrSampleFileIsError75) {
   }
 }
 
+// PLOT.PLT left as a link to another file: the chart goes into a new PLOT.PLT and the linked file
+// keeps its bytes.
+TEST(FormplotHostileFiles, PlotFileLinkIsReplacedNotWrittenThrough) {
+  testkit::WorkDir dir;
+  testing::WriteStandardSetup(dir);
+  testing::WriteVolume(dir, "A", {testing::SimpleProduct("SHAFT")});
+  dir.Write("precious.txt", "KEEP");
+  ASSERT_EQ(::symlink((dir.path() + "/precious.txt").c_str(), (dir.path() + "/PLOT.PLT").c_str()), 0);
+  auto programs = std::make_shared<CapturingPrograms>();
+  const testkit::RunResult r =
+      dir.Run(formplot::Run, "1<Enter><F4><F2>Y", {}, [&](Platform& p) { p.programs = programs.get(); });
+  EXPECT_EQ(r.exit_code, kExitOk);
+  ASSERT_EQ(programs->plots.size(), 1u);
+  EXPECT_EQ(testing::ChartName(programs->plots[0]), "SHAFT/DIA");
+  EXPECT_EQ(dir.Read("precious.txt"), "KEEP");
+}
+
 // A setup file that is not a file, too large, or with an over-long value is the setup message.
 TEST(FormplotHostileFiles, SetupFileNotAFileOrOutOfBoundsIsTheSetupMessage) {
   const std::string values = "\r\nC\r\n\r\nTOLVANE WORKS\r\n";

@@ -27,6 +27,19 @@ TEST_F(PrinterTest, StreamKeepsTabsFormFeedAndByte18) {
   EXPECT_EQ(dir.Read("PRINT/PRINTER.TXT"), "A\tB\r\n\x12\x0c");
 }
 
+// The stream never writes through a link in its place: the link gives way to the printer's own
+// file and the file it pointed to keeps its bytes.
+TEST_F(PrinterTest, StreamReplacesASymlinkInsteadOfWritingThroughIt) {
+  dir.Write("elsewhere.txt", "KEEP");
+  fs::create_directories(dir.path() + "/PRINT");
+  fs::create_symlink(dir.path() + "/elsewhere.txt", dir.path() + "/PRINT/PRINTER.TXT");
+  printer.Write("A\r\n");
+  printer.Write("B\r\n");
+  EXPECT_EQ(dir.Read("elsewhere.txt"), "KEEP");
+  EXPECT_FALSE(fs::is_symlink(dir.path() + "/PRINT/PRINTER.TXT"));
+  EXPECT_EQ(dir.Read("PRINT/PRINTER.TXT"), "A\r\nB\r\n");
+}
+
 TEST_F(PrinterTest, TextScreenPrintsAsItsLines) {
   Screen s;
   s.PrintAt(1, 1, "\xC9\xCD\xBB");
