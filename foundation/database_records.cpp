@@ -3,10 +3,10 @@
 // bytes a layout does not use keep whatever the file held; a record built afresh holds zero bytes
 // there.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "foundation/database.h"
+#include "foundation/little_endian.h"
 
 namespace tv {
 
@@ -17,10 +17,6 @@ namespace {
 std::string BaseBytes(const std::string& raw, std::size_t length) {
   if (raw.size() == length) return raw;
   return std::string(length, '\0');
-}
-
-std::uint8_t ByteAt(std::string_view bytes, std::size_t offset) {
-  return offset < bytes.size() ? static_cast<std::uint8_t>(bytes[offset]) : 0;
 }
 
 // The record's bytes padded with zero bytes to length (a short record reads as zeros).
@@ -34,16 +30,9 @@ std::string Padded(std::string_view bytes, std::size_t length) {
 
 bool IsNoValue(float value) { return value == NoValue; }
 
-std::int16_t GetInt16(std::string_view bytes, std::size_t offset) {
-  auto u = static_cast<std::uint16_t>(ByteAt(bytes, offset) | (ByteAt(bytes, offset + 1) << 8));
-  return static_cast<std::int16_t>(u);
-}
+std::int16_t GetInt16(std::string_view bytes, std::size_t offset) { return le::LoadInt16(bytes, offset); }
 
-float GetSingle(std::string_view bytes, std::size_t offset) {
-  std::uint32_t u = 0;
-  for (int i = 3; i >= 0; --i) u = (u << 8) | ByteAt(bytes, offset + i);
-  return std::bit_cast<float>(u);
-}
+float GetSingle(std::string_view bytes, std::size_t offset) { return le::LoadSingle(bytes, offset); }
 
 std::string GetText(std::string_view bytes, std::size_t offset, std::size_t width) {
   if (offset >= bytes.size()) return {};
@@ -51,14 +40,11 @@ std::string GetText(std::string_view bytes, std::size_t offset, std::size_t widt
 }
 
 void PutInt16(std::string& bytes, std::size_t offset, std::int16_t value) {
-  auto u = static_cast<std::uint16_t>(value);
-  bytes.at(offset) = static_cast<char>(u & 0xFF);
-  bytes.at(offset + 1) = static_cast<char>(u >> 8);
+  le::StoreInt16(bytes, offset, value);
 }
 
 void PutSingle(std::string& bytes, std::size_t offset, float value) {
-  auto u = std::bit_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<char>((u >> (8 * i)) & 0xFF);
+  le::StoreSingle(bytes, offset, value);
 }
 
 void PutText(std::string& bytes, std::size_t offset, std::size_t width, std::string_view text) {

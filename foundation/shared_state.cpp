@@ -5,11 +5,11 @@
 #include "foundation/shared_state.h"
 
 #include <algorithm>
-#include <bit>
 #include <iostream>
 
 #include "foundation/database.h"
 #include "foundation/errors.h"
+#include "foundation/little_endian.h"
 
 namespace tv {
 
@@ -36,10 +36,7 @@ constexpr std::size_t kHeadBytes = 12;
 class StateWriter {
  public:
   void Int(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
-  void Single(float v) {
-    auto u = std::bit_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
-  }
+  void Single(float v) { le::AppendSingle(out_, v); }
   void Text(const std::string& s) {
     // A longer text cannot be represented; it is cut to the longest the reader accepts.
     const std::size_t n = s.size() < kSharedStateMaxText ? s.size() : kSharedStateMaxText;
@@ -47,10 +44,7 @@ class StateWriter {
     out_.append(s, 0, n);
   }
   void Bytes(std::string_view b) { out_.append(b); }
-  void U16(std::uint16_t v) {
-    out_.push_back(static_cast<char>(v & 0xFF));
-    out_.push_back(static_cast<char>(v >> 8));
-  }
+  void U16(std::uint16_t v) { le::AppendUint16(out_, v); }
   std::string& out() { return out_; }
 
  private:
@@ -68,10 +62,9 @@ class StateReader {
   std::int16_t Int() { return static_cast<std::int16_t>(U16()); }
   float Single() {
     Need(4);
-    std::uint32_t u = 0;
-    for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<std::uint8_t>(body_[pos_ + i]);
+    const float v = le::LoadSingle(body_, pos_);
     pos_ += 4;
-    return std::bit_cast<float>(u);
+    return v;
   }
   std::string Text() {
     const std::uint16_t n = U16();
@@ -94,8 +87,7 @@ class StateReader {
  private:
   std::uint16_t U16() {
     Need(2);
-    auto v = static_cast<std::uint16_t>(static_cast<std::uint8_t>(body_[pos_]) |
-                                        (static_cast<std::uint8_t>(body_[pos_ + 1]) << 8));
+    const auto v = static_cast<std::uint16_t>(le::Load(body_, pos_, 2));
     pos_ += 2;
     return v;
   }
@@ -270,12 +262,6 @@ void Fields(Ops& io, SharedState& s) {
   io.Text(s.cellSpec);
 }
 
-std::uint32_t U32At(std::string_view b, std::size_t at) {
-  std::uint32_t u = 0;
-  for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<std::uint8_t>(b[at + i]);
-  return u;
-}
-
 }  // namespace
 
 std::string EncodeSharedState(const SharedState& state) {
@@ -289,9 +275,7 @@ std::string EncodeSharedState(const SharedState& state) {
   head.Bytes(std::string_view(kMagic, 4));
   head.U16(kSharedStateVersion);
   head.U16(0);
-  const auto n = static_cast<std::uint32_t>(body.out().size());
-  head.U16(static_cast<std::uint16_t>(n & 0xFFFF));
-  head.U16(static_cast<std::uint16_t>(n >> 16));
+  le::Append(head.out(), static_cast<std::uint32_t>(body.out().size()), 4);
   return head.out() + body.out();
 }
 
@@ -303,8 +287,7 @@ SharedState DecodeSharedState(std::string_view bytes) {
   if (bytes.substr(0, 4) != std::string_view(kMagic, 4)) {
     throw SharedStateError("not a state file (no TVSS mark)");
   }
-  const auto version = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[4]) |
-                                                  (static_cast<std::uint8_t>(bytes[5]) << 8));
+  const auto version = static_cast<std::uint16_t>(le::Load(bytes, 4, 2));
   if (version != kSharedStateVersion) {
     throw SharedStateError("state file version " + std::to_string(version) +
                            ", this program reads version " + std::to_string(kSharedStateVersion));
@@ -312,7 +295,7 @@ SharedState DecodeSharedState(std::string_view bytes) {
   if (bytes[6] != 0 || bytes[7] != 0) {
     throw SharedStateError("state file head damaged (bytes 6 and 7 are not zero)");
   }
-  const std::uint32_t length = U32At(bytes, 8);
+  const std::uint32_t length = le::Load(bytes, 8, 4);
   if (length > kSharedStateMaxBytes) {
     throw SharedStateError("state file body length " + std::to_string(length) + " out of range");
   }
