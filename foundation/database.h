@@ -27,8 +27,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/files.h"
@@ -209,6 +211,56 @@ struct CompanionRecord {
   std::string raw;       ///< 45 bytes as read; the last 4 are kept unchanged
 };
 
+/// Record 1 ... 10 of Vol-LBL: the label of one volume.
+struct LabelRecord {
+  std::string label;  ///< 20; a blank label is 20 blanks
+};
+
+// ---- field tables ---------------------------------------------------------------------------
+//
+// Each record layout is one table of its fields in file order: name, byte offset, width and the
+// member of the record type it fills. The decoders, the encoders and tvdb's record output all
+// walk these tables.
+
+/// One field of a record layout. A text field is `width` bytes; an int16 field 2, a single 4, a
+/// flag 1. The readings of a CharBlock are one field of 4-byte slots, as many as the layout has.
+template <typename Record>
+struct RecordField {
+  using Member = std::variant<std::string Record::*, std::int16_t Record::*, float Record::*,
+                              char Record::*, std::array<float, kMaxSubgroupSize> Record::*>;
+  std::string_view name;
+  std::size_t offset;
+  std::size_t width;
+  Member member;
+};
+
+/// The fields of a ProductRecord (the 31 bytes from offset 69 are not used).
+std::span<const RecordField<ProductRecord>> ProductRecordFields();
+/// The fields of a CharacteristicRecord (the 31 bytes from offset 69 are not used).
+std::span<const RecordField<CharacteristicRecord>> CharacteristicRecordFields();
+/// The fields of a SampleHeader (the rest of the record is not used).
+std::span<const RecordField<SampleHeader>> SampleHeaderFields();
+/// The fields of a StudyRecord (the rest of the record is not used).
+std::span<const RecordField<StudyRecord>> StudyRecordFields();
+/// The fields of a SampleRecord before its blocks: date, time and comment in the control layout,
+/// none in the capability layout.
+std::span<const RecordField<SampleRecord>> SampleRecordFields(SampleLayout layout);
+/// The fields of a CharBlock within its block: the flag and the reading slots.
+std::span<const RecordField<CharBlock>> CharBlockFields();
+/// The fields of a CompanionRecord (its last 4 bytes are not written by this system).
+std::span<const RecordField<CompanionRecord>> CompanionRecordFields();
+/// The field of a Vol-LBL record.
+std::span<const RecordField<LabelRecord>> VolumeLabelFields();
+
+/// Where the blocks of a sample lie: the first block's offset, each block's width and its reading
+/// slots (control: 50, 25, 6; capability: 1, 5, 1).
+struct CharBlockPlacement {
+  std::size_t first_offset;
+  std::size_t width;
+  int reading_slots;
+};
+CharBlockPlacement CharBlockPlacementOf(SampleLayout layout);
+
 // Decoders take a record's bytes (a short record reads as if padded with zero bytes); encoders
 // return the record's bytes, starting from `raw` when it has the record's length and from zero
 // bytes otherwise.
@@ -232,6 +284,8 @@ std::string EncodeSampleRecord(const SampleRecord& sample, SampleLayout layout, 
                                int subgroupSize);
 CompanionRecord DecodeCompanionRecord(std::string_view bytes);
 std::string EncodeCompanionRecord(const CompanionRecord& record);
+LabelRecord DecodeLabelRecord(std::string_view bytes);
+std::string EncodeLabelRecord(const LabelRecord& record);
 
 // ---- files ----------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // there.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/database.h"
 #include "foundation/little_endian.h"
@@ -68,7 +69,157 @@ int SampleRecordLength(std::string_view studyType, int charCount) {
 int SampleRecordOffset(SampleLayout layout) { return layout == SampleLayout::kControl ? 1 : 2; }
 
 int CharBlockOffset(SampleLayout layout, int c) {
-  return layout == SampleLayout::kControl ? 50 + 25 * (c - 1) : 1 + 5 * (c - 1);
+  const CharBlockPlacement place = CharBlockPlacementOf(layout);
+  return static_cast<int>(place.first_offset + place.width * static_cast<std::size_t>(c - 1));
+}
+
+// ---- field tables ---------------------------------------------------------------------------
+
+namespace {
+
+using PR = ProductRecord;
+const RecordField<PR> kProductFields[] = {
+    {"recordType", 0, 3, &PR::recordType},
+    {"partNo", 3, 16, &PR::partNo},
+    {"partId", 19, 8, &PR::partId},
+    {"headerCaption1", 27, 10, &PR::headerCaption1},
+    {"headerCaption2", 37, 10, &PR::headerCaption2},
+    {"headerCaption3", 47, 10, &PR::headerCaption3},
+    {"charCount", 57, 2, &PR::charCount},
+    {"subgroupSize", 59, 2, &PR::subgroupSize},
+    {"studyCount", 61, 2, &PR::studyCount},
+    {"sigmaMethod", 63, 1, &PR::sigmaMethod},
+    {"exclusionSwitch", 64, 1, &PR::exclusionSwitch},
+    {"historyWindow", 65, 2, &PR::historyWindow},
+    {"reservedB", 67, 1, &PR::reservedB},
+    {"reservedC", 68, 1, &PR::reservedC},
+};
+
+using CR = CharacteristicRecord;
+const RecordField<CR> kCharacteristicFields[] = {
+    {"charName", 0, 15, &CR::charName},
+    {"units", 15, 10, &CR::units},
+    {"specNominal", 25, 4, &CR::specNominal},
+    {"specUpper", 29, 4, &CR::specUpper},
+    {"specLower", 33, 4, &CR::specLower},
+    {"intDigits", 37, 2, &CR::intDigits},
+    {"decimals", 39, 2, &CR::decimals},
+    {"readingOffset", 41, 4, &CR::readingOffset},
+    {"readingFactor", 45, 4, &CR::readingFactor},
+    {"storedLcl", 49, 4, &CR::storedLcl},
+    {"storedUcl", 53, 4, &CR::storedUcl},
+    {"storedRangeUcl", 57, 4, &CR::storedRangeUcl},
+    {"extraValue6", 61, 4, &CR::extraValue6},
+    {"extraValue7", 65, 4, &CR::extraValue7},
+};
+
+const RecordField<SampleHeader> kSampleHeaderFields[] = {
+    {"headerValue1", 0, 10, &SampleHeader::headerValue1},
+    {"headerValue2", 10, 10, &SampleHeader::headerValue2},
+    {"headerValue3", 20, 10, &SampleHeader::headerValue3},
+};
+constexpr std::size_t kSampleHeaderBytes = 30;
+
+const RecordField<StudyRecord> kStudyFields[] = {
+    {"studyDate", 0, 10, &StudyRecord::studyDate},
+    {"studyTime", 10, 5, &StudyRecord::studyTime},
+    {"studyComment", 15, 20, &StudyRecord::studyComment},
+};
+constexpr std::size_t kStudyRecordBytes = 35;
+
+const RecordField<SampleRecord> kControlSampleFields[] = {
+    {"sampleDate", 0, 10, &SampleRecord::sampleDate},
+    {"sampleTime", 10, 5, &SampleRecord::sampleTime},
+    {"sampleComment", 15, 20, &SampleRecord::sampleComment},
+};
+
+const RecordField<CharBlock> kCharBlockFields[] = {
+    {"charFlag", 0, 1, &CharBlock::charFlag},
+    {"reading", 1, 4, &CharBlock::reading},
+};
+
+const RecordField<CompanionRecord> kCompanionFields[] = {
+    {"noteFlag", 0, 1, &CompanionRecord::noteFlag},
+    {"noteText", 1, 40, &CompanionRecord::noteText},
+};
+
+const RecordField<LabelRecord> kVolumeLabelFields[] = {
+    {"label", 0, kVolumeLabelRecordLength, &LabelRecord::label},
+};
+
+template <typename T, typename Record>
+constexpr bool kMemberIs = std::is_same_v<std::remove_cvref_t<T>, Record>;
+
+// Fills the record's fields from bytes; a reading field takes `slots` readings.
+template <typename Record>
+void DecodeFields(std::span<const RecordField<Record>> fields, std::string_view b, Record& r,
+                  int slots = kMaxSubgroupSize) {
+  for (const RecordField<Record>& f : fields) {
+    std::visit(
+        [&](auto member) {
+          auto& value = r.*member;
+          using V = std::remove_cvref_t<decltype(value)>;
+          if constexpr (std::is_same_v<V, std::string>) {
+            value = GetText(b, f.offset, f.width);
+          } else if constexpr (std::is_same_v<V, std::int16_t>) {
+            value = GetInt16(b, f.offset);
+          } else if constexpr (std::is_same_v<V, float>) {
+            value = GetSingle(b, f.offset);
+          } else if constexpr (std::is_same_v<V, char>) {
+            value = static_cast<char>(le::ByteAt(b, f.offset));
+          } else {
+            for (int j = 0; j < slots; ++j) value[j] = GetSingle(b, f.offset + f.width * j);
+          }
+        },
+        f.member);
+  }
+}
+
+// Stores the record's fields into bytes (long enough for them); a reading field stores `slots`
+// readings and leaves the other slots as they are.
+template <typename Record>
+void EncodeFields(std::span<const RecordField<Record>> fields, const Record& r, std::string& b,
+                  int slots = kMaxSubgroupSize) {
+  for (const RecordField<Record>& f : fields) {
+    std::visit(
+        [&](auto member) {
+          const auto& value = r.*member;
+          using V = std::remove_cvref_t<decltype(value)>;
+          if constexpr (std::is_same_v<V, std::string>) {
+            PutText(b, f.offset, f.width, value);
+          } else if constexpr (std::is_same_v<V, std::int16_t>) {
+            PutInt16(b, f.offset, value);
+          } else if constexpr (std::is_same_v<V, float>) {
+            PutSingle(b, f.offset, value);
+          } else if constexpr (std::is_same_v<V, char>) {
+            b.at(f.offset) = value;
+          } else {
+            for (int j = 0; j < slots; ++j) PutSingle(b, f.offset + f.width * j, value[j]);
+          }
+        },
+        f.member);
+  }
+}
+
+}  // namespace
+
+std::span<const RecordField<ProductRecord>> ProductRecordFields() { return kProductFields; }
+std::span<const RecordField<CharacteristicRecord>> CharacteristicRecordFields() {
+  return kCharacteristicFields;
+}
+std::span<const RecordField<SampleHeader>> SampleHeaderFields() { return kSampleHeaderFields; }
+std::span<const RecordField<StudyRecord>> StudyRecordFields() { return kStudyFields; }
+std::span<const RecordField<SampleRecord>> SampleRecordFields(SampleLayout layout) {
+  if (layout == SampleLayout::kControl) return kControlSampleFields;
+  return {};
+}
+std::span<const RecordField<CharBlock>> CharBlockFields() { return kCharBlockFields; }
+std::span<const RecordField<CompanionRecord>> CompanionRecordFields() { return kCompanionFields; }
+std::span<const RecordField<LabelRecord>> VolumeLabelFields() { return kVolumeLabelFields; }
+
+CharBlockPlacement CharBlockPlacementOf(SampleLayout layout) {
+  if (layout == SampleLayout::kControl) return {50, 25, kMaxSubgroupSize};
+  return {1, 5, 1};
 }
 
 // ---- product and characteristic records ---------------------------------------------------
@@ -76,80 +227,26 @@ int CharBlockOffset(SampleLayout layout, int c) {
 ProductRecord DecodeProductRecord(std::string_view bytes) {
   ProductRecord r;
   r.raw = Padded(bytes, kProductRecordLength);
-  const std::string& b = r.raw;
-  r.recordType = GetText(b, 0, 3);
-  r.partNo = GetText(b, 3, 16);
-  r.partId = GetText(b, 19, 8);
-  r.headerCaption1 = GetText(b, 27, 10);
-  r.headerCaption2 = GetText(b, 37, 10);
-  r.headerCaption3 = GetText(b, 47, 10);
-  r.charCount = GetInt16(b, 57);
-  r.subgroupSize = GetInt16(b, 59);
-  r.studyCount = GetInt16(b, 61);
-  r.sigmaMethod = GetText(b, 63, 1);
-  r.exclusionSwitch = GetText(b, 64, 1);
-  r.historyWindow = GetInt16(b, 65);
-  r.reservedB = GetText(b, 67, 1);
-  r.reservedC = GetText(b, 68, 1);
+  DecodeFields(ProductRecordFields(), r.raw, r);
   return r;
 }
 
 std::string EncodeProductRecord(const ProductRecord& r) {
   std::string b = BaseBytes(r.raw, kProductRecordLength);
-  PutText(b, 0, 3, r.recordType);
-  PutText(b, 3, 16, r.partNo);
-  PutText(b, 19, 8, r.partId);
-  PutText(b, 27, 10, r.headerCaption1);
-  PutText(b, 37, 10, r.headerCaption2);
-  PutText(b, 47, 10, r.headerCaption3);
-  PutInt16(b, 57, r.charCount);
-  PutInt16(b, 59, r.subgroupSize);
-  PutInt16(b, 61, r.studyCount);
-  PutText(b, 63, 1, r.sigmaMethod);
-  PutText(b, 64, 1, r.exclusionSwitch);
-  PutInt16(b, 65, r.historyWindow);
-  PutText(b, 67, 1, r.reservedB);
-  PutText(b, 68, 1, r.reservedC);
+  EncodeFields(ProductRecordFields(), r, b);
   return b;
 }
 
 CharacteristicRecord DecodeCharacteristicRecord(std::string_view bytes) {
   CharacteristicRecord r;
   r.raw = Padded(bytes, kCharacteristicRecordLength);
-  const std::string& b = r.raw;
-  r.charName = GetText(b, 0, 15);
-  r.units = GetText(b, 15, 10);
-  r.specNominal = GetSingle(b, 25);
-  r.specUpper = GetSingle(b, 29);
-  r.specLower = GetSingle(b, 33);
-  r.intDigits = GetInt16(b, 37);
-  r.decimals = GetInt16(b, 39);
-  r.readingOffset = GetSingle(b, 41);
-  r.readingFactor = GetSingle(b, 45);
-  r.storedLcl = GetSingle(b, 49);
-  r.storedUcl = GetSingle(b, 53);
-  r.storedRangeUcl = GetSingle(b, 57);
-  r.extraValue6 = GetSingle(b, 61);
-  r.extraValue7 = GetSingle(b, 65);
+  DecodeFields(CharacteristicRecordFields(), r.raw, r);
   return r;
 }
 
 std::string EncodeCharacteristicRecord(const CharacteristicRecord& r) {
   std::string b = BaseBytes(r.raw, kCharacteristicRecordLength);
-  PutText(b, 0, 15, r.charName);
-  PutText(b, 15, 10, r.units);
-  PutSingle(b, 25, r.specNominal);
-  PutSingle(b, 29, r.specUpper);
-  PutSingle(b, 33, r.specLower);
-  PutInt16(b, 37, r.intDigits);
-  PutInt16(b, 39, r.decimals);
-  PutSingle(b, 41, r.readingOffset);
-  PutSingle(b, 45, r.readingFactor);
-  PutSingle(b, 49, r.storedLcl);
-  PutSingle(b, 53, r.storedUcl);
-  PutSingle(b, 57, r.storedRangeUcl);
-  PutSingle(b, 61, r.extraValue6);
-  PutSingle(b, 65, r.extraValue7);
+  EncodeFields(CharacteristicRecordFields(), r, b);
   return b;
 }
 
@@ -158,36 +255,26 @@ std::string EncodeCharacteristicRecord(const CharacteristicRecord& r) {
 SampleHeader DecodeSampleHeader(std::string_view bytes) {
   SampleHeader h;
   h.raw = std::string(bytes);
-  std::string b = Padded(bytes, std::max<std::size_t>(bytes.size(), 30));
-  h.headerValue1 = GetText(b, 0, 10);
-  h.headerValue2 = GetText(b, 10, 10);
-  h.headerValue3 = GetText(b, 20, 10);
+  DecodeFields(SampleHeaderFields(), Padded(bytes, std::max(bytes.size(), kSampleHeaderBytes)), h);
   return h;
 }
 
 std::string EncodeSampleHeader(const SampleHeader& h, int record_length) {
   std::string b = BaseBytes(h.raw, static_cast<std::size_t>(record_length));
-  PutText(b, 0, 10, h.headerValue1);
-  PutText(b, 10, 10, h.headerValue2);
-  PutText(b, 20, 10, h.headerValue3);
+  EncodeFields(SampleHeaderFields(), h, b);
   return b;
 }
 
 StudyRecord DecodeStudyRecord(std::string_view bytes) {
   StudyRecord s;
   s.raw = std::string(bytes);
-  std::string b = Padded(bytes, std::max<std::size_t>(bytes.size(), 35));
-  s.studyDate = GetText(b, 0, 10);
-  s.studyTime = GetText(b, 10, 5);
-  s.studyComment = GetText(b, 15, 20);
+  DecodeFields(StudyRecordFields(), Padded(bytes, std::max(bytes.size(), kStudyRecordBytes)), s);
   return s;
 }
 
 std::string EncodeStudyRecord(const StudyRecord& s, int record_length) {
   std::string b = BaseBytes(s.raw, static_cast<std::size_t>(record_length));
-  PutText(b, 0, 10, s.studyDate);
-  PutText(b, 10, 5, s.studyTime);
-  PutText(b, 15, 20, s.studyComment);
+  EncodeFields(StudyRecordFields(), s, b);
   return b;
 }
 
@@ -218,19 +305,12 @@ SampleRecord DecodeSampleRecord(std::string_view bytes, SampleLayout layout, int
   const auto length = static_cast<std::size_t>(SampleRecordLength(layout, charCount));
   s.raw = Padded(bytes, std::max(length, bytes.size()));
   const std::string& b = s.raw;
-  if (layout == SampleLayout::kControl) {
-    s.sampleDate = GetText(b, 0, 10);
-    s.sampleTime = GetText(b, 10, 5);
-    s.sampleComment = GetText(b, 15, 20);
-  }
-  const int slots = layout == SampleLayout::kControl ? kMaxSubgroupSize : 1;
-  const std::size_t width = layout == SampleLayout::kControl ? 25 : 5;
+  DecodeFields(SampleRecordFields(layout), b, s);
+  const CharBlockPlacement place = CharBlockPlacementOf(layout);
   for (int c = 1; c <= charCount; ++c) {
     CharBlock block;
-    const auto at = static_cast<std::size_t>(CharBlockOffset(layout, c));
-    block.raw = b.substr(at, width);
-    block.charFlag = b[at];
-    for (int j = 0; j < slots; ++j) block.reading[j] = GetSingle(b, at + 1 + 4 * j);
+    block.raw = b.substr(static_cast<std::size_t>(CharBlockOffset(layout, c)), place.width);
+    DecodeFields(CharBlockFields(), block.raw, block, place.reading_slots);
     s.blocks.push_back(std::move(block));
   }
   return s;
@@ -240,23 +320,18 @@ std::string EncodeSampleRecord(const SampleRecord& s, SampleLayout layout, int c
                                int subgroupSize) {
   const auto length = static_cast<std::size_t>(SampleRecordLength(layout, charCount));
   std::string b = BaseBytes(s.raw, length);
-  if (layout == SampleLayout::kControl) {
-    PutText(b, 0, 10, s.sampleDate);
-    PutText(b, 10, 5, s.sampleTime);
-    PutText(b, 15, 20, s.sampleComment);
-  }
-  const int slots = layout == SampleLayout::kControl
-                        ? std::clamp(subgroupSize, 0, kMaxSubgroupSize)
-                        : 1;
-  const std::size_t width = layout == SampleLayout::kControl ? 25 : 5;
+  EncodeFields(SampleRecordFields(layout), s, b);
+  const CharBlockPlacement place = CharBlockPlacementOf(layout);
+  // A control block takes the subgroup's readings, a capability block always its one reading.
+  const int slots = layout == SampleLayout::kControl ? std::clamp(subgroupSize, 0, place.reading_slots)
+                                                     : place.reading_slots;
   for (int c = 1; c <= charCount; ++c) {
     const CharBlock block = static_cast<std::size_t>(c) <= s.blocks.size()
                                 ? s.blocks[c - 1]
                                 : CharBlock::Skipped();
-    std::string field(width, ' ');
-    field[0] = block.charFlag;
-    for (int j = 0; j < slots; ++j) PutSingle(field, 1 + 4 * j, block.reading[j]);
-    b.replace(static_cast<std::size_t>(CharBlockOffset(layout, c)), width, field);
+    std::string field(place.width, ' ');
+    EncodeFields(CharBlockFields(), block, field, slots);
+    b.replace(static_cast<std::size_t>(CharBlockOffset(layout, c)), place.width, field);
   }
   return b;
 }
@@ -264,15 +339,25 @@ std::string EncodeSampleRecord(const SampleRecord& s, SampleLayout layout, int c
 CompanionRecord DecodeCompanionRecord(std::string_view bytes) {
   CompanionRecord r;
   r.raw = Padded(bytes, kCompanionRecordLength);
-  r.noteFlag = GetText(r.raw, 0, 1);
-  r.noteText = GetText(r.raw, 1, 40);
+  DecodeFields(CompanionRecordFields(), r.raw, r);
   return r;
 }
 
 std::string EncodeCompanionRecord(const CompanionRecord& r) {
   std::string b = BaseBytes(r.raw, kCompanionRecordLength);
-  PutText(b, 0, 1, r.noteFlag);
-  PutText(b, 1, 40, r.noteText);
+  EncodeFields(CompanionRecordFields(), r, b);
+  return b;
+}
+
+LabelRecord DecodeLabelRecord(std::string_view bytes) {
+  LabelRecord r;
+  DecodeFields(VolumeLabelFields(), bytes, r);
+  return r;
+}
+
+std::string EncodeLabelRecord(const LabelRecord& r) {
+  std::string b(kVolumeLabelRecordLength, ' ');
+  EncodeFields(VolumeLabelFields(), r, b);
   return b;
 }
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <random>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "foundation/database.h"
 
@@ -123,6 +126,76 @@ TEST(CharacteristicRecordLayout, GoldenBytesOfANewRecord) {
 
 // Any record read from a file encodes back to the same bytes: the fields cover what they cover
 // and every other byte is kept.
+// Each field table covers its layout's used bytes from offset 0 without gaps or overlaps, each
+// field as wide as its type, and ends where the layout's unused bytes begin.
+struct TableShape {
+  const char* layout;
+  std::vector<std::size_t> offsets;  // of every field, in table order
+  std::size_t end;                   // where the used bytes end
+  bool widths_fit_types;
+};
+
+template <typename Record>
+TableShape ShapeOf(const char* layout, std::span<const RecordField<Record>> fields) {
+  TableShape shape{layout, {}, 0, true};
+  for (const RecordField<Record>& f : fields) {
+    shape.offsets.push_back(f.offset);
+    std::size_t width = f.width;
+    std::visit(
+        [&](auto member) {
+          using V = std::remove_cvref_t<decltype(std::declval<Record&>().*member)>;
+          if constexpr (std::is_same_v<V, std::int16_t>) shape.widths_fit_types &= f.width == 2;
+          if constexpr (std::is_same_v<V, float>) shape.widths_fit_types &= f.width == 4;
+          if constexpr (std::is_same_v<V, char>) shape.widths_fit_types &= f.width == 1;
+          if constexpr (std::is_same_v<V, std::array<float, kMaxSubgroupSize>>) {
+            shape.widths_fit_types &= f.width == 4;
+            width = 4 * kMaxSubgroupSize;
+          }
+        },
+        f.member);
+    shape.end = f.offset + width;
+  }
+  return shape;
+}
+
+TEST(RecordLayouts, FieldTablesCoverTheUsedBytesInOrder) {
+  const TableShape shapes[] = {
+      ShapeOf("product", ProductRecordFields()),
+      ShapeOf("characteristic", CharacteristicRecordFields()),
+      ShapeOf("sample header", SampleHeaderFields()),
+      ShapeOf("study record", StudyRecordFields()),
+      ShapeOf("control sample", SampleRecordFields(SampleLayout::kControl)),
+      ShapeOf("char block", CharBlockFields()),
+      ShapeOf("companion", CompanionRecordFields()),
+      ShapeOf("volume label", VolumeLabelFields()),
+  };
+  const std::vector<std::vector<std::size_t>> offsets = {
+      {0, 3, 19, 27, 37, 47, 57, 59, 61, 63, 64, 65, 67, 68},
+      {0, 15, 25, 29, 33, 37, 39, 41, 45, 49, 53, 57, 61, 65},
+      {0, 10, 20},
+      {0, 10, 15},
+      {0, 10, 15},
+      {0, 1},
+      {0, 1},
+      {0},
+  };
+  const std::size_t ends[] = {69, 69, 30, 35, 35, 25, 41, 20};
+  for (std::size_t i = 0; i < std::size(shapes); ++i) {
+    EXPECT_EQ(shapes[i].offsets, offsets[i]) << shapes[i].layout;
+    EXPECT_EQ(shapes[i].end, ends[i]) << shapes[i].layout;
+    EXPECT_TRUE(shapes[i].widths_fit_types) << shapes[i].layout;
+  }
+  EXPECT_TRUE(SampleRecordFields(SampleLayout::kCapability).empty());
+  EXPECT_EQ(CharBlockPlacementOf(SampleLayout::kControl).width, 25u);
+  EXPECT_EQ(CharBlockPlacementOf(SampleLayout::kCapability).width, 5u);
+}
+
+TEST(RecordLayouts, VolumeLabelRecordIsTwentyBlankPaddedBytes) {
+  EXPECT_EQ(EncodeLabelRecord({"PLANT 1"}), "PLANT 1             ");
+  EXPECT_EQ(EncodeLabelRecord({std::string(25, 'X')}), std::string(20, 'X'));
+  EXPECT_EQ(DecodeLabelRecord("PLANT 2 ASSEMBLY    ").label, "PLANT 2 ASSEMBLY    ");
+}
+
 TEST(RecordLayouts, DecodeThenEncodeKeepsEveryByte) {
   std::mt19937 rng(1991);
   for (int i = 0; i < 50; ++i) {

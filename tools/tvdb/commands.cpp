@@ -89,6 +89,16 @@ std::map<std::string, std::string> ParseFields(const std::vector<std::string>& a
 
 namespace {
 
+// The names of a record layout's fields, in table order, leaving out `except`.
+template <typename Record>
+std::vector<std::string> FieldNames(std::span<const RecordField<Record>> fields,
+                                    std::string_view except = {}) {
+  std::vector<std::string> names;
+  for (const RecordField<Record>& f : fields)
+    if (f.name != except) names.emplace_back(f.name);
+  return names;
+}
+
 void Need(const std::vector<std::string>& args, std::size_t count, const std::string& form) {
   if (args.size() < count) throw UsageError("usage: tvdb " + form);
 }
@@ -170,10 +180,8 @@ void Emit(Context& ctx, const RecordOut& out, const std::string& title) {
 // ---- products and characteristics -------------------------------------------------------------
 
 int AddProduct(Context& ctx, const std::vector<std::string>& args) {
-  const auto f = ParseFields(args, 1,
-                             {"recordType", "partNo", "partId", "headerCaption1", "headerCaption2",
-                              "headerCaption3", "charCount", "subgroupSize", "sigmaMethod", "exclusionSwitch", "historyWindow", "reservedB",
-                              "reservedC"});
+  // Every field but studyCount, which counts the studies added later.
+  const auto f = ParseFields(args, 1, FieldNames(ProductRecordFields(), "studyCount"));
   auto get = [&f](const std::string& k, const std::string& fallback) {
     auto it = f.find(k);
     return it == f.end() ? fallback : it->second;
@@ -215,11 +223,7 @@ int AddProduct(Context& ctx, const std::vector<std::string>& args) {
 int AddChar(Context& ctx, const std::vector<std::string>& args) {
   Need(args, 2, "add-char P FIELD=VALUE ...");
   const int p = ParseInt("product", args[1], 1, 32767);
-  const auto f = ParseFields(args, 2,
-                             {"charName", "units", "specNominal", "specUpper", "specLower",
-                              "intDigits", "decimals", "readingOffset", "readingFactor",
-                              "storedLcl", "storedUcl", "storedRangeUcl", "extraValue6",
-                              "extraValue7"});
+  const auto f = ParseFields(args, 2, FieldNames(CharacteristicRecordFields()));
   auto get = [&f](const std::string& k, const std::string& fallback) {
     auto it = f.find(k);
     return it == f.end() ? fallback : it->second;
@@ -269,8 +273,11 @@ int AddStudy(Context& ctx, const std::vector<std::string>& args) {
   Need(args, 2, "add-study P FIELD=VALUE ...");
   const int p = ParseInt("product", args[1], 1, 32767);
   const bool cap = LayoutOf(ctx.studyType) == SampleLayout::kCapability;
-  std::vector<std::string> known = {"headerValue1", "headerValue2", "headerValue3"};
-  if (cap) known.insert(known.end(), {"studyDate", "studyTime", "studyComment"});
+  std::vector<std::string> known = FieldNames(SampleHeaderFields());
+  if (cap) {
+    const std::vector<std::string> study = FieldNames(StudyRecordFields());
+    known.insert(known.end(), study.begin(), study.end());
+  }
   const auto f = ParseFields(args, 2, known);
   auto get = [&f](const std::string& k) {
     auto it = f.find(k);
@@ -399,9 +406,7 @@ int SetLabel(Context& ctx, const std::vector<std::string>& args) {
   VolumeLabelLookup(ctx.files, ctx.dataPath, ctx.studyType, v);
   RandomFile file = ctx.files.OpenRandom(VolumeLabelName(ctx.dataPath, ctx.studyType),
                                          kVolumeLabelRecordLength);
-  std::string label(kVolumeLabelRecordLength, ' ');
-  PutText(label, 0, kVolumeLabelRecordLength, args[2]);
-  file.Write(VolumeLabelRecord(v), label);
+  file.Write(VolumeLabelRecord(v), EncodeLabelRecord({args[2]}));
   return 0;
 }
 
@@ -507,7 +512,7 @@ int Show(Context& ctx, const std::vector<std::string>& args) {
     if (v.size() != 1 || v[0] < 'A' || v[0] > 'J') throw UsageError("volume: A to J");
     RecordOut o;
     o.Text("volume", v);
-    o.Text("label", VolumeLabelLookup(ctx.files, ctx.dataPath, ctx.studyType, v));
+    o.Add(Describe(LabelRecord{VolumeLabelLookup(ctx.files, ctx.dataPath, ctx.studyType, v)}));
     Emit(ctx, o, "volume label");
     return 0;
   }

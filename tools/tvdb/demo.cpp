@@ -126,11 +126,7 @@ class DemoWriter {
     CreateVolumeDirectories(files_, dataPath_, type, "A");
     VolumeLabelLookup(files_, dataPath_, type, "A");
     RandomFile file = files_.OpenRandom(VolumeLabelName(dataPath_, type), kVolumeLabelRecordLength);
-    for (const auto& [v, text] : labels) {
-      std::string label(kVolumeLabelRecordLength, ' ');
-      PutText(label, 0, kVolumeLabelRecordLength, text);
-      file.Write(v - 'A' + 1, label);
-    }
+    for (const auto& [v, text] : labels) file.Write(v - 'A' + 1, EncodeLabelRecord({text}));
   }
 
   int Product(const std::string& type, ProductRecord r, const std::vector<CharSpec>& chars) {

@@ -2,6 +2,8 @@
 // JSON object written by hand; NoValue shows as "NoValue" in text and null in JSON.
 #include <charconv>
 #include <cstdio>
+#include <type_traits>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "tools/tvdb/tvdb.h"
@@ -91,96 +93,90 @@ std::string RecordOut::Lines(const std::string& indent) const {
   return out;
 }
 
-RecordOut Describe(const ProductRecord& r) {
+namespace {
+
+// One field's value as JSON and as text; a reading field shows its first `slots` readings.
+template <typename Record>
+std::pair<std::string, std::string> Shown(const RecordField<Record>& f, const Record& r, int slots) {
+  return std::visit(
+      [&](auto member) -> std::pair<std::string, std::string> {
+        const auto& value = r.*member;
+        using V = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<V, std::string>) {
+          return {JsonString(value), ShownText(value)};
+        } else if constexpr (std::is_same_v<V, std::int16_t>) {
+          return {std::to_string(value), std::to_string(value)};
+        } else if constexpr (std::is_same_v<V, float>) {
+          return {ShownSingle(value, true), ShownSingle(value, false)};
+        } else if constexpr (std::is_same_v<V, char>) {
+          return {JsonString(std::string(1, value)), ShownText(std::string(1, value))};
+        } else {
+          std::string json = "[";
+          std::string text;
+          for (int j = 0; j < slots && j < kMaxSubgroupSize; ++j) {
+            if (j > 0) {
+              json += ", ";
+              text += " ";
+            }
+            json += ShownSingle(value[j], true);
+            text += ShownSingle(value[j], false);
+          }
+          return {json + "]", text};
+        }
+      },
+      f.member);
+}
+
+// Every field of a record in the order of its field table.
+template <typename Record>
+RecordOut DescribeFields(std::span<const RecordField<Record>> fields, const Record& r) {
   RecordOut o;
-  o.Text("recordType", r.recordType);
-  o.Text("partNo", r.partNo);
-  o.Text("partId", r.partId);
-  o.Text("headerCaption1", r.headerCaption1);
-  o.Text("headerCaption2", r.headerCaption2);
-  o.Text("headerCaption3", r.headerCaption3);
-  o.Int("charCount", r.charCount);
-  o.Int("subgroupSize", r.subgroupSize);
-  o.Int("studyCount", r.studyCount);
-  o.Text("sigmaMethod", r.sigmaMethod);
-  o.Text("exclusionSwitch", r.exclusionSwitch);
-  o.Int("historyWindow", r.historyWindow);
-  o.Text("reservedB", r.reservedB);
-  o.Text("reservedC", r.reservedC);
+  for (const RecordField<Record>& f : fields) {
+    auto [json, text] = Shown(f, r, kMaxSubgroupSize);
+    o.Raw(std::string(f.name), json, text);
+  }
   return o;
 }
+
+}  // namespace
+
+RecordOut Describe(const ProductRecord& r) { return DescribeFields(ProductRecordFields(), r); }
 
 RecordOut Describe(const CharacteristicRecord& r) {
-  RecordOut o;
-  o.Text("charName", r.charName);
-  o.Text("units", r.units);
-  o.Single("specNominal", r.specNominal);
-  o.Single("specUpper", r.specUpper);
-  o.Single("specLower", r.specLower);
-  o.Int("intDigits", r.intDigits);
-  o.Int("decimals", r.decimals);
-  o.Single("readingOffset", r.readingOffset);
-  o.Single("readingFactor", r.readingFactor);
-  o.Single("storedLcl", r.storedLcl);
-  o.Single("storedUcl", r.storedUcl);
-  o.Single("storedRangeUcl", r.storedRangeUcl);
-  o.Single("extraValue6", r.extraValue6);
-  o.Single("extraValue7", r.extraValue7);
-  return o;
+  return DescribeFields(CharacteristicRecordFields(), r);
 }
 
-RecordOut Describe(const SampleHeader& r) {
-  RecordOut o;
-  o.Text("headerValue1", r.headerValue1);
-  o.Text("headerValue2", r.headerValue2);
-  o.Text("headerValue3", r.headerValue3);
-  return o;
-}
+RecordOut Describe(const SampleHeader& r) { return DescribeFields(SampleHeaderFields(), r); }
 
-RecordOut Describe(const StudyRecord& r) {
-  RecordOut o;
-  o.Text("studyDate", r.studyDate);
-  o.Text("studyTime", r.studyTime);
-  o.Text("studyComment", r.studyComment);
-  return o;
-}
+RecordOut Describe(const StudyRecord& r) { return DescribeFields(StudyRecordFields(), r); }
 
 RecordOut Describe(const SampleRecord& r, SampleLayout layout, int readings) {
-  RecordOut o;
-  if (layout == SampleLayout::kControl) {
-    o.Text("sampleDate", r.sampleDate);
-    o.Text("sampleTime", r.sampleTime);
-    o.Text("sampleComment", r.sampleComment);
-  }
-  const int slots = layout == SampleLayout::kControl ? readings : 1;
+  RecordOut o = DescribeFields(SampleRecordFields(layout), r);
+  const int slots = layout == SampleLayout::kControl ? readings : CharBlockPlacementOf(layout).reading_slots;
   std::string json = "[";
   std::string text;
   for (std::size_t c = 0; c < r.blocks.size(); ++c) {
-    const CharBlock& b = r.blocks[c];
-    std::string values_json, values_text;
-    for (int j = 0; j < slots && j < kMaxSubgroupSize; ++j) {
-      if (j > 0) {
-        values_json += ", ";
-        values_text += " ";
+    std::string block_json = "{";
+    std::string block_text;
+    for (const RecordField<CharBlock>& f : CharBlockFields()) {
+      auto [fj, ft] = Shown(f, r.blocks[c], slots);
+      if (block_json.size() > 1) {
+        block_json += ", ";
+        block_text += " ";
       }
-      values_json += ShownSingle(b.reading[j], true);
-      values_text += ShownSingle(b.reading[j], false);
+      block_json += JsonString(std::string(f.name)) + ": " + fj;
+      block_text += ft;
     }
     if (c > 0) json += ", ";
-    json += "{\"charFlag\": " + JsonString(std::string(1, b.charFlag)) + ", \"reading\": [" +
-            values_json + "]}";
-    text += "\n  " + std::to_string(c + 1) + ": " + ShownText(std::string(1, b.charFlag)) + " " +
-            values_text;
+    json += block_json + "}";
+    text += "\n  " + std::to_string(c + 1) + ": " + block_text;
   }
   o.Raw("blocks", json + "]", text);
   return o;
 }
 
-RecordOut Describe(const CompanionRecord& r) {
-  RecordOut o;
-  o.Text("noteFlag", r.noteFlag);
-  o.Text("noteText", r.noteText);
-  return o;
-}
+RecordOut Describe(const CompanionRecord& r) { return DescribeFields(CompanionRecordFields(), r); }
+
+RecordOut Describe(const LabelRecord& r) { return DescribeFields(VolumeLabelFields(), r); }
 
 }  // namespace tv::tvdb

@@ -66,6 +66,8 @@ class RecordOut {
   void Single(const std::string& name, float value);
   /// A nested value already in JSON / text form.
   void Raw(const std::string& name, const std::string& json, const std::string& text);
+  /// The fields of another record after these.
+  void Add(const RecordOut& other) { fields_.insert(fields_.end(), other.fields_.begin(), other.fields_.end()); }
   std::string Json() const;
   std::string Lines(const std::string& indent = "") const;
 
@@ -90,5 +92,6 @@ RecordOut Describe(const StudyRecord& r);
 /// A sample with its first `readings` reading slots of each block.
 RecordOut Describe(const SampleRecord& r, SampleLayout layout, int readings);
 RecordOut Describe(const CompanionRecord& r);
+RecordOut Describe(const LabelRecord& r);
 
 }  // namespace tv::tvdb
