@@ -1,0 +1,199 @@
+// SPREADSTAT's start-up: the cell specification, the display formats, the checks of the shared
+// state before anything is read, the key helpers, the error trap with the program's own
+// division-by-zero and overflow case, and the dispatch on analysisMode and runOption.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "foundation/format.h"
+#include "foundation/setup.h"
+#include "platform/keys.h"
+#include "spreadstat/spreadstat.h"
+
+namespace tv::spreadstat {
+
+namespace {
+
+// A cell specification number as a single; one beyond the single's range is kept as a huge value
+// that the checks refuse.
+float SpecNumber(std::string_view text) {
+  double v = 0;
+  try {
+    v = ReadNumber(text);
+  } catch (const SystemError&) {
+    return std::numeric_limits<float>::infinity();
+  }
+  if (std::fabs(v) > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
+}  // namespace
+
+CellSpec DecodeCellSpec(const std::string& text) {
+  float values[6] = {};
+  std::string rest = text;
+  for (float& v : values) {
+    v = SpecNumber(rest);
+    const std::size_t slash = rest.find('/');
+    rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+  }
+  CellSpec c;
+  const float k = values[0];
+  const int mode = std::fabs(k) < 32767.0f ? ToInt16(k) : 0;
+  c.cellMode = mode == 2 ? 'M' : mode == 3 ? 'B' : 'A';
+  c.cellStart = values[1];
+  c.cellWidthGiven = values[2];
+  c.rangeGiven = values[3];
+  c.rangeLow = values[4];
+  c.rangeHigh = values[5];
+  return c;
+}
+
+std::string ValueFormat(int intDigits, int decimals) {
+  return (std::string(intDigits, '#') + "." + std::string(decimals, '#') + std::string(8, ' '))
+      .substr(0, 8);
+}
+
+std::string StatFormat(int intDigits, int decimals) {
+  return (std::string(intDigits, '#') + "." + std::string(decimals + 1, '#') + std::string(9, ' '))
+      .substr(0, 9);
+}
+
+std::string CellFormat(int intDigits, int decimals) {
+  return std::string(intDigits, '#') + "." + std::string(decimals + 1, '#');
+}
+
+std::string RefusalOf(const SharedState& st) {
+  if (st.analysisMode != "HIS" && st.analysisMode != "CAP") return "";
+  if (st.subgroupSize < 1 || st.subgroupSize > 6) return "SUBGROUP SIZE IS NOT 1 TO 6.";
+  if (st.countT < 1) return "NO SUBGROUP IS COUNTED.";
+  const std::int32_t n = static_cast<std::int32_t>(st.subgroupSize) * st.countT;
+  if (n > kMeasurementBound) return "MORE THAN 1000 MEASUREMENTS.";
+  if (st.subgroupCount > kSubgroupBound) return "MORE THAN 100 SUBGROUPS.";
+  if ((st.studyType == "CTL" || st.studyType == "MVG") && n > GatheredCount(st))
+    return "FEWER READINGS THAN COUNTED.";
+  if (st.intDigits < 0 || st.intDigits > kMaxIntDigits || st.decimals < 0 ||
+      st.decimals > kMaxDecimals)
+    return "DISPLAY FORMAT OUT OF RANGE.";
+  if (st.analysisMode == "HIS" && (st.cellCount < 5 || st.cellCount > 12))
+    return "CELL COUNT IS NOT 5 TO 12.";
+  if (st.analysisMode == "CAP" && (st.cellCount < 1 || st.cellCount > kMaxCellCount))
+    return "CELL COUNT IS NOT 1 TO 20.";
+  switch (CheckSpecification(st.specNominal, st.specUpper, st.specLower)) {
+    case SpecificationFault::kNothingGiven:
+      return "NO SPECIFICATION GIVEN.";
+    case SpecificationFault::kLimitsWithoutNominal:
+      return "TWO LIMITS WITHOUT A SPECIFICATION VALUE.";
+    case SpecificationFault::kNoLimit:
+      if (st.analysisMode == "CAP") return "NO SPECIFICATION LIMIT GIVEN.";
+      break;
+    case SpecificationFault::kNone:
+      break;
+  }
+  for (float v : {st.specNominal, st.specUpper, st.specLower})
+    if (!std::isfinite(v)) return "SPECIFICATION OUT OF RANGE.";
+  return "";
+}
+
+std::string WaitKey(Spreadstat& ss, int& keyCode) {
+  keyCode = 0;
+  std::string k = tv::WaitKey(*ss.p.keyboard);
+  keyCode = static_cast<unsigned char>(CodeLetterOf(k));
+  return k;
+}
+
+int WaitFunctionKey(Spreadstat& ss) {
+  ss.p.keyboard->Flush();
+  for (;;) {
+    int keyCode = 0;
+    WaitKey(ss, keyCode);
+    if (keyCode != 0) return keyCode;
+  }
+}
+
+namespace {
+
+bool Unattended(int runOption) { return runOption == 200 || runOption == 210 || runOption == 220; }
+
+// The screen of the program's own error case and of a refused state: the message on rows 22 and
+// 23, then F10; the start-up screen mode is restored for the return to the caller.
+void StopScreen(Spreadstat& ss, const std::string& message) {
+  if (ss.st.runOption >= 200) return;
+  Screen& s = ss.p.screen;
+  s.PrintAt(22, 1, message);
+  s.PrintAt(23, 1, "<F10> TO RESTART PROGRAM.");
+  while (WaitFunctionKey(ss) != kKeyCodeF10) {
+  }
+  s.SetMode(ss.startMode);
+  if (ss.colour()) CLR(ss.kit, ss.profile.TextFg, ss.profile.TextBg);
+}
+
+}  // namespace
+
+int Run(Platform& p) {
+  Spreadstat ss(p);
+  ss.st = ReceiveSharedState(p, kSpreadstatStateFields);
+  SharedState& st = ss.st;
+  ss.profile.DisplayType = st.DisplayType;
+  ss.profile.MonoFlag = st.MonoFlag;
+  ss.profile.CompanyName = st.CompanyName;
+  SetProfileColours(ss.profile);
+
+  // 1. The cell specification.
+  if (st.analysisMode != "NORM") {
+    if (st.runOption >= 200) st.cellSpec = "1/0/0/0/0/0/";
+    ss.cells_spec = DecodeCellSpec(st.cellSpec);
+    st.cellSpec = std::string(1, ss.cells_spec.cellMode);
+  }
+  // 2., 3. The screen and the cursor.
+  if (ss.colour()) {
+    ss.charPixelsX = 8;
+    ss.charPixelsY = 8;
+    ss.startMode = ScreenMode::kColourText;
+  } else {
+    ss.charPixelsX = 9;
+    ss.charPixelsY = 14;
+    ss.startMode = ScreenMode::kHercules;
+  }
+  p.screen.SetMode(ss.startMode);
+  if (ss.colour()) CLR(ss.kit, ss.profile.TextFg, ss.profile.TextBg);
+  p.screen.Clear();
+  p.screen.ShowCursor(false);
+  // 4. The error trap: division by zero and overflow stop the analysis (no retry).
+  Row25Trap trap(p, ss.profile, {}, [&ss](const SystemError& e, Verdict& verdict) {
+    if (e.number() != err::kDivisionByZero && e.number() != err::kOverflow) return false;
+    StopScreen(ss, "DIVISION BY ZERO.  CHECK DATA ENTERED.");
+    verdict = Verdict::kSkip;
+    return true;
+  });
+  ss.traps.Install(&trap);
+
+  if (Unattended(st.runOption)) {
+    std::fprintf(stderr, "SPREADSTAT: run option %d is not available in this version\n",
+                 static_cast<int>(st.runOption));
+    if (p.release_terminal) p.release_terminal();
+    return kExitError;
+  }
+
+  const std::string refusal = RefusalOf(st);
+  if (!refusal.empty()) {
+    StopScreen(ss, refusal + "  CHECK DATA ENTERED.");
+    ReturnToCaller(ss);
+    return kExitOk;
+  }
+  // 5. The display formats.
+  ss.valueFormat = ValueFormat(st.intDigits, st.decimals);
+  ss.statFormat = StatFormat(st.intDigits, st.decimals);
+  ss.cellFormat = CellFormat(st.intDigits, st.decimals);
+
+  // 6. The dispatch.
+  const bool shown = Guard(ss.traps, kStepAnalysis, [&] {
+    if (st.analysisMode == "HIS") HistogramScreen(ss);
+    if (st.analysisMode == "CAP") CapabilityScreen(ss);
+  });
+  if (shown) ResultKeyLoop(ss);
+  ReturnToCaller(ss);
+  return kExitOk;
+}
+
+}  // namespace tv::spreadstat
