@@ -42,7 +42,7 @@ struct Platform {
   Keyboard* keyboard = nullptr;
   Printer* printer = nullptr;
   ProgramControl* programs = nullptr;
-  SerialPort* serial = nullptr;  ///< may be null until a program opens it
+  SerialPort* serial = nullptr;  ///< null unless given (tests); else the program makes one (MakeSerialPort)
 
   /// Writes a snapshot of the screen (headless; no-op at the terminal).
   std::function<void()> snapshot;

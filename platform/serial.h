@@ -1,23 +1,106 @@
-// The serial port service (COM1 at 2400 baud, no parity, 8 data bits, 1 stop bit).
+// The serial port service: COM1 at 2400 baud, no parity, 8 data bits, 1 stop bit, on the device
+// file of the setting "serial_device" (a real adapter, or the pseudo-terminal of the logger
+// simulator), with the time-out "serial_timeout_ms" for every answer and every write.
+//
+// The port is the one character device the programs open: every other file open refuses one.
+// Failures are SystemError with the error numbers of the row-25 scheme:
+//   68 device unavailable  every failure to open or configure the port (missing device, no
+//                          permission, not a terminal device, not a character device)
+//   24 device timeout      no answer, or output not taken, within the time-out
+//   57 device I/O error    a hang-up: end of file, POLLHUP, EIO
+//   69 buffer overflow     the driver's overrun counters moved (real serial ports only)
+//   25 device fault        any other failure of the device, and an item longer than 255 bytes
+//
+// Reading goes item by item, as the logger's answers are read: leading blanks are skipped, an item
+// ends at a comma or a carriage return (a line feed directly after the carriage return is
+// skipped), trailing blanks are dropped, and an item in double quotes is taken without them and
+// may hold commas and blanks. The item reader is shared by every backend; a backend supplies only
+// the bytes (Read) and takes them (Write).
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <string_view>
+
+#include "platform/settings.h"
 
 namespace tv {
 
 class SerialPort {
  public:
+  /// The longest item ReadItem takes.
+  static constexpr std::size_t kMaxItemLength = 255;
+  /// The time-out when the setting "serial_timeout_ms" is not given.
+  static constexpr int kDefaultTimeoutMs = 10000;
+
   virtual ~SerialPort() = default;
-  /// Opens the port for reading and writing; raises SystemError on failure.
-  virtual void Open() = 0;
-  virtual void Close() = 0;
-  /// Writes bytes; raises SystemError (device timeout, I/O error) on failure.
-  virtual void Write(const std::string& bytes) = 0;
-  /// Reads one line ended by CR (the CR is not returned), waiting up to timeout_ms; raises
-  /// SystemError (device timeout) when nothing complete arrives in time.
-  virtual std::string ReadLine(int timeout_ms) = 0;
-  /// Number of bytes waiting to be read.
-  virtual int Available() = 0;
+
+  /// Opens and configures the port (raw, 2400 baud, 8N1, no modem-control hang-up) and discards
+  /// input that was waiting; an open port is closed first.
+  void Open();
+  /// Closes the port (nothing happens when it is closed).
+  void Close();
+  virtual bool is_open() const = 0;
+
+  /// Writes every byte within the time-out.
+  virtual void Write(std::string_view bytes) = 0;
+  /// Sends a command line: the text and a carriage return.
+  void WriteLine(std::string_view line);
+  /// Reads the next item, waiting at most the time-out for it. An item cut short by an error is
+  /// kept, so reading again after the error goes on with it.
+  std::string ReadItem();
+
+  int timeout_ms() const { return timeout_ms_; }
+  void set_timeout_ms(int ms) { timeout_ms_ = ms > 0 ? ms : 1; }
+
+ protected:
+  virtual void OpenDevice() = 0;
+  virtual void CloseDevice() = 0;
+  /// Waits at most timeout_ms for input and returns what has arrived (at least one byte); raises
+  /// SystemError 24 when nothing came in time.
+  virtual std::string Read(int timeout_ms) = 0;
+
+ private:
+  int NextByte(std::chrono::steady_clock::time_point deadline);
+  void ResetReader();
+
+  int timeout_ms_ = kDefaultTimeoutMs;
+  std::string input_;          // bytes received and not yet taken
+  std::size_t input_pos_ = 0;
+  std::string item_;           // the item being read
+  bool item_started_ = false;  // its first non-blank byte has been seen
+  bool in_quotes_ = false;
+  bool after_quotes_ = false;  // a closing quote was read: the rest up to the delimiter is dropped
+  bool after_cr_ = false;      // the last item ended at a carriage return
 };
+
+/// The serial port on a Linux terminal device (termios).
+class TermiosSerialPort : public SerialPort {
+ public:
+  explicit TermiosSerialPort(std::string device) : device_(std::move(device)) {}
+  ~TermiosSerialPort() override;
+  bool is_open() const override { return fd_ >= 0; }
+  void Write(std::string_view bytes) override;
+  const std::string& device() const { return device_; }
+
+ protected:
+  void OpenDevice() override;
+  void CloseDevice() override;
+  std::string Read(int timeout_ms) override;
+
+ private:
+  [[noreturn]] void Fail(int number, const std::string& what, int errno_value = 0);
+  void CheckOverrun();
+
+  std::string device_;
+  int fd_ = -1;
+  bool have_counters_ = false;
+  long overruns_ = 0;
+};
+
+/// The serial port of the settings: "serial_device" (default /dev/ttyS0) with the time-out
+/// "serial_timeout_ms" (default kDefaultTimeoutMs).
+std::unique_ptr<SerialPort> MakeSerialPort(const Settings& settings);
 
 }  // namespace tv

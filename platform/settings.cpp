@@ -18,7 +18,8 @@ std::string TrimBlanks(const std::string& s) {
 const char* const kKnownKeys[] = {"headless",        "keys",          "snapshots",
                                   "record_starts",   "date",          "printer_dir",
                                   "printer_command", "serial_device", "record_missing_ok",
-                                  "rz_format",       "rz_hp2xx",      "rz_gs"};
+                                  "rz_format",       "rz_hp2xx",      "rz_gs",
+                                  "serial_timeout_ms"};
 
 }  // namespace
 

@@ -33,6 +33,8 @@ class Settings {
   //   printer_command  command (argument vector, split at blanks) each finished print file is
   //                    handed to, for example "lp"
   //   serial_device    device file for COM1, default "/dev/ttyS0"
+  //   serial_timeout_ms  how long the serial port waits for each answer and each write, default
+  //                    10000
   //   drive_<x>        directory that stands for DOS drive x, default the working directory
   //   rz_format        page format of the print utility stand-ins: png or pdf
   //   rz_hp2xx, rz_gs  the HP-GL renderer and PostScript converter they run

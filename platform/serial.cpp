@@ -1,0 +1,106 @@
+// The part of the serial port every backend shares: opening and closing around the device, the
+// command line and the item reader.
+#include "platform/serial.h"
+
+#include <cstdlib>
+
+#include "platform/system_error.h"
+
+namespace tv {
+
+void SerialPort::Open() {
+  Close();
+  ResetReader();
+  OpenDevice();
+}
+
+void SerialPort::Close() {
+  if (is_open()) CloseDevice();
+  ResetReader();
+}
+
+void SerialPort::ResetReader() {
+  input_.clear();
+  input_pos_ = 0;
+  item_.clear();
+  item_started_ = false;
+  in_quotes_ = false;
+  after_quotes_ = false;
+  after_cr_ = false;
+}
+
+void SerialPort::WriteLine(std::string_view line) {
+  std::string bytes(line);
+  bytes.push_back('\r');
+  Write(bytes);
+}
+
+int SerialPort::NextByte(std::chrono::steady_clock::time_point deadline) {
+  if (input_pos_ >= input_.size()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) throw SystemError(err::kDeviceTimeout, "Device timeout: no answer from the serial device");
+    input_ = Read(static_cast<int>(left.count()));
+    input_pos_ = 0;
+  }
+  return static_cast<unsigned char>(input_[input_pos_++]);
+}
+
+std::string SerialPort::ReadItem() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
+  for (;;) {
+    const int c = NextByte(deadline);
+    if (after_cr_) {
+      after_cr_ = false;
+      if (c == '\n') continue;
+    }
+    if (c == '\r' || (c == ',' && !in_quotes_)) {
+      after_cr_ = c == '\r';
+      std::string item = std::move(item_);
+      if (!after_quotes_) {
+        const std::size_t end = item.find_last_not_of(' ');
+        item.erase(end == std::string::npos ? 0 : end + 1);
+      }
+      item_.clear();
+      item_started_ = false;
+      in_quotes_ = false;
+      after_quotes_ = false;
+      return item;
+    }
+    if (after_quotes_) continue;
+    if (!item_started_) {
+      if (c == ' ') continue;
+      item_started_ = true;
+      if (c == '"') {
+        in_quotes_ = true;
+        continue;
+      }
+    }
+    if (in_quotes_ && c == '"') {
+      in_quotes_ = false;
+      after_quotes_ = true;
+      continue;
+    }
+    if (item_.size() >= kMaxItemLength) {
+      item_.clear();
+      item_started_ = false;
+      in_quotes_ = false;
+      throw SystemError(err::kDeviceFault, "Device fault: an item from the serial device is longer than " +
+                                               std::to_string(kMaxItemLength) + " characters");
+    }
+    item_.push_back(static_cast<char>(c));
+  }
+}
+
+std::unique_ptr<SerialPort> MakeSerialPort(const Settings& settings) {
+  auto port = std::make_unique<TermiosSerialPort>(settings.Get("serial_device", "/dev/ttyS0"));
+  const std::string timeout = settings.Get("serial_timeout_ms");
+  if (!timeout.empty()) {
+    char* end = nullptr;
+    const long ms = std::strtol(timeout.c_str(), &end, 10);
+    if (end != timeout.c_str() && ms > 0 && ms <= 3600000) port->set_timeout_ms(static_cast<int>(ms));
+  }
+  return port;
+}
+
+}  // namespace tv
