@@ -402,7 +402,7 @@ std::string FileSystem::DriveDirectory(char drive) const {
   std::string key = "drive_";
   key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(drive))));
   std::string dir = settings_.Get(key, ".");
-  return dir.empty() ? "." : dir;
+  return settings_.Path(dir.empty() ? "." : dir);
 }
 
 std::string FileSystem::Resolve(std::string_view name) const {
@@ -417,6 +417,7 @@ std::string FileSystem::Resolve(std::string_view name) const {
   for (char& c : n)
     if (c == '\\') c = '/';
   if (base.empty() && !n.empty() && n[0] == '/') base = "/";
+  if (base.empty()) base = settings_.Get("work_dir");
 
   // Walk the components, matching existing ones case-insensitively; once one is missing the rest
   // are kept as written.

@@ -18,8 +18,9 @@ std::unique_ptr<Clock> MakeClock(const Settings& settings) {
 std::unique_ptr<ProgramControl> MakeProgramControl(const Settings& settings) {
   std::string record = settings.Get("record_starts");
   if (!record.empty())
-    return std::make_unique<RecordingProgramControl>(record, !settings.GetBool("record_missing_ok"));
-  return std::make_unique<ExecProgramControl>();
+    return std::make_unique<RecordingProgramControl>(settings.Path(record), !settings.GetBool("record_missing_ok"),
+                                                     settings.Get("work_dir"));
+  return std::make_unique<ExecProgramControl>(settings.Get("work_dir"));
 }
 
 int RunOn(Platform& platform, const std::function<int(Platform&)>& run) {

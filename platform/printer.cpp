@@ -43,7 +43,7 @@ std::vector<std::string> SplitBlanks(const std::string& s) {
 }  // namespace
 
 SpoolPrinter::SpoolPrinter(const Settings& settings)
-    : dir_(settings.Get("printer_dir", "PRINT")), command_(settings.Get("printer_command")) {}
+    : dir_(settings.Path(settings.Get("printer_dir", "PRINT"))), command_(settings.Get("printer_command")) {}
 
 std::string SpoolPrinter::stream_path() const { return dir_ + "/PRINTER.TXT"; }
 

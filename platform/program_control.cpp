@@ -23,9 +23,14 @@ bool BareName(const std::string& name) {
          name.find('\\') == std::string::npos;
 }
 
-bool Runnable(const std::string& name) {
+// The program file NAME in the directory dir (empty: the working directory).
+std::string ProgramPath(const std::string& dir, const std::string& name) {
+  return (dir.empty() ? "." : dir) + "/" + name;
+}
+
+bool Runnable(const std::string& dir, const std::string& name) {
   if (!BareName(name)) return false;
-  std::string path = "./" + name;
+  std::string path = ProgramPath(dir, name);
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
@@ -34,17 +39,28 @@ bool Runnable(const std::string& name) {
   throw SystemError(err::kFileNotFound, "File not found: " + name);
 }
 
-void Exec(const std::string& name, std::vector<std::string> args, const std::function<void()>& before,
-          const std::function<void()>& after) {
-  if (!Runnable(name)) NotFound(name);
-  std::string path = "./" + name;
+void Exec(const std::string& dir, const std::string& name, std::vector<std::string> args,
+          const std::function<void()>& before, const std::function<void()>& after) {
+  if (!Runnable(dir, name)) NotFound(name);
+  std::string path = ProgramPath(dir, name);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(name.c_str()));
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   if (before) before();
-  ::execve(path.c_str(), argv.data(), environ);
-  int e = errno;
+  // The started program runs in the directory it was found in.
+  int here = dir.empty() ? -1 : ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int e = 0;
+  if (!dir.empty() && (here < 0 || ::chdir(dir.c_str()) != 0)) {
+    e = errno;
+  } else {
+    ::execve(("./" + name).c_str(), argv.data(), environ);
+    e = errno;
+  }
+  if (here >= 0) {
+    if (::fchdir(here) != 0) e = errno;
+    ::close(here);
+  }
   if (after) after();
   if (e == ENOENT || e == ENOEXEC || e == EACCES) NotFound(name);
   ThrowErrno(e, path);
@@ -52,15 +68,16 @@ void Exec(const std::string& name, std::vector<std::string> args, const std::fun
 
 }  // namespace
 
-void ExecProgramControl::StartAfresh(const std::string& name) { Exec(name, {}, before_start, after_start); }
+void ExecProgramControl::StartAfresh(const std::string& name) { Exec(work_dir_, name, {}, before_start, after_start); }
 
 void ExecProgramControl::StartWithState(const std::string& name, const std::string& state_file) {
-  Exec(name, {state_file}, before_start, after_start);
+  Exec(work_dir_, name, {state_file}, before_start, after_start);
 }
 
 int ExecProgramControl::RunChild(const std::vector<std::string>& argv_in) {
-  if (argv_in.empty() || !Runnable(argv_in[0])) NotFound(argv_in.empty() ? "" : argv_in[0]);
-  std::string path = "./" + argv_in[0];
+  if (argv_in.empty() || !Runnable(work_dir_, argv_in[0])) NotFound(argv_in.empty() ? "" : argv_in[0]);
+  std::string path = ProgramPath(work_dir_, argv_in[0]);
+  const std::string run_path = "./" + argv_in[0];  // after the child's change to work_dir
   std::vector<std::string> args = argv_in;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -83,7 +100,7 @@ int ExecProgramControl::RunChild(const std::vector<std::string>& argv_in) {
   }
   if (pid == 0) {
     ::close(status_pipe[0]);
-    ::execve(path.c_str(), argv.data(), environ);
+    if (work_dir_.empty() || ::chdir(work_dir_.c_str()) == 0) ::execve(run_path.c_str(), argv.data(), environ);
     int e = errno;
     ssize_t ignored = ::write(status_pipe[1], &e, sizeof e);
     (void)ignored;
@@ -102,7 +119,7 @@ int ExecProgramControl::RunChild(const std::vector<std::string>& argv_in) {
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-bool ExecProgramControl::ProgramExists(const std::string& name) { return Runnable(name); }
+bool ExecProgramControl::ProgramExists(const std::string& name) { return Runnable(work_dir_, name); }
 
 void RecordingProgramControl::Record(const std::string& line) {
   std::ofstream out(record_file_, std::ios::app);
@@ -110,17 +127,17 @@ void RecordingProgramControl::Record(const std::string& line) {
 }
 
 void RecordingProgramControl::StartAfresh(const std::string& name) {
-  if (require_program_ && !Runnable(name)) NotFound(name);
+  if (require_program_ && !Runnable(work_dir_, name)) NotFound(name);
   Record("afresh " + name);
 }
 
 void RecordingProgramControl::StartWithState(const std::string& name, const std::string& state_file) {
-  if (require_program_ && !Runnable(name)) NotFound(name);
+  if (require_program_ && !Runnable(work_dir_, name)) NotFound(name);
   Record("state " + name + " " + state_file);
 }
 
 int RecordingProgramControl::RunChild(const std::vector<std::string>& argv) {
-  if (argv.empty() || (require_program_ && !Runnable(argv[0]))) NotFound(argv.empty() ? "" : argv[0]);
+  if (argv.empty() || (require_program_ && !Runnable(work_dir_, argv[0]))) NotFound(argv.empty() ? "" : argv[0]);
   std::string line = "child";
   for (const std::string& a : argv) line += " " + a;
   Record(line);
@@ -128,7 +145,7 @@ int RecordingProgramControl::RunChild(const std::vector<std::string>& argv) {
 }
 
 bool RecordingProgramControl::ProgramExists(const std::string& name) {
-  return !require_program_ || Runnable(name);
+  return !require_program_ || Runnable(work_dir_, name);
 }
 
 }  // namespace tv

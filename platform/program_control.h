@@ -1,6 +1,6 @@
 // Program control: end the current program and start another one by name, afresh or with the
-// shared state, and run a command line as a child process. Programs are looked for in the current
-// directory ("./NAME"): no shell, no PATH search.
+// shared state, and run a command line as a child process. Programs are looked for in the working
+// directory ("./NAME", or the setting "work_dir"): no shell, no PATH search.
 #pragma once
 
 #include <functional>
@@ -31,12 +31,17 @@ class ProgramControl {
 /// take it back when the start fails (or the child has returned).
 class ExecProgramControl : public ProgramControl {
  public:
+  /// Programs are looked for in, and run in, work_dir (empty: the working directory).
+  explicit ExecProgramControl(std::string work_dir = "") : work_dir_(std::move(work_dir)) {}
   std::function<void()> before_start;
   std::function<void()> after_start;
   void StartAfresh(const std::string& name) override;
   void StartWithState(const std::string& name, const std::string& state_file) override;
   int RunChild(const std::vector<std::string>& argv) override;
   bool ProgramExists(const std::string& name) override;
+
+ private:
+  std::string work_dir_;
 };
 
 /// Records starts in a file (one line each: "afresh NAME", "state NAME FILE", "child ARG ...")
@@ -44,8 +49,9 @@ class ExecProgramControl : public ProgramControl {
 /// directory still raises SystemError(53), unless "record_missing_ok" is set.
 class RecordingProgramControl : public ProgramControl {
  public:
-  explicit RecordingProgramControl(std::string record_file, bool require_program = true)
-      : record_file_(std::move(record_file)), require_program_(require_program) {}
+  explicit RecordingProgramControl(std::string record_file, bool require_program = true,
+                                   std::string work_dir = "")
+      : record_file_(std::move(record_file)), require_program_(require_program), work_dir_(std::move(work_dir)) {}
   void StartAfresh(const std::string& name) override;
   void StartWithState(const std::string& name, const std::string& state_file) override;
   int RunChild(const std::vector<std::string>& argv) override;
@@ -55,6 +61,7 @@ class RecordingProgramControl : public ProgramControl {
   void Record(const std::string& line);
   std::string record_file_;
   bool require_program_;
+  std::string work_dir_;
 };
 
 }  // namespace tv

@@ -55,6 +55,13 @@ std::string Settings::Get(const std::string& key, const std::string& fallback) c
   return it == values_.end() ? fallback : it->second;
 }
 
+std::string Settings::Path(const std::string& path) const {
+  const std::string dir = Get("work_dir");
+  if (dir.empty() || path.empty() || path[0] == '/') return path;
+  if (path == ".") return dir;
+  return dir + "/" + path;
+}
+
 bool Settings::GetBool(const std::string& key, bool fallback) const {
   auto it = values_.find(key);
   if (it == values_.end() || it->second.empty()) return fallback;

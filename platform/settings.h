@@ -22,8 +22,12 @@ class Settings {
   std::string Get(const std::string& key, const std::string& fallback = "") const;
   bool GetBool(const std::string& key, bool fallback = false) const;
   void Set(const std::string& key, const std::string& value) { values_[key] = value; }
+  /// A host path taken relative to the working directory of the setting "work_dir" (when it is
+  /// set and path is relative); otherwise path as it stands.
+  std::string Path(const std::string& path) const;
 
   // Known keys (see docs/platform-settings.md):
+  //   work_dir         the directory relative names are taken from, default the process's own
   //   headless         1: keys from a script, screens to snapshots
   //   keys             key script file (headless)
   //   snapshots        snapshot directory (headless), default "snapshots"

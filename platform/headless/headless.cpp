@@ -2,13 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/cp437.h"
 #include "platform/printer.h"
+#include "platform/system_error.h"
 
 namespace tv {
 namespace {
@@ -32,7 +37,91 @@ std::string ReadWholeFile(const std::string& path) {
   return s.str();
 }
 
+// The environment variable that names the chain file to the programs a headless program starts.
+constexpr const char* kChainVariable = "TOLVANE_CHAIN";
+constexpr const char* kChainMagic = "tolvane-chain 1";
+
+std::string HexKey(const std::string& key) {
+  std::string hex;
+  for (unsigned char c : key) {
+    hex.push_back(kHex[c >> 4]);
+    hex.push_back(kHex[c & 15]);
+  }
+  return hex;
+}
+
+bool UnhexKey(const std::string& hex, std::string& key) {
+  if (hex.empty() || hex.size() % 2 != 0 || hex.size() > 4) return false;
+  key.clear();
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    int v = 0;
+    for (std::size_t j = i; j < i + 2; ++j) {
+      const char* at = std::strchr(kHex, hex[j]);
+      if (at == nullptr || *at == '\0') return false;
+      v = v * 16 + static_cast<int>(at - kHex);
+    }
+    key.push_back(static_cast<char>(v));
+  }
+  return true;
+}
+
+// Program starts of a chain: the chain file is written before every start and read back when a
+// child has returned.
+class ChainPrograms : public ProgramControl {
+ public:
+  ChainPrograms(ProgramControl& inner, HeadlessHost& host) : inner_(inner), host_(host) {}
+  void StartAfresh(const std::string& name) override {
+    host_.SaveChain();
+    inner_.StartAfresh(name);
+  }
+  void StartWithState(const std::string& name, const std::string& state_file) override {
+    host_.SaveChain();
+    inner_.StartWithState(name, state_file);
+  }
+  int RunChild(const std::vector<std::string>& argv) override {
+    host_.SaveChain();
+    const int status = inner_.RunChild(argv);
+    host_.LoadChain();
+    return status;
+  }
+  bool ProgramExists(const std::string& name) override { return inner_.ProgramExists(name); }
+
+ private:
+  ProgramControl& inner_;
+  HeadlessHost& host_;
+};
+
 }  // namespace
+
+std::string EncodeChainState(const ChainState& state) {
+  std::string text = std::string(kChainMagic) + "\n";
+  text += "used " + std::to_string(state.position.used) + "\n";
+  text += "snapshots " + std::to_string(state.snapshots) + "\n";
+  text += "ahead";
+  for (const std::string& k : state.position.ahead) text += " " + HexKey(k);
+  return text + "\n";
+}
+
+bool DecodeChainState(const std::string& text, ChainState& state) {
+  std::istringstream in(text);
+  std::string line, word;
+  if (!std::getline(in, line) || line != kChainMagic) return false;
+  ChainState got;
+  long long used = -1, snaps = -1;
+  if (!(in >> word) || word != "used" || !(in >> used) || used < 0) return false;
+  if (!(in >> word) || word != "snapshots" || !(in >> snaps) || snaps < 0 || snaps > 9999999) return false;
+  if (!(in >> word) || word != "ahead") return false;
+  std::getline(in, line);
+  std::istringstream keys(line);
+  for (std::string hex, key; keys >> hex;) {
+    if (!UnhexKey(hex, key)) return false;
+    got.position.ahead.push_back(key);
+  }
+  got.position.used = static_cast<std::size_t>(used);
+  got.snapshots = static_cast<int>(snaps);
+  state = std::move(got);
+  return true;
+}
 
 Snapshot MakeSnapshot(const Screen& screen) {
   Snapshot snap;
@@ -55,22 +144,37 @@ Snapshot MakeSnapshot(const Screen& screen) {
 }
 
 void SnapshotWriter::Take() {
-  taken_.push_back(MakeSnapshot(screen_));
-  if (dir_.empty()) return;
+  Snapshot snap = MakeSnapshot(screen_);
+  ++count_;
+  if (dir_.empty()) {
+    taken_.push_back(std::move(snap));
+    return;
+  }
   ::mkdir(dir_.c_str(), 0755);
   char name[32];
-  std::snprintf(name, sizeof name, "%04zu", taken_.size());
+  std::snprintf(name, sizeof name, "%04d", count_);
   std::string base = dir_ + "/" + name;
-  std::ofstream(base + ".txt", std::ios::binary) << taken_.back().text;
-  std::ofstream(base + ".colours", std::ios::binary) << taken_.back().colours;
-  if (taken_.back().graphics) WriteScreenPng(screen_, base + ".png");
+  std::ofstream(base + ".txt", std::ios::binary) << snap.text;
+  std::ofstream(base + ".colours", std::ios::binary) << snap.colours;
+  if (snap.graphics) WriteScreenPng(screen_, base + ".png");
+  taken_.clear();
+  taken_.push_back(std::move(snap));
+}
+
+ScriptPosition ScriptKeyboard::position() const {
+  return ScriptPosition{total_ - items_.size(), std::vector<std::string>(buffer_.begin(), buffer_.end())};
+}
+
+void ScriptKeyboard::Resume(const ScriptPosition& at) {
+  while (!items_.empty() && total_ - items_.size() < at.used) items_.pop_front();
+  buffer_.assign(at.ahead.begin(), at.ahead.end());
 }
 
 void ScriptKeyboard::Pump() {
   while (!items_.empty()) {
     ScriptItem& next = items_.front();
     if (next.kind == ScriptItem::Kind::kSnap) {
-      snapshots_.Take();
+      snapshot_();
       items_.pop_front();
     } else if (next.ahead) {
       buffer_.push_back(next.key);
@@ -92,7 +196,7 @@ std::string ScriptKeyboard::Poll() {
 bool ScriptKeyboard::WaitForKey(int /*timeout_ms*/) {
   Pump();
   if (!buffer_.empty()) return true;
-  snapshots_.Take();
+  snapshot_();
   if (items_.empty()) throw ScriptEnded();
   buffer_.push_back(items_.front().key);
   items_.pop_front();
@@ -106,10 +210,11 @@ HeadlessHost::HeadlessHost(Settings settings, std::vector<std::string> args) {
   clock_ = MakeClock(settings);
   programs_ = MakeProgramControl(settings);
   printer_ = std::make_unique<SpoolPrinter>(settings);
-  snapshots_ = std::make_unique<SnapshotWriter>(platform_.screen, settings.Get("snapshots", "snapshots"));
+  snapshots_ = std::make_unique<SnapshotWriter>(platform_.screen,
+                                                settings.Path(settings.Get("snapshots", "snapshots")));
   std::string script_file = settings.Get("keys");
   std::string script = settings.Get("key_text");
-  if (!script_file.empty()) script += ReadWholeFile(script_file);
+  if (!script_file.empty()) script += ReadWholeFile(settings.Path(script_file));
   keyboard_ = std::make_unique<ScriptKeyboard>(ParseKeyScript(script), *snapshots_);
   platform_.clock = clock_.get();
   platform_.programs = programs_.get();
@@ -117,6 +222,51 @@ HeadlessHost::HeadlessHost(Settings settings, std::vector<std::string> args) {
   platform_.keyboard = keyboard_.get();
   platform_.snapshot = [this] { snapshots_->Take(); };
   platform_.release_terminal = [] {};
+
+  // A program started by a headless program goes on where its caller stood.
+  if (!settings.GetBool("headless") || dynamic_cast<ExecProgramControl*>(programs_.get()) == nullptr) return;
+  chain_programs_ = std::make_unique<ChainPrograms>(*programs_, *this);
+  platform_.programs = chain_programs_.get();
+  if (const char* chain = std::getenv(kChainVariable); chain != nullptr && *chain != '\0') {
+    chain_file_ = chain;
+    LoadChain();
+  }
+  platform_.release_terminal = [this] {
+    if (!chain_file_.empty()) SaveChain();
+  };
+}
+
+void HeadlessHost::SaveChain() {
+  namespace fs = std::filesystem;
+  if (chain_file_.empty()) {
+    const std::string dir = platform_.settings.Path(platform_.settings.Get("snapshots", "snapshots"));
+    if (!dir.empty()) ::mkdir(dir.c_str(), 0755);
+    std::error_code ec;
+    fs::path file = dir.empty() ? fs::path(platform_.settings.Path("headless.chain")) : fs::path(dir) / "chain";
+    chain_file_ = fs::absolute(file, ec).string();
+    if (ec) chain_file_ = file.string();
+  }
+  ChainState state{keyboard_->position(), snapshots_->count()};
+  // Written whole under another name, then renamed: a reader never sees half a file.
+  const std::string temp = chain_file_ + ".new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << EncodeChainState(state);
+    out.flush();
+    if (!out) ThrowErrno(errno != 0 ? errno : EIO, temp);
+  }
+  if (std::rename(temp.c_str(), chain_file_.c_str()) != 0) ThrowErrno(errno, chain_file_);
+  ::setenv(kChainVariable, chain_file_.c_str(), 1);
+}
+
+void HeadlessHost::LoadChain() {
+  std::ifstream in(chain_file_, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  ChainState state;
+  if (!in || !DecodeChainState(text.str(), state)) return;
+  keyboard_->Resume(state.position);
+  if (state.snapshots > snapshots_->count()) snapshots_->ContinueAfter(state.snapshots);
 }
 
 std::unique_ptr<PlatformHost> CreateHeadlessPlatform(Settings settings, std::vector<std::string> args) {

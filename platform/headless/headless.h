@@ -2,9 +2,16 @@
 // are written as snapshots. A snapshot is taken at every key wait that finds no key ready and at
 // every <snap> token: the text grid as UTF-8 (NNNN.txt), its colours and cursor (NNNN.colours)
 // and, for a graphics screen, its pixels (NNNN.png), numbered from 0001 in the snapshot directory.
+//
+// One key script drives a whole chain of programs: before a program start the platform writes the
+// script position, the type-ahead buffer and the snapshot number to the chain file named by the
+// environment variable TOLVANE_CHAIN, and a program started by a headless program reads it back at
+// start (a returning child's caller reads it again), so keys are typed once and snapshots are
+// numbered on.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,15 +32,29 @@ struct Snapshot {
 /// Writes and keeps snapshots of a screen.
 class SnapshotWriter {
  public:
-  /// dir empty: keep them in memory only.
+  /// dir empty: keep every snapshot in memory only; otherwise write each to dir and keep only the
+  /// last one in memory.
   SnapshotWriter(const Screen& screen, std::string dir) : screen_(screen), dir_(std::move(dir)) {}
   void Take();
+  /// The snapshots kept: all of them (in memory only) or the last one (written to a directory).
   const std::vector<Snapshot>& taken() const { return taken_; }
+  /// The number of the last snapshot taken (0: none); the next one is count() + 1.
+  int count() const { return count_; }
+  /// Numbers the next snapshot last + 1 (a program of a chain goes on from its caller's).
+  void ContinueAfter(int last) { count_ = last; }
 
  private:
   const Screen& screen_;
   std::string dir_;
   std::vector<Snapshot> taken_;
+  int count_ = 0;
+};
+
+/// Where a key script stands: how many of its items are used, the keys in the type-ahead buffer.
+struct ScriptPosition {
+  std::size_t used = 0;
+  std::vector<std::string> ahead;
+  bool operator==(const ScriptPosition&) const = default;
 };
 
 /// The text and colour forms of a screen, as snapshots hold them.
@@ -42,8 +63,11 @@ Snapshot MakeSnapshot(const Screen& screen);
 /// Delivers scripted keys at key waits.
 class ScriptKeyboard : public Keyboard {
  public:
+  /// snapshot is called wherever the script takes a snapshot (a wait with no key ready, <snap>).
+  ScriptKeyboard(std::vector<ScriptItem> items, std::function<void()> snapshot)
+      : items_(items.begin(), items.end()), total_(items.size()), snapshot_(std::move(snapshot)) {}
   ScriptKeyboard(std::vector<ScriptItem> items, SnapshotWriter& snapshots)
-      : items_(items.begin(), items.end()), snapshots_(snapshots) {}
+      : ScriptKeyboard(std::move(items), [&snapshots] { snapshots.Take(); }) {}
   std::string Poll() override;
   bool WaitForKey(int timeout_ms) override;
   void Flush() override { buffer_.clear(); }
@@ -53,15 +77,30 @@ class ScriptKeyboard : public Keyboard {
   int label_clears() const { return label_clears_; }
   /// Keys of the script not yet delivered.
   std::size_t remaining() const { return items_.size() + buffer_.size(); }
+  /// Where the script stands now, and going on from a position (a started program's keyboard).
+  ScriptPosition position() const;
+  void Resume(const ScriptPosition& at);
 
  private:
   void Pump();
   std::deque<ScriptItem> items_;
+  std::size_t total_ = 0;
   std::deque<std::string> buffer_;
-  SnapshotWriter& snapshots_;
+  std::function<void()> snapshot_;
   int lock_resets_ = 0;
   int label_clears_ = 0;
 };
+
+/// The state a program of a chain hands on: the script position and the last snapshot's number.
+struct ChainState {
+  ScriptPosition position;
+  int snapshots = 0;
+  bool operator==(const ChainState&) const = default;
+};
+
+/// The chain file's text, and reading it back (false for a text that is no chain state).
+std::string EncodeChainState(const ChainState& state);
+bool DecodeChainState(const std::string& text, ChainState& state);
 
 /// The headless platform host; tests reach its keyboard and snapshots.
 class HeadlessHost : public PlatformHost {
@@ -71,10 +110,17 @@ class HeadlessHost : public PlatformHost {
   ScriptKeyboard& keyboard() { return *keyboard_; }
   SnapshotWriter& snapshots() { return *snapshots_; }
 
+  /// Writes the chain file before a program start (creating it, and naming it in the environment,
+  /// the first time); reads it back after a child has returned.
+  void SaveChain();
+  void LoadChain();
+
  private:
   Platform platform_;
+  std::string chain_file_;  ///< empty until a program of the chain is started
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<ProgramControl> programs_;
+  std::unique_ptr<ProgramControl> chain_programs_;
   std::unique_ptr<SpoolPrinter> printer_;
   std::unique_ptr<SnapshotWriter> snapshots_;
   std::unique_ptr<ScriptKeyboard> keyboard_;

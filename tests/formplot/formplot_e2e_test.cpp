@@ -10,17 +10,18 @@
 
 #include "formplot/formplot.h"
 #include "formplot/tv_rept.h"
-#include "tests/formplot/fixture.h"
+#include "tests/formplot/plot_labels.h"
+#include "tests/testkit/database_fixture.h"
 
 namespace tv::formplot {
 namespace {
 
-using testing::CapturingPrograms;
+using testkit::CapturingPrograms;
 using testing::ChartName;
-using testing::SimpleProduct;
-using testing::SimpleStudy;
-using testing::TestProduct;
-using testing::TestStudy;
+using testkit::SimpleProduct;
+using testkit::SimpleStudy;
+using testkit::TestProduct;
+using testkit::TestStudy;
 
 struct Outcome {
   testkit::RunResult run;
@@ -31,10 +32,10 @@ struct Outcome {
 
 class FormplotRun : public ::testing::Test {
  protected:
-  void SetUp() override { testing::WriteStandardSetup(dir); }
+  void SetUp() override { testkit::WriteStandardSetup(dir); }
 
   Outcome Run(const std::string& keys) {
-    auto programs = std::make_shared<CapturingPrograms>();
+    auto programs = std::make_shared<CapturingPrograms>(dir.path());
     programs->failures = rz_failures;
     Outcome o;
     o.run = dir.Run(formplot::Run, keys, {}, [&](Platform& p) { p.programs = programs.get(); });
@@ -52,7 +53,7 @@ class FormplotRun : public ::testing::Test {
 };
 
 TEST_F(FormplotRun, StartUpShowsTheProductScreenAndF2ReturnsToSpchub) {
-  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT"), SimpleProduct("GEAR")});
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT"), SimpleProduct("GEAR")});
   Outcome o = Run("<snap>" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);
   EXPECT_EQ(o.starts, std::vector<std::string>{"afresh SPCHUB"});
@@ -80,7 +81,7 @@ TEST_F(FormplotRun, ProductListPagesByTwenty) {
     SCOPED_TRACE(size);
     std::vector<TestProduct> products;
     for (int i = 1; i <= size; ++i) products.push_back(SimpleProduct("P" + std::to_string(i)));
-    testing::WriteVolume(dir, "A", products);
+    testkit::WriteVolume(dir, "A", products);
     // A snapshot at every key wait: [0] the first page, [1] after F1, [2] after F3.
     Outcome o = Run("<F1><F3>" + Leave());
     ASSERT_EQ(o.run.exit_code, 0);
@@ -103,7 +104,7 @@ TEST_F(FormplotRun, ProductListPagesByTwenty) {
 }
 
 TEST_F(FormplotRun, TheSameItemTwiceAndTheTwentyFirstIgnored) {
-  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT"), SimpleProduct("GEAR")});
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT"), SimpleProduct("GEAR")});
   std::string keys = "1<Enter>1<Enter>";
   for (int i = 3; i <= 20; ++i) keys += "2<Enter>";
   keys += "1<Enter><snap><F4>" + Leave();
@@ -125,7 +126,7 @@ TEST_F(FormplotRun, TheSameItemTwiceAndTheTwentyFirstIgnored) {
 }
 
 TEST_F(FormplotRun, AnsweringNoKeepsEverything) {
-  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
   Outcome o = Run("1<Enter><F2>N<F9>N<F6>N<F7>N<snap><F4>" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);
   EXPECT_EQ(o.charts, std::vector<std::string>{"SHAFT/DIA"});
@@ -133,15 +134,15 @@ TEST_F(FormplotRun, AnsweringNoKeepsEverything) {
 }
 
 TEST_F(FormplotRun, F9ClearsTheSelection) {
-  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
   Outcome o = Run("1<Enter><F9>Y<F4>" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);
   EXPECT_TRUE(o.charts.empty());
 }
 
 TEST_F(FormplotRun, ChangeVolume) {
-  testing::WriteVolume(dir, "A", {SimpleProduct("ON-A")});
-  testing::WriteVolume(dir, "B", {SimpleProduct("ON-B")});
+  testkit::WriteVolume(dir, "A", {SimpleProduct("ON-A")});
+  testkit::WriteVolume(dir, "B", {SimpleProduct("ON-B")});
   struct Case {
     std::string key;
     std::string volume;
@@ -172,7 +173,7 @@ TEST_F(FormplotRun, DeletedLatestStudyFallsBack) {
   TestStudy deleted = SimpleStudy(5);
   deleted.deleted = true;
   gone.studies = {deleted};
-  testing::WriteVolume(dir, "A", {p, gone});
+  testkit::WriteVolume(dir, "A", {p, gone});
   Outcome o = Run("1<Enter>2<Enter><F4>" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);
   ASSERT_EQ(o.charts, std::vector<std::string>{"SHAFT/DIA"});
@@ -180,7 +181,7 @@ TEST_F(FormplotRun, DeletedLatestStudyFallsBack) {
 }
 
 TEST_F(FormplotRun, DisabledCharacteristicIsNeverCharted) {
-  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA", "LENGTH", "BORE"})});
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA", "LENGTH", "BORE"})});
   // F5, F1 alters the three flags: N, Y, a refused "X" then Y; F4 charts.
   Outcome o = Run("1<Enter><F5><snap><F1><Del>N<Enter><Enter><Del>X<Enter><Del>Y<Enter><snap><F4>" +
                   Leave());
@@ -192,7 +193,7 @@ TEST_F(FormplotRun, DisabledCharacteristicIsNeverCharted) {
 }
 
 TEST_F(FormplotRun, CharacteristicScreenWalksTheSelection) {
-  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA"}), SimpleProduct("GEAR", {"TOOTH"})});
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA"}), SimpleProduct("GEAR", {"TOOTH"})});
   // F6 twice: the second product stays current past the end; F7 returns to the first; there F1
   // disables DIA, and F4 charts what is left.
   Outcome o = Run("1<Enter>2<Enter><F5><F6><F6><snap><F7><snap><F1>N<Enter><F4>" + Leave());
@@ -222,7 +223,7 @@ TEST_F(FormplotRun, HistoryWindowAndTheTwoSampleMinimum) {
   one_stored.chars[0].storedRangeUcl = 4.23f;
   TestProduct mixed = SimpleProduct("MIXED", {"NONE", "GOOD"});
   mixed.studies = {SimpleStudy(3, "ST")};
-  testing::WriteVolume(dir, "A", {w0, two, one, one_stored, mixed});
+  testkit::WriteVolume(dir, "A", {w0, two, one, one_stored, mixed});
   Outcome o = Run("1<Enter>2<Enter>3<Enter>4<Enter>5<Enter><F4>" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);
   EXPECT_EQ(o.charts, (std::vector<std::string>{"TWO-T/DIA", "ONE-STORED/DIA", "MIXED/GOOD"}));
@@ -235,14 +236,14 @@ TEST_F(FormplotRun, HistoryWindowAndTheTwoSampleMinimum) {
 }
 
 TEST_F(FormplotRun, F1WaitingAtTheStartChartsNothingAndEmptiesTheSelection) {
-  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
   Outcome o = Run("1<Enter><F4><ahead><F1><F4>" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);
   EXPECT_TRUE(o.charts.empty());
 }
 
 TEST_F(FormplotRun, F1DuringARunStopsBeforeTheNextProductAndKeepsTheSelection) {
-  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT"), SimpleProduct("GEAR")});
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT"), SimpleProduct("GEAR")});
   // Keys waiting in the buffer: the look at the start of the run takes "x", the look before the
   // first product "y", the look before the second product finds F1. The selection stays, so F4
   // charts both products again.
@@ -255,7 +256,7 @@ TEST_F(FormplotRun, AllProductsRunThenASelectionRun) {
   TestProduct empty;
   empty.partNo = "FREE";
   empty.recordType = "DLT";
-  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA", "LENGTH"}), empty,
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA", "LENGTH"}), empty,
                                   SimpleProduct("GEAR")});
   Outcome o = Run("<F6>Y<snap>3<Enter><F4>" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);
@@ -274,7 +275,7 @@ TEST_F(FormplotRun, DataBeyondTheWorkingArraysIsBoundedOrSkippedWithANote) {
   std::vector<std::string> names;
   for (int c = 1; c <= 12; ++c) names.push_back("C" + std::to_string(c));
   TestProduct twelve = SimpleProduct("TWELVE", names);
-  testing::WriteVolume(dir, "A", {long_history, big_n, one_n, twelve});
+  testkit::WriteVolume(dir, "A", {long_history, big_n, one_n, twelve});
   Outcome o = Run("1<Enter><F4><snap>2<Enter>3<Enter><F4><snap><F6>Y" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);
   ASSERT_GE(o.run.snapshots.size(), 2u);
@@ -290,7 +291,7 @@ TEST_F(FormplotRun, DataBeyondTheWorkingArraysIsBoundedOrSkippedWithANote) {
 }
 
 TEST_F(FormplotRun, FailedRzShowsTheDeviceErrorAndF10RetriesThePrint) {
-  testing::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
   rz_failures = 1;
   Outcome o = Run("1<Enter><F4><snap><F10>" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);
@@ -305,7 +306,7 @@ TEST_F(FormplotRun, FailedRzShowsTheDeviceErrorAndF10RetriesThePrint) {
 
 TEST_F(FormplotRun, MissingSetupFileIsTheSetupError) {
   testkit::WorkDir bare;
-  auto programs = std::make_shared<CapturingPrograms>();
+  auto programs = std::make_shared<CapturingPrograms>(bare.path());
   testkit::RunResult r =
       bare.Run(formplot::Run, "<snap><Esc>", {}, [&](Platform& p) { p.programs = programs.get(); });
   EXPECT_NE(r.exit_code, 0);

@@ -19,7 +19,8 @@
 #include "formplot/tv_limt.h"
 #include "formplot/tv_plot.h"
 #include "foundation/database.h"
-#include "tests/formplot/fixture.h"
+#include "tests/formplot/plot_labels.h"
+#include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
 
 namespace tv::formplot {
@@ -27,8 +28,8 @@ namespace {
 
 const std::string kGoldenDir = std::string(TV_SOURCE_DIR) + "/tests/formplot/golden/";
 
-using testing::CapturingPrograms;
-const auto& ReadFile = testing::ReadHostFile;
+using testkit::CapturingPrograms;
+const auto& ReadFile = testkit::ReadHostFile;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -159,7 +160,7 @@ class PlotGolden : public ::testing::TestWithParam<PlotCase> {};
 TEST_P(PlotGolden, CommunWritesTheGoldenFileAndPrintsIt) {
   const PlotCase& c = GetParam();
   testkit::WorkDir dir;
-  auto programs = std::make_shared<CapturingPrograms>();
+  auto programs = std::make_shared<CapturingPrograms>(dir.path());
   testkit::RunResult r = dir.Run(
       [&](Platform& p) {
         Formplot fp(p);
@@ -337,7 +338,7 @@ TEST(PlotPrint, FailedRzIsADeviceErrorThatF10Retries) {
   for (const Row& row : {Row{1, 0}, Row{0, 1}}) {
     SCOPED_TRACE(row.missing ? "RZ missing" : "RZ failing");
     testkit::WorkDir dir;
-    auto programs = std::make_shared<CapturingPrograms>();
+    auto programs = std::make_shared<CapturingPrograms>(dir.path());
     programs->missing = row.missing;
     programs->failures = row.failures;
     testkit::RunResult r = dir.Run(
@@ -363,7 +364,7 @@ TEST(PlotPrint, FailedRzIsADeviceErrorThatF10Retries) {
 
 TEST(PlotPrint, EscOnAFailedPrintEndsTheProgramAndKeepsThePlot) {
   testkit::WorkDir dir;
-  auto programs = std::make_shared<CapturingPrograms>();
+  auto programs = std::make_shared<CapturingPrograms>(dir.path());
   programs->failures = 5;
   testkit::RunResult r = dir.Run(
       [&](Platform& p) {
@@ -380,7 +381,7 @@ TEST(PlotPrint, EscOnAFailedPrintEndsTheProgramAndKeepsThePlot) {
 
 TEST(PlotPrint, HerculesStartsRzhercInPlaceOfFormplot) {
   testkit::WorkDir dir;
-  auto programs = std::make_shared<CapturingPrograms>();
+  auto programs = std::make_shared<CapturingPrograms>(dir.path());
   bool returned = false;
   testkit::RunResult r = dir.Run(
       [&](Platform& p) {
@@ -400,7 +401,7 @@ TEST(PlotPrint, HerculesStartsRzhercInPlaceOfFormplot) {
 
 TEST(PlotScreen, InstructionWindowShowsProgress) {
   testkit::WorkDir dir;
-  auto programs = std::make_shared<CapturingPrograms>();
+  auto programs = std::make_shared<CapturingPrograms>(dir.path());
   testkit::RunResult r = dir.Run(
       [&](Platform& p) {
         Formplot fp(p);

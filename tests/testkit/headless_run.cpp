@@ -1,8 +1,5 @@
 #include "tests/testkit/headless_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,10 +56,10 @@ void WorkDir::MakeProgram(const std::string& name) const {
   fs::permissions(fs::path(path_) / name, fs::perms::owner_all, fs::perm_options::add);
 }
 
-RunResult WorkDir::Run(const std::function<int(Platform&)>& program, const std::string& keys,
-                       std::vector<std::string> args, const std::function<void(Platform&)>& prepare) const {
+Settings WorkDir::RunSettings(const std::string& keys) const {
   std::map<std::string, std::string> values = {
       {"headless", "1"},
+      {"work_dir", path_},
       {"key_text", keys},
       {"snapshots", ""},
       {"record_starts", path_ + "/starts.log"},
@@ -70,27 +67,50 @@ RunResult WorkDir::Run(const std::function<int(Platform&)>& program, const std::
       {"printer_dir", path_ + "/PRINT"},
   };
   for (const auto& [k, v] : settings) values[k] = v;
+  return Settings::FromValues(values);
+}
+
+namespace {
+
+void Collect(HeadlessHost& host, RunResult& result) {
+  result.snapshots = host.snapshots().taken();
+  result.final_screen = MakeSnapshot(host.platform().screen);
+  result.lock_resets = host.keyboard().lock_resets();
+  result.label_clears = host.keyboard().label_clears();
+  result.keys_left = host.keyboard().remaining();
+}
+
+}  // namespace
+
+RunResult WorkDir::Run(const std::function<int(Platform&)>& program, const std::string& keys,
+                       std::vector<std::string> args, const std::function<void(Platform&)>& prepare) const {
   std::error_code ec;
   fs::remove(fs::path(path_) / "starts.log", ec);
-
-  char old_cwd[4096];
-  if (getcwd(old_cwd, sizeof old_cwd) == nullptr) throw std::runtime_error("getcwd failed");
-  if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
   RunResult result;
   {
-    auto host = CreateHeadlessPlatform(Settings::FromValues(values), std::move(args));
+    auto host = CreateHeadlessPlatform(RunSettings(keys), std::move(args));
     auto& headless = static_cast<HeadlessHost&>(*host);
     if (prepare) prepare(host->platform());
     result.exit_code = RunOn(host->platform(), program);
-    result.snapshots = headless.snapshots().taken();
-    result.final_screen = MakeSnapshot(host->platform().screen);
-    result.lock_resets = headless.keyboard().lock_resets();
-    result.label_clears = headless.keyboard().label_clears();
-    result.keys_left = headless.keyboard().remaining();
+    Collect(headless, result);
   }
-  if (chdir(old_cwd) != 0) throw std::runtime_error("chdir back failed");
   std::istringstream starts(Read("starts.log"));
   for (std::string line; std::getline(starts, line);) result.starts.push_back(line);
+  return result;
+}
+
+RunResult WorkDir::RunChain(const std::map<std::string, Program>& programs, const std::string& first,
+                            const std::string& keys, const std::function<void(Platform&)>& prepare) const {
+  RunResult result;
+  auto host = CreateHeadlessPlatform(RunSettings(keys));
+  auto& headless = static_cast<HeadlessHost&>(*host);
+  InProcessPrograms chain(host->platform(), programs);
+  host->platform().programs = &chain;
+  if (prepare) prepare(host->platform());
+  result.exit_code = chain.RunChain(first);
+  Collect(headless, result);
+  result.starts = chain.starts;
+  result.ran = chain.ran;
   return result;
 }
 

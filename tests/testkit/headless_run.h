@@ -1,6 +1,8 @@
 // The headless test kit: a fresh working directory with the files a program expects, a key script,
-// and an in-process run of a program's Run on a headless platform, with its snapshots, its final
-// screen and the program starts it recorded.
+// and an in-process run of a program's Run (or of a chain of programs) on a headless platform, with
+// its snapshots, its final screen and the program starts it recorded. The test process never
+// changes its own working directory: the platform takes the work directory as its setting
+// "work_dir".
 #pragma once
 
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "tests/testkit/program_controls.h"
 
 namespace tv::testkit {
 
@@ -19,6 +22,7 @@ struct RunResult {
   std::vector<Snapshot> snapshots;
   Snapshot final_screen;
   std::vector<std::string> starts;  ///< recorded program starts ("afresh SPCHUB", ...)
+  std::vector<std::string> ran;     ///< RunChain: the programs run in place of one another
   int lock_resets = 0;
   int label_clears = 0;
   std::size_t keys_left = 0;
@@ -52,11 +56,19 @@ class WorkDir {
   /// Extra platform settings for every run.
   std::map<std::string, std::string> settings;
 
-  /// Runs a program in the directory (chdir for the run) on a headless platform with the key
-  /// script; starts are recorded, the date is fixed to 03-15-1991 10:30:00 unless set.
+  /// Runs a program in the directory on a headless platform with the key script; starts are
+  /// recorded, the date is fixed to 03-15-1991 10:30:00 unless set. Every snapshot is kept.
   RunResult Run(const std::function<int(Platform&)>& program, const std::string& keys,
                 std::vector<std::string> args = {},
                 const std::function<void(Platform&)>& prepare = {}) const;
+
+  /// Runs the program `first` of `programs` and every program started in its place, as one chain
+  /// driven by one key script (InProcessPrograms); children are run from `programs` as well.
+  RunResult RunChain(const std::map<std::string, Program>& programs, const std::string& first,
+                     const std::string& keys, const std::function<void(Platform&)>& prepare = {}) const;
+
+  /// The platform settings of a run in this directory with the given key script.
+  Settings RunSettings(const std::string& keys) const;
 
  private:
   std::string path_;

@@ -1,0 +1,89 @@
+#include "tests/testkit/database_fixture.h"
+
+namespace tv::testkit {
+
+void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vector<TestProduct>& products) {
+  std::string library;
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    const TestProduct& tp = products[i];
+    const int p = static_cast<int>(i) + 1;
+    ProductRecord pr;
+    pr.recordType = tp.recordType;
+    pr.partNo = tp.partNo;
+    pr.partId = "ID-" + std::to_string(p);
+    pr.headerCaption1 = "MACHINE";
+    pr.headerCaption2 = "";
+    pr.headerCaption3 = "";
+    const int charCount =
+        tp.charCountOverride >= 0 ? tp.charCountOverride : static_cast<int>(tp.chars.size());
+    pr.charCount = static_cast<std::int16_t>(charCount);
+    pr.subgroupSize = static_cast<std::int16_t>(tp.subgroupSize);
+    pr.studyCount = static_cast<std::int16_t>(tp.studies.size());
+    pr.sigmaMethod = " ";
+    pr.exclusionSwitch = tp.exclusionSwitch;
+    pr.historyWindow = static_cast<std::int16_t>(tp.historyWindow);
+    library += EncodeProductRecord(pr);
+    if (tp.recordType == "DLT") continue;
+
+    std::string chars;
+    for (const TestChar& tc : tp.chars) {
+      CharacteristicRecord cr;
+      cr.charName = tc.name;
+      cr.units = "MM";
+      cr.specNominal = 11.0f;
+      cr.specUpper = 1.5f;
+      cr.specLower = 1.5f;
+      cr.intDigits = 2;
+      cr.decimals = 2;
+      cr.storedLcl = tc.storedLcl;
+      cr.storedUcl = tc.storedUcl;
+      cr.storedRangeUcl = tc.storedRangeUcl;
+      chars += EncodeCharacteristicRecord(cr);
+    }
+    dir.Write("CTLDATA/" + volume + "/CTL-" + std::to_string(p), chars);
+
+    const int reclen = SampleRecordLength(SampleLayout::kControl, charCount);
+    for (std::size_t s = 0; s < tp.studies.size(); ++s) {
+      const TestStudy& ts = tp.studies[s];
+      SampleHeader h;
+      h.headerValue1 = ts.header1;
+      std::string bytes = EncodeSampleHeader(h, reclen);
+      for (std::size_t k = 0; k < ts.samples.size(); ++k) {
+        const TestSample& sample = ts.samples[k];
+        SampleRecord sr;
+        sr.sampleDate = (ts.deleted && k == 0) ? "DLT" : sample.date;
+        sr.sampleTime = "10:00";
+        for (int c = 0; c < charCount; ++c) {
+          const char flag = c < static_cast<int>(sample.flags.size()) ? sample.flags[c] : 'T';
+          CharBlock b = flag == 'S' ? CharBlock::Skipped() : CharBlock::Taken(sample.readings);
+          b.charFlag = flag;
+          sr.blocks.push_back(b);
+        }
+        bytes += EncodeSampleRecord(sr, SampleLayout::kControl, charCount, tp.subgroupSize);
+      }
+      dir.Write("CTLDATA/" + volume + "/CTL-" + std::to_string(p) + "." + std::to_string(s + 1),
+                bytes);
+    }
+  }
+  dir.Write("CTLDATA/CTL-LIB." + volume, library);
+}
+
+TestStudy SimpleStudy(int count, const std::string& flags) {
+  TestStudy s;
+  for (int k = 0; k < count; ++k) s.samples.push_back({flags, {10.0f, 12.0f}});
+  return s;
+}
+
+TestProduct SimpleProduct(const std::string& part, std::vector<std::string> names) {
+  TestProduct p;
+  p.partNo = part;
+  for (const std::string& n : names) p.chars.push_back({n});
+  p.studies.push_back(SimpleStudy(5));
+  return p;
+}
+
+void WriteStandardSetup(const WorkDir& dir) {
+  dir.WriteSetup({"", "C", "", "TOLVANE WORKS", "X"});
+}
+
+}  // namespace tv::testkit

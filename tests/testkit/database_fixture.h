@@ -1,0 +1,59 @@
+// A small database written into a work directory: the product library of a volume, each product's
+// characteristic file and its sample files, from plain descriptions of products, characteristics,
+// studies and samples.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/database.h"
+#include "tests/testkit/headless_run.h"
+
+namespace tv::testkit {
+
+/// One characteristic of a test product, with its stored limits (NoValue: none).
+struct TestChar {
+  std::string name;
+  float storedLcl = NoValue;
+  float storedUcl = NoValue;
+  float storedRangeUcl = NoValue;
+};
+
+/// One sample: its flag per characteristic and the same readings for every characteristic.
+struct TestSample {
+  std::string flags;  ///< one flag per characteristic, "T", "S" or "F"
+  std::vector<float> readings;
+  std::string date = "03-01-1991";
+};
+
+struct TestStudy {
+  std::string header1 = "LATHE 4";
+  bool deleted = false;  ///< the first sample's date is "DLT"
+  std::vector<TestSample> samples;
+};
+
+struct TestProduct {
+  std::string partNo;
+  std::string recordType = "CTL";  ///< "DLT" writes a deleted slot and no files
+  int subgroupSize = 2;
+  int historyWindow = 25;
+  std::string exclusionSwitch = " ";
+  std::vector<TestChar> chars;
+  std::vector<TestStudy> studies;
+  int charCountOverride = -1;  ///< a charCount other than chars.size()
+};
+
+/// Writes the product library CTLDATA/CTL-LIB.<volume> and, below CTLDATA/<volume>/, the
+/// characteristic file CTL-<p> and the sample files CTL-<p>.<s> of every product p.
+void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vector<TestProduct>& products);
+
+/// A study of `count` samples with the readings 10.0 and 12.0 (subgroups of two).
+TestStudy SimpleStudy(int count, const std::string& flags = "TTTTTTTTTTTT");
+
+/// A product with the given characteristic names and one study of five samples.
+TestProduct SimpleProduct(const std::string& part, std::vector<std::string> names = {"DIA"});
+
+/// The standard SP.DAT of the tests: the database in the working directory, a colour display.
+void WriteStandardSetup(const WorkDir& dir);
+
+}  // namespace tv::testkit
