@@ -12,12 +12,12 @@
 #include <string>
 
 #include "formplot/formplot.h"
-#include "tests/formplot/fixture.h"
+#include "tests/testkit/database_fixture.h"
 
 namespace tv::formplot {
 namespace {
 
-using testing::CapturingPrograms;
+using testkit::CapturingPrograms;
 
 enum class Standin { kFolder, kFifo };
 
@@ -36,7 +36,7 @@ struct Outcome {
 };
 
 Outcome RunFormplot(const testkit::WorkDir& dir, const std::string& keys) {
-  auto programs = std::make_shared<CapturingPrograms>();
+  auto programs = std::make_shared<CapturingPrograms>(dir.path());
   Outcome o;
   o.run = dir.Run(formplot::Run, keys, {}, [&](Platform& p) { p.programs = programs.get(); });
   o.charts = programs->plots.size();
@@ -58,13 +58,13 @@ TEST(FormplotHostileFiles, UnreadableCharacteristicOrSampleFileIsError75) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::WorkDir dir;
-    testing::WriteStandardSetup(dir);
+    testkit::WriteStandardSetup(dir);
     // Stored limits: a chart could be drawn from them alone if the samples were taken as missing.
-    testing::TestProduct p = testing::SimpleProduct("SHAFT");
+    testkit::TestProduct p = testkit::SimpleProduct("SHAFT");
     p.chars[0].storedLcl = 10.0f;
     p.chars[0].storedUcl = 12.0f;
     p.chars[0].storedRangeUcl = 3.0f;
-    testing::WriteVolume(dir, "A", {p});
+    testkit::WriteVolume(dir, "A", {p});
     Replace(dir, c.file, c.standin);
     // The error line offers only Esc; the key after it ends the program.
     const Outcome o = RunFormplot(dir, "1<Enter><F4><Esc><Esc>");
@@ -116,7 +116,7 @@ TEST(FormplotHostileFiles, SetupFileNotAFileOrOutOfBoundsIsTheSetupMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::WorkDir dir;
-    testing::WriteStandardSetup(dir);
+    testkit::WriteStandardSetup(dir);
     c.make(dir);
     const Outcome o = RunFormplot(dir, "<Esc>");
     const Snapshot* s = testkit::FindSnapshot(o.run, "Set up file not found or invalid.");
