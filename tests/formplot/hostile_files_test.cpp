@@ -12,6 +12,7 @@
 #include <string>
 
 #include "formplot/formplot.h"
+#include "tests/formplot/plot_labels.h"
 #include "tests/testkit/database_fixture.h"
 
 namespace tv::formplot {
@@ -82,11 +83,11 @@ TEST(FormplotHostileFiles, UnreadableCharacteristicOrSampleFileIsError75) {
 // keeps its bytes.
 TEST(FormplotHostileFiles, PlotFileLinkIsReplacedNotWrittenThrough) {
   testkit::WorkDir dir;
-  testing::WriteStandardSetup(dir);
-  testing::WriteVolume(dir, "A", {testing::SimpleProduct("SHAFT")});
+  testkit::WriteStandardSetup(dir);
+  testkit::WriteVolume(dir, "A", {testkit::SimpleProduct("SHAFT")});
   dir.Write("precious.txt", "KEEP");
   ASSERT_EQ(::symlink((dir.path() + "/precious.txt").c_str(), (dir.path() + "/PLOT.PLT").c_str()), 0);
-  auto programs = std::make_shared<CapturingPrograms>();
+  auto programs = std::make_shared<CapturingPrograms>(dir.path());
   const testkit::RunResult r =
       dir.Run(formplot::Run, "1<Enter><F4><F2>Y", {}, [&](Platform& p) { p.programs = programs.get(); });
   EXPECT_EQ(r.exit_code, kExitOk);

@@ -275,7 +275,7 @@ TEST(Rz, FormplotKeepsThePlotWhenThePageIsCutShort) {
     WriteSpoilingTool(dir, "hp2xx-full", "hp2xx",
                       "[ -e full-once ] || { touch full-once; truncate -s 3000 \"$out\"; }");
     dir.Write("platform.conf", "printer_dir = PRINT\nrz_format = png\nrz_hp2xx = ./hp2xx-full\n");
-    ExecProgramControl programs;
+    ExecProgramControl programs(dir.path());
     testkit::RunResult r = dir.Run(
         [&](Platform& p) {
           formplot::Formplot fp(p);
