@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,10 @@ const char kChainScript[] =
 
 void WriteRunFolder(const testkit::WorkDir& dir) {
   testkit::WriteStandardSetup(dir);
-  testkit::WriteVolume(dir, "A", {testkit::SimpleProduct("SHAFT"), testkit::SimpleProduct("GEAR")});
+  std::vector<testkit::TestProduct> products;
+  for (const char* part : {"SHAFT", "GEAR", "HOUSING", "COVER", "SPINDLE"})
+    products.push_back(testkit::SimpleProduct(part));
+  testkit::WriteVolume(dir, "A", products);
 }
 
 // The index of the first snapshot at or after `from` whose text holds needle, or -1.
@@ -201,12 +205,15 @@ std::string BinaryDir() {
   return dir != nullptr ? dir : TV_BINARY_DIR;
 }
 
-// Lays out a run folder as the run command does: the programs, the stand-ins under their names.
+// Lays out a run folder as the run command does: the programs the build lists, the stand-ins under
+// their names.
 void InstallPrograms(const testkit::WorkDir& dir) {
   const fs::path bin = BinaryDir();
   const fs::path to = dir.path();
-  fs::copy_file(bin / "launcher" / "LAUNCHER", to / "LAUNCHER");
-  fs::copy_file(bin / "formplot" / "FORMPLOT", to / "FORMPLOT");
+  std::istringstream programs(testkit::ReadHostFile(bin / "programs.txt"));
+  for (std::string program; std::getline(programs, program);)
+    if (!program.empty()) fs::copy_file(bin / program, to / program);
+  ASSERT_TRUE(fs::exists(to / "LAUNCHER") && fs::exists(to / "FORMPLOT")) << "programs.txt lists the programs";
   fs::copy_file(bin / "standins" / "tv-standin", to / "tv-standin");
   for (const char* name : {"SPCHUB", "RZ"}) fs::create_symlink("tv-standin", to / name);
 }
@@ -242,41 +249,59 @@ int RunLauncher(const testkit::WorkDir& dir, const std::vector<std::string>& env
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Each script ends its chain: the whole way back to LAUNCHER and out, and a script that runs out
+// in SPCHUB after one chart (it once started FORMPLOT again and again, typing its first keys anew).
 TEST(ProcessChain, OneScriptEndsTheChainAndNumbersTheSnapshotsOn) {
-  testkit::WorkDir dir;
-  WriteRunFolder(dir);
-  InstallPrograms(dir);
-  dir.Write("keys.txt", kChainScript);
-  const int rc = RunLauncher(dir, {"TOLVANE_HEADLESS=1", "TOLVANE_KEYS=keys.txt", "TOLVANE_DATE=03-15-1991 10:30",
-                                   "TOLVANE_PRINTER_DIR=PRINT"});
-  ASSERT_EQ(rc, kExitOk) << dir.Read("run.log");
-  // Snapshots 0001 ... N without a gap, none written twice over: the screens follow the chain.
-  std::vector<Snapshot> snaps;
-  for (int n = 1;; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "snapshots/%04d.txt", n);
-    if (!dir.Exists(name)) break;
-    snaps.push_back(Snapshot{dir.Read(name), "", false});
+  struct Case {
+    const char* name;
+    const char* script;
+    int exit_code;
+    std::vector<const char*> screens;  // in the order the chain shows them
+  };
+  const Case cases[] = {
+      {"back to LAUNCHER and out", kChainScript, kExitOk,
+       {"OPTION SELECTION", "SPC MAIN MENU", "PRODUCT SELECTION", "SPC MAIN MENU", "OPTION SELECTION"}},
+      {"script runs out in SPCHUB", "1<Enter>1<Enter>5<Enter><F4><F2>y", kExitScriptEnded,
+       {"OPTION SELECTION", "SPC MAIN MENU", "PRODUCT SELECTION", "SPC MAIN MENU"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::WorkDir dir;
+    WriteRunFolder(dir);
+    InstallPrograms(dir);
+    dir.Write("keys.txt", c.script);
+    const int rc = RunLauncher(dir, {"TOLVANE_HEADLESS=1", "TOLVANE_KEYS=keys.txt",
+                                     "TOLVANE_DATE=03-15-1991 10:30", "TOLVANE_PRINTER_DIR=PRINT"});
+    ASSERT_EQ(rc, c.exit_code) << dir.Read("run.log");
+    // Snapshots 0001 ... N without a gap, none written twice over: the screens follow the chain.
+    std::vector<Snapshot> snaps;
+    for (int n = 1;; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "snapshots/%04d.txt", n);
+      if (!dir.Exists(name)) break;
+      snaps.push_back(Snapshot{dir.Read(name), "", false});
+    }
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path() + "/snapshots"))
+      if (e.path().extension() == ".txt") ++files;
+    EXPECT_EQ(files, static_cast<int>(snaps.size()));
+    int at = 0;
+    for (const char* screen : c.screens) {
+      at = FindFrom(snaps, static_cast<std::size_t>(at), screen);
+      ASSERT_GE(at, 0) << screen << " after snapshot " << at;
+      ++at;
+    }
+    EXPECT_EQ(FindFrom(snaps, static_cast<std::size_t>(at), "PRODUCT SELECTION"), -1)
+        << "FORMPLOT runs once";
+    // The one chart went through RZ as a child, and FORMPLOT went on after it.
+    EXPECT_TRUE(dir.Exists("PRINT/CHART-0001.png")) << dir.Read("PRINT/RZ.LOG");
+    EXPECT_FALSE(dir.Exists("PRINT/CHART-0002.png"));
+    // Where the chain ended: the whole script used.
+    ChainState end;
+    ASSERT_TRUE(DecodeChainState(dir.Read("snapshots/chain"), end));
+    EXPECT_EQ(end.position.used, ParseKeyScript(c.script).size());
+    EXPECT_EQ(end.snapshots, static_cast<int>(snaps.size()));
   }
-  int files = 0;
-  for (const auto& e : fs::directory_iterator(dir.path() + "/snapshots"))
-    if (e.path().extension() == ".txt") ++files;
-  EXPECT_EQ(files, static_cast<int>(snaps.size()));
-  int at = 0;
-  for (const char* screen : {"OPTION SELECTION", "SPC MAIN MENU", "PRODUCT SELECTION", "SPC MAIN MENU",
-                             "OPTION SELECTION"}) {
-    at = FindFrom(snaps, static_cast<std::size_t>(at), screen);
-    ASSERT_GE(at, 0) << screen << " after snapshot " << at;
-    ++at;
-  }
-  // The one chart went through RZ as a child, and FORMPLOT went on after it.
-  EXPECT_TRUE(dir.Exists("PRINT/CHART-0001.png")) << dir.Read("PRINT/RZ.LOG");
-  EXPECT_FALSE(dir.Exists("PRINT/CHART-0002.png"));
-  // Where the chain ended: the whole script used.
-  ChainState end;
-  ASSERT_TRUE(DecodeChainState(dir.Read("snapshots/chain"), end));
-  EXPECT_EQ(end.position.used, ParseKeyScript(kChainScript).size());
-  EXPECT_EQ(end.snapshots, static_cast<int>(snaps.size()));
 }
 
 }  // namespace
