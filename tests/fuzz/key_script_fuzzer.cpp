@@ -1,6 +1,7 @@
 // Key scripts are outside input of the headless mode: parsing never crashes, and what it accepts
 // delivers every key through the keyboard without reading past the script. Snapshots are only
 // counted, never made: a wait that finds no key ready and every <snap> ask for one.
+// max_len: 4096
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>

@@ -1,5 +1,6 @@
 // The setup file and other comma-separated text read item by item: any bytes give items or the
 // end-of-file error, never a read past the end.
+// max_len: 4096
 #include <cstddef>
 #include <cstdint>
 #include <string>

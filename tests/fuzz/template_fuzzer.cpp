@@ -5,6 +5,7 @@
 // ReadNumber and SplitItems), the part after it gives the values, one per line; a line starting
 // with "$" is a text value, any other line a number read with ReadNumber. Besides the absence of
 // crashes and sanitizer findings, the target checks properties that hold for every input.
+// max_len: 1024
 
 #include <cmath>
 #include <cstddef>

@@ -2,6 +2,7 @@
 // code the programs know (one non-zero byte, or a zero byte and a code letter of the key table),
 // decoding a complete input uses all of it, and decoding in two parts (waiting for a sequence that
 // is still arriving) gives the same keys as decoding at once.
+// max_len: 256
 #include <cstddef>
 #include <cstdint>
 #include <string>
