@@ -1,5 +1,6 @@
-// The setup file and other comma-separated text read item by item: any bytes give items or the
-// end-of-file error, never a read past the end.
+// The setup file and other comma-separated text read item by item: any bytes give items of at
+// most the item bound, then the end-of-file error (or the overflow error for an item beyond the
+// bound), never a read past the end; read line by line, lines and then the end-of-file error.
 // max_len: 4096
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     for (;;) {
       std::string item = items.ReadItem();
-      if (item.size() > content.size()) __builtin_trap();
+      if (item.size() > content.size() || item.size() > tv::TextReader::kMaxItemLength)
+        __builtin_trap();
       if (++count > content.size() + 1) __builtin_trap();
     }
   } catch (const tv::SystemError& e) {
-    if (e.number() != tv::err::kInputPastEnd) __builtin_trap();
+    const bool long_item = e.number() == tv::err::kLineBufferOverflow &&
+                           content.size() > tv::TextReader::kMaxItemLength;
+    if (e.number() != tv::err::kInputPastEnd && !long_item) __builtin_trap();
   }
   tv::TextReader lines(content);
   try {
