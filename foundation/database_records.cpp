@@ -147,9 +147,6 @@ const RecordField<LabelRecord> kVolumeLabelFields[] = {
     {"label", 0, kVolumeLabelRecordLength, &LabelRecord::label},
 };
 
-template <typename T, typename Record>
-constexpr bool kMemberIs = std::is_same_v<std::remove_cvref_t<T>, Record>;
-
 // Fills the record's fields from bytes; a reading field takes `slots` readings.
 template <typename Record>
 void DecodeFields(std::span<const RecordField<Record>> fields, std::string_view b, Record& r,

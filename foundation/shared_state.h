@@ -210,6 +210,13 @@ class StateFieldSet {
   std::uint32_t bits_ = 0;
 };
 
+/// Every field that has a range.
+inline constexpr StateFieldSet kEveryRangedStateField{
+    StateField::kVolumeLetter, StateField::kProductNo,     StateField::kStudyNo,
+    StateField::kCharNo,       StateField::kCharCount,     StateField::kStudyType,
+    StateField::kCountT,       StateField::kSubgroupCount, StateField::kSubgroupSize,
+    StateField::kCellCount};
+
 /// The ranged fields each program of this system reads (its column R of the field table).
 inline constexpr StateFieldSet kSpreadstatStateFields{
     StateField::kStudyType, StateField::kCountT, StateField::kSubgroupCount,

@@ -16,11 +16,7 @@ namespace {
 using namespace std::string_literals;
 
 // Every ranged field.
-constexpr StateFieldSet kAll{StateField::kVolumeLetter,  StateField::kProductNo,
-                             StateField::kStudyNo,       StateField::kCharNo,
-                             StateField::kCharCount,     StateField::kStudyType,
-                             StateField::kCountT,        StateField::kSubgroupCount,
-                             StateField::kSubgroupSize,  StateField::kCellCount};
+constexpr StateFieldSet kAll = kEveryRangedStateField;
 
 // A state as a control-chart program hands it on: product 7, study 10 of volume C, three
 // characteristics, 25 subgroups of five.

@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr tv::StateFieldSet kEveryRangedField{
-    tv::StateField::kVolumeLetter, tv::StateField::kProductNo,     tv::StateField::kStudyNo,
-    tv::StateField::kCharNo,       tv::StateField::kCharCount,     tv::StateField::kStudyType,
-    tv::StateField::kCountT,       tv::StateField::kSubgroupCount, tv::StateField::kSubgroupSize,
-    tv::StateField::kCellCount};
-
 // A name below DataPath: DataPath, then exactly `separators` backslashes, no slash, no NUL and no
 // component that climbs.
 void CheckInside(const std::string& data_path, const std::string& name, int separators) {
@@ -41,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (tv::EncodeSharedState(state) != bytes) std::abort();
-  if (!tv::RefusedStateField(state, kEveryRangedField).empty()) return 0;
+  if (!tv::RefusedStateField(state, tv::kEveryRangedStateField).empty()) return 0;
 
   const std::string& path = state.DataPath;
   const std::string& type = state.studyType;
