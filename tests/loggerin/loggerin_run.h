@@ -1,0 +1,223 @@
+// LOGGERIN end to end: a study in a work directory, the logger simulator on a pseudo-terminal
+// serving in a thread of its own, and LOGGERIN run headless with the shared state and a key
+// script. What the run left: the screens, the commands the logger received, the sample and
+// companion files, the shared state handed on.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/database.h"
+#include "foundation/shared_state.h"
+#include "loggerin/loggerin.h"
+#include "tests/testkit/headless_run.h"
+#include "tools/digimatic-sim/simulator.h"
+
+namespace tv::loggerin::test {
+
+/// One characteristic of the test study.
+struct TestChar {
+  std::string name;
+  int decimals = 3;
+  float offset = 0;
+  float factor = 1;
+};
+
+/// Product 1, study 1 of volume A.
+struct TestStudy {
+  std::string type = "CTL";
+  int subgroupSize = 5;
+  std::vector<TestChar> chars = {{"DIAMETER"}, {"LENGTH"}};
+  int existingSamples = 0;
+  int companionRecords = -1;  ///< records already in the companion file; -1: as many as samples
+  int charCountOverride = -1;
+};
+
+/// What a LOGGERIN run left behind.
+struct LoggerRun {
+  testkit::RunResult run;
+  std::vector<std::string> commands;  ///< command lines the logger received
+  int hangups = 0;
+};
+
+class LoggerinFixture {
+ public:
+  testkit::WorkDir dir;
+  TestStudy study;
+  digimatic::SimulatorConfig logger;
+  int timeout_ms = 300;
+  /// The serial device; empty: the simulator's link.
+  std::string device;
+
+  /// Writes the study (product library, characteristic file, sample file, companion file).
+  void WriteStudy() const;
+  /// The shared state LOGGERIN is started with.
+  SharedState StartState() const;
+  /// Runs LOGGERIN with the simulator and the key script.
+  LoggerRun Run(const std::string& keys, const std::function<void(Platform&)>& prepare = {});
+
+  std::string SampleFilePath() const;
+  std::string CompanionFilePath() const;
+  int SampleRecordCount() const;
+  int CompanionRecordCount() const;
+  /// Sample k (1-based) of the study as stored.
+  SampleRecord Sample(int k) const;
+  /// The shared state handed on (TVSTATE.DAT).
+  SharedState HandedOn() const;
+  int RecordLength() const;
+};
+
+/// Readings "+0012.345" style for values start, start + step, ...
+std::vector<std::string> Items(int count, double start = 10.0, double step = 0.001);
+
+
+
+inline std::vector<std::string> Items(int count, double start, double step) {
+  std::vector<std::string> items;
+  for (int i = 0; i < count; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+09.3f", start + step * i);
+    items.push_back(text);
+  }
+  return items;
+}
+
+inline int LoggerinFixture::RecordLength() const {
+  const int cc = study.charCountOverride >= 0 ? study.charCountOverride : static_cast<int>(study.chars.size());
+  return SampleRecordLength(study.type, cc);
+}
+
+inline std::string LoggerinFixture::SampleFilePath() const {
+  return study.type + "DATA/A/" + study.type + "-1.1";
+}
+
+inline std::string LoggerinFixture::CompanionFilePath() const {
+  return study.type + "DATA/A/" + study.type + "X-1.1";
+}
+
+inline void LoggerinFixture::WriteStudy() const {
+  const int cc = study.charCountOverride >= 0 ? study.charCountOverride : static_cast<int>(study.chars.size());
+  ProductRecord pr;
+  pr.recordType = study.type;
+  pr.partNo = "SHAFT 12";
+  pr.partId = "SH-12";
+  pr.headerCaption1 = "MACHINE";
+  pr.headerCaption2 = "OPERATOR";
+  pr.headerCaption3 = "SHIFT";
+  pr.charCount = static_cast<std::int16_t>(cc);
+  pr.subgroupSize = static_cast<std::int16_t>(study.subgroupSize);
+  pr.studyCount = 1;
+  pr.sigmaMethod = "E";
+  pr.exclusionSwitch = "F";
+  pr.historyWindow = 30;
+  dir.Write(study.type + "DATA/" + study.type + "-LIB.A", EncodeProductRecord(pr));
+  std::string chars;
+  for (const TestChar& tc : study.chars) {
+    CharacteristicRecord cr;
+    cr.charName = tc.name;
+    cr.units = "MM";
+    cr.specNominal = 12.0f;
+    cr.specUpper = 0.5f;
+    cr.specLower = 0.5f;
+    cr.intDigits = 2;
+    cr.decimals = static_cast<std::int16_t>(tc.decimals);
+    cr.readingOffset = tc.offset;
+    cr.readingFactor = tc.factor;
+    cr.storedLcl = 11.5f;
+    cr.storedUcl = 12.5f;
+    cr.storedRangeUcl = 1.25f;
+    chars += EncodeCharacteristicRecord(cr);
+  }
+  dir.Write(study.type + "DATA/A/" + study.type + "-1", chars);
+  const int reclen = RecordLength();
+  SampleHeader h;
+  h.headerValue1 = "LATHE 4";
+  h.headerValue2 = "KIM";
+  h.headerValue3 = "NIGHT";
+  std::string bytes = EncodeSampleHeader(h, reclen);
+  const SampleLayout layout = LayoutOf(study.type);
+  if (layout == SampleLayout::kCapability) {
+    StudyRecord sr;
+    sr.studyDate = "02-01-1991";
+    sr.studyTime = "08:15";
+    sr.studyComment = "FIRST ARTICLE";
+    bytes += EncodeStudyRecord(sr, reclen);
+  }
+  for (int k = 1; k <= study.existingSamples; ++k) {
+    SampleRecord s;
+    s.sampleDate = "03-01-1991";
+    s.sampleTime = "07:00";
+    for (int c = 0; c < cc; ++c) s.blocks.push_back(CharBlock::Taken(std::vector<float>(6, 12.0f)));
+    bytes += EncodeSampleRecord(s, layout, cc, study.subgroupSize);
+  }
+  dir.Write(SampleFilePath(), bytes);
+  const int companion = study.companionRecords >= 0 ? study.companionRecords : study.existingSamples;
+  if (layout == SampleLayout::kControl) {
+    std::string records;
+    for (int k = 1; k <= companion; ++k) records += "Y" + std::string(40, 'x') + "KEEP";
+    dir.Write(CompanionFilePath(), records);
+  }
+}
+
+inline SharedState LoggerinFixture::StartState() const {
+  SharedState st;
+  st.volumeLetter = "A";
+  st.productNo = 1;
+  st.studyNo = 1;
+  st.studyType = study.type;
+  st.DataPath = "";
+  st.DisplayType = "C";
+  st.MonoFlag = "";
+  st.CompanyName = "NORTHFIELD";
+  st.runOption = 77;
+  st.further = "OUTSIDE";
+  return st;
+}
+
+inline LoggerRun LoggerinFixture::Run(const std::string& keys, const std::function<void(Platform&)>& prepare) {
+  if (logger.link.empty()) logger.link = dir.path() + "/LOGGER.TTY";
+  digimatic::LoggerSimulator sim(logger);
+  std::thread serving([&sim] { sim.Serve(); });
+  dir.settings["serial_device"] = device.empty() ? sim.device() : device;
+  dir.settings["serial_timeout_ms"] = std::to_string(timeout_ms);
+  dir.settings["record_missing_ok"] = "1";
+  dir.Write(kSharedStateFileName, EncodeSharedState(StartState()));
+  LoggerRun out;
+  try {
+    out.run = dir.Run(loggerin::Run, keys, {kSharedStateFileName}, prepare);
+  } catch (...) {
+    sim.Stop();
+    serving.join();
+    throw;
+  }
+  sim.Stop();
+  serving.join();
+  out.commands = sim.commands();
+  out.hangups = sim.hangups();
+  return out;
+}
+
+inline int LoggerinFixture::SampleRecordCount() const {
+  return static_cast<int>(dir.Read(SampleFilePath()).size()) / RecordLength();
+}
+
+inline int LoggerinFixture::CompanionRecordCount() const {
+  return static_cast<int>(dir.Read(CompanionFilePath()).size()) / kCompanionRecordLength;
+}
+
+inline SampleRecord LoggerinFixture::Sample(int k) const {
+  const int reclen = RecordLength();
+  const SampleLayout layout = LayoutOf(study.type);
+  const int r = k + SampleRecordOffset(layout);
+  const std::string bytes = dir.Read(SampleFilePath()).substr(static_cast<std::size_t>((r - 1) * reclen),
+                                                              static_cast<std::size_t>(reclen));
+  const int cc = study.charCountOverride >= 0 ? study.charCountOverride : static_cast<int>(study.chars.size());
+  return DecodeSampleRecord(bytes, layout, cc);
+}
+
+inline SharedState LoggerinFixture::HandedOn() const { return DecodeSharedState(dir.Read(kSharedStateFileName)); }
+
+}  // namespace tv::loggerin::test
