@@ -93,7 +93,7 @@ std::string SerialPort::ReadItem() {
 }
 
 std::unique_ptr<SerialPort> MakeSerialPort(const Settings& settings) {
-  auto port = std::make_unique<TermiosSerialPort>(settings.Get("serial_device", "/dev/ttyS0"));
+  auto port = std::make_unique<TermiosSerialPort>(settings.Path(settings.Get("serial_device", "/dev/ttyS0")));
   const std::string timeout = settings.Get("serial_timeout_ms");
   if (!timeout.empty()) {
     char* end = nullptr;

@@ -180,6 +180,12 @@ TEST(SerialPort, SettingsGiveTheDeviceAndTheTimeout) {
   port->Open();
   EXPECT_TRUE(port->is_open());
   EXPECT_EQ(MakeSerialPort(Settings::FromValues({}))->timeout_ms(), SerialPort::kDefaultTimeoutMs);
+  // A device named without a folder is looked for in the working directory.
+  testkit::WorkDir dir;
+  pty.Link(dir.path() + "/LOGGER.TTY");
+  auto linked = MakeSerialPort(Settings::FromValues({{"serial_device", "LOGGER.TTY"}, {"work_dir", dir.path()}}));
+  linked->Open();
+  EXPECT_TRUE(linked->is_open());
   EXPECT_EQ(MakeSerialPort(Settings::FromValues({{"serial_timeout_ms", "soon"}}))->timeout_ms(),
             SerialPort::kDefaultTimeoutMs);
 }
