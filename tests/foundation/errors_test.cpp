@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "foundation/errors.h"
 #include "tests/testkit/headless_run.h"
@@ -275,15 +276,17 @@ constexpr SchemeCase kSchemeCases[] = {
     {99, nullptr, false, false, nullptr},
 };
 
-// Runs one operation that raises `number` once under the trap make_trap builds; the key is F10.
+// Runs one operation that raises `number` once under the trap make_trap builds, with the keys
+// of the script (F10 unless given).
 struct SchemeRun {
   RunResult run;
   bool done = false;
   int attempts = 0;
+  bool left_with_f2 = false;
 };
 
 template <typename MakeTrap>
-SchemeRun RunScheme(int number, MakeTrap make_trap) {
+SchemeRun RunScheme(int number, MakeTrap make_trap, const std::string& keys = "<F10>") {
   WorkDir dir;
   SchemeRun out;
   out.run = dir.Run(
@@ -294,9 +297,12 @@ SchemeRun RunScheme(int number, MakeTrap make_trap) {
         out.done = Guard(slot, 42, [&] {
           if (++out.attempts == 1) throw SystemError(number, "injected");
         });
+        if constexpr (std::is_same_v<decltype(trap), std::unique_ptr<Row25Trap>>) {
+          out.left_with_f2 = trap->left_with_f2();
+        }
         return 0;
       },
-      "<F10>");
+      keys);
   return out;
 }
 
@@ -348,6 +354,111 @@ TEST(ErrorSchemes, Row25SchemeLineAndVerdictForEveryNumber) {
     const bool retries = c.row25_line != nullptr;
     EXPECT_EQ(r.done, retries) << c.number;
     EXPECT_EQ(r.run.exit_code, retries ? 0 : kExitError) << c.number;
+  }
+}
+
+// The keys each scheme takes for every number. FORMPLOT: on a retried number only Esc (quit) and
+// F10 (retry) act, any other number ends with the first key. Row 25: on a device-class number
+// only F10 acts (LOGGERIN's F2 too, which leaves to its exit step); any other number ends with
+// the first key. The line stays unchanged while keys outside the set are typed.
+TEST(ErrorSchemes, ModuleSchemeKeySetForEveryNumber) {
+  const Profile profile = Colour();
+  auto trap = [&profile](FormplotErrorState& state) {
+    return [&profile, s = &state](Platform& p) {
+      return std::make_unique<ModuleTrap>(p, profile, *s, "TV-PLOT");
+    };
+  };
+  for (const SchemeCase& c : kSchemeCases) {
+    FormplotErrorState state;
+    state.RtnName = "COMMUN";
+    SchemeRun typed = RunScheme(c.number, trap(state), "x<Enter><F2><F1><F10>");
+    ASSERT_FALSE(typed.run.snapshots.empty()) << c.number;
+    const std::string line = Row25(typed.run.snapshots.at(0));
+    if (c.module_retries) {
+      EXPECT_TRUE(typed.done) << c.number;
+      EXPECT_EQ(typed.attempts, 2) << c.number;
+      EXPECT_EQ(typed.run.keys_left, 0u) << c.number;
+      ASSERT_GE(typed.run.snapshots.size(), 5u) << c.number;
+      for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(Row25(typed.run.snapshots[i]), line) << c.number;
+    } else {
+      EXPECT_FALSE(typed.done) << c.number;
+      EXPECT_EQ(typed.attempts, 1) << c.number;
+      EXPECT_EQ(typed.run.exit_code, kExitError) << c.number;
+      EXPECT_EQ(typed.run.keys_left, 4u) << c.number;
+    }
+    // Esc quits whatever the number.
+    FormplotErrorState esc_state;
+    SchemeRun esc = RunScheme(c.number, trap(esc_state), "<Esc><F10>");
+    EXPECT_FALSE(esc.done) << c.number;
+    EXPECT_EQ(esc.attempts, 1) << c.number;
+    EXPECT_EQ(esc.run.exit_code, kExitError) << c.number;
+    EXPECT_EQ(esc.run.keys_left, 1u) << c.number;
+    EXPECT_EQ(esc_state.ErrNum, -1) << c.number;
+  }
+}
+
+TEST(ErrorSchemes, Row25SchemeKeySetForEveryNumber) {
+  const Profile profile = Colour();
+  for (const SchemeCase& c : kSchemeCases) {
+    const bool device = c.row25_line != nullptr;
+    SchemeRun r = RunScheme(
+        c.number, [&](Platform& p) { return std::make_unique<Row25Trap>(p, profile); },
+        "x<Enter><Esc><F2><F1><F10>");
+    ASSERT_FALSE(r.run.snapshots.empty()) << c.number;
+    if (device) {
+      EXPECT_TRUE(r.done) << c.number;
+      EXPECT_EQ(r.attempts, 2) << c.number;
+      EXPECT_EQ(r.run.keys_left, 0u) << c.number;
+      ASSERT_GE(r.run.snapshots.size(), 6u) << c.number;
+      for (std::size_t i = 1; i < 6; ++i) {
+        EXPECT_EQ(Row25(r.run.snapshots[i]), Row25(r.run.snapshots[0])) << c.number;
+      }
+      // F10 clears the message.
+      EXPECT_EQ(Row25(r.run.final_screen).substr(0, 79), std::string(79, ' ')) << c.number;
+    } else {
+      EXPECT_FALSE(r.done) << c.number;
+      EXPECT_EQ(r.attempts, 1) << c.number;
+      EXPECT_EQ(r.run.exit_code, kExitError) << c.number;
+      EXPECT_EQ(r.run.keys_left, 5u) << c.number;
+    }
+  }
+}
+
+TEST(ErrorSchemes, LoggerinRow25LineAndKeySetForEveryNumber) {
+  const Profile profile = Colour();
+  auto trap = [&](Platform& p) {
+    return std::make_unique<Row25Trap>(p, profile, Row25Options{3, true});
+  };
+  for (const SchemeCase& c : kSchemeCases) {
+    const bool device = c.row25_line != nullptr;
+    const std::string expected =
+        "  " + (device ? std::string(c.row25_line) + " CORRECT AND PRESS <F10>  or  <F2> EXIT"
+                       : "SYSTEM ERROR #  " + std::to_string(c.number) +
+                             "  AT LINE #  42 .  PRESS ANY KEY TO EXIT.");
+    SchemeRun left = RunScheme(c.number, trap, "x<Enter><Esc><F1><F2><F10>");
+    ASSERT_FALSE(left.run.snapshots.empty()) << c.number;
+    EXPECT_EQ(Padded(Row25(left.run.snapshots.at(0))), Padded(expected)) << c.number;
+    EXPECT_FALSE(left.done) << c.number;
+    EXPECT_EQ(left.attempts, 1) << c.number;
+    if (device) {
+      // F2 leaves to the exit step: the operation is skipped, the program goes on.
+      EXPECT_TRUE(left.left_with_f2) << c.number;
+      EXPECT_EQ(left.run.exit_code, 0) << c.number;
+      EXPECT_EQ(left.run.keys_left, 1u) << c.number;
+    } else {
+      EXPECT_FALSE(left.left_with_f2) << c.number;
+      EXPECT_EQ(left.run.exit_code, kExitError) << c.number;
+      EXPECT_EQ(left.run.keys_left, 5u) << c.number;
+    }
+    SchemeRun retried = RunScheme(c.number, trap, "x<F10>");
+    EXPECT_EQ(retried.done, device) << c.number;
+    EXPECT_EQ(retried.attempts, device ? 2 : 1) << c.number;
+    if (device) {
+      // F10 redraws the frame line from column 3.
+      std::string frame;
+      for (int i = 0; i < 77; ++i) frame += "═";
+      EXPECT_EQ(Row25(retried.run.final_screen).substr(2, frame.size()), frame) << c.number;
+    }
   }
 }
 
