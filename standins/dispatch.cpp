@@ -13,6 +13,9 @@ StandinMain FindStandin(const std::string& program_name) {
       {"SPCHUB", SpchubMain},
       {"RZ", RzMain},
       {"RZHERC", RzhercMain},
+      {"CHARTHUB", CharthubMain},
+      {"KEYINCHART", KeyinchartMain},
+      {"KEYINSPREAD", KeyinspreadMain},
   };
   for (const Entry& e : kTable)
     if (program_name == e.name) return e.run;

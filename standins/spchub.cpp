@@ -15,6 +15,7 @@ void DrawSpchub(Kit& kit, const std::string& note) {
   s.PrintAt(3, 53, "SPCHUB (STAND-IN)");
   s.PrintAt(4, 53, "TOLVANE Software System");
   s.PrintAt(6, 5, "1. BLANK CONTROL CHART FORMS");
+  s.PrintAt(7, 5, "2. CONTROL CHARTS");
   s.PrintAt(8, 5, "9. RETURN TO OPTION SELECTION");
   s.PrintAt(13, 49, "ENTER:");
   s.PrintAt(17, 49, "<Esc> To Option Selection");
@@ -43,6 +44,7 @@ int SpchubMain(Platform& p) {
     std::string program;
     if (key == key::kEsc || key == key::kF2 || field == "9") program = "LAUNCHER";
     else if (field == "1") program = "FORMPLOT";
+    else if (field == "2") program = "CHARTHUB";
     else continue;
     try {
       p.programs->StartAfresh(program);

@@ -14,6 +14,12 @@ int SpchubMain(Platform& p);
 int RzMain(Platform& p);
 /// RZHERC: prints PLOT.PLT, then starts SPCHUB afresh.
 int RzhercMain(Platform& p);
+/// CHARTHUB: starts LOGGERIN for a chosen control or capability study, or goes back to SPCHUB.
+int CharthubMain(Platform& p);
+/// KEYINCHART and KEYINSPREAD: show the study's last samples and the shared state handed to
+/// them, then go back to CHARTHUB.
+int KeyinchartMain(Platform& p);
+int KeyinspreadMain(Platform& p);
 
 /// The stand-in for a program name (upper-cased base name), or null when there is none.
 using StandinMain = int (*)(Platform&);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,9 @@ class LoggerinFixture {
   SharedState StartState() const;
   /// Runs LOGGERIN with the simulator and the key script.
   LoggerRun Run(const std::string& keys, const std::function<void(Platform&)>& prepare = {});
+  /// Runs a chain of programs from `first` in process with the simulator (LOGGERIN among them).
+  LoggerRun RunChain(const std::map<std::string, testkit::Program>& programs, const std::string& first,
+                     const std::string& keys, const std::function<void(Platform&)>& prepare = {});
 
   std::string SampleFilePath() const;
   std::string CompanionFilePath() const;
@@ -178,16 +182,23 @@ inline SharedState LoggerinFixture::StartState() const {
 }
 
 inline LoggerRun LoggerinFixture::Run(const std::string& keys, const std::function<void(Platform&)>& prepare) {
+  dir.Write(kSharedStateFileName, EncodeSharedState(StartState()));
+  return RunChain({{"LOGGERIN", loggerin::Run}}, "", keys, prepare);
+}
+
+inline LoggerRun LoggerinFixture::RunChain(const std::map<std::string, testkit::Program>& programs,
+                                           const std::string& first, const std::string& keys,
+                                           const std::function<void(Platform&)>& prepare) {
   if (logger.link.empty()) logger.link = dir.path() + "/LOGGER.TTY";
   digimatic::LoggerSimulator sim(logger);
   std::thread serving([&sim] { sim.Serve(); });
   dir.settings["serial_device"] = device.empty() ? sim.device() : device;
   dir.settings["serial_timeout_ms"] = std::to_string(timeout_ms);
   dir.settings["record_missing_ok"] = "1";
-  dir.Write(kSharedStateFileName, EncodeSharedState(StartState()));
   LoggerRun out;
   try {
-    out.run = dir.Run(loggerin::Run, keys, {kSharedStateFileName}, prepare);
+    out.run = first.empty() ? dir.Run(loggerin::Run, keys, {kSharedStateFileName}, prepare)
+                            : dir.RunChain(programs, first, keys, prepare);
   } catch (...) {
     sim.Stop();
     serving.join();

@@ -1,0 +1,97 @@
+// The data-entry program stand-ins KEYINCHART (control studies) and KEYINSPREAD (capability
+// studies): they show what they were handed, the shared-state fields LOGGERIN wrote and the last
+// samples of the study as stored, and go back to CHARTHUB with the shared state.
+#include <vector>
+
+#include "foundation/database.h"
+#include "foundation/format.h"
+#include "foundation/screen_kit.h"
+#include "foundation/shared_state.h"
+#include "platform/keys.h"
+#include "standins/standins.h"
+
+namespace tv::standins {
+namespace {
+
+constexpr StateFieldSet kKeyinStateFields{StateField::kVolumeLetter, StateField::kProductNo, StateField::kStudyNo,
+                                          StateField::kCharCount, StateField::kStudyType};
+
+std::string Num(double v) { return NumberStyle(v); }
+
+// The lines of the last samples: one per sample and characteristic, newest last.
+std::vector<std::string> LastSamples(Platform& p, const SharedState& st, int& count) {
+  std::vector<std::string> lines;
+  SampleFile file = SampleFile::Open(p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
+                                     st.charCount);
+  count = file.SampleCount();
+  const bool control = file.layout() == SampleLayout::kControl;
+  const int readings = control ? (st.subgroupSize >= 1 && st.subgroupSize <= 6 ? st.subgroupSize : 6) : 1;
+  constexpr std::size_t kRoom = 11;
+  for (int k = count; k >= 1 && lines.size() < kRoom; --k) {
+    const SampleRecord s = file.ReadSample(k);
+    std::vector<std::string> block;
+    for (int c = 1; c <= st.charCount; ++c) {
+      const CharBlock& b = s.blocks[static_cast<std::size_t>(c - 1)];
+      std::string line = c == 1 ? FormatUsing("#####", {static_cast<double>(k)}) + " " +
+                                      (control ? s.sampleDate + " " + s.sampleTime : std::string(16, ' '))
+                                : std::string(22, ' ');
+      line += FormatUsing(" ## ", {static_cast<double>(c)}) + std::string(1, b.charFlag);
+      for (int j = 0; j < readings; ++j) line += " " + Trim(Num(b.reading[static_cast<std::size_t>(j)]));
+      block.push_back(line.substr(0, 78));
+    }
+    lines.insert(lines.begin(), block.begin(), block.end());
+  }
+  if (lines.size() > kRoom) lines.erase(lines.begin(), lines.end() - kRoom);
+  return lines;
+}
+
+int KeyinMain(Platform& p, const std::string& name) {
+  SharedState st = ReceiveSharedState(p, kKeyinStateFields);
+  Profile profile;
+  profile.DisplayType = st.DisplayType;
+  profile.MonoFlag = st.MonoFlag;
+  Kit kit{p, profile, nullptr, {}, nullptr};
+  SETSCR(kit);
+  Screen& s = p.screen;
+  s.Clear();
+  s.PrintAt(1, 2, name + " (STAND-IN FOR THE DATA-ENTRY PROGRAM)   " + st.studyType + " VOLUME " + st.volumeLetter);
+  s.PrintAt(3, 2, "PART NO.: " + st.partNo + "  ID: " + st.partId + "  STUDY NO.:" + Num(st.studyNo) +
+                      "OF" + Num(st.studyCount));
+  s.PrintAt(4, 2, st.headerCaption1 + ": " + st.headerValue1 + "  " + st.headerCaption2 + ": " + st.headerValue2 +
+                      "  " + st.headerCaption3 + ": " + st.headerValue3);
+  s.PrintAt(5, 2, "CHARACTERISTICS:" + Num(st.charCount) + " SAMPLE SIZE:" + Num(st.subgroupSize) + " CHAR. NO.:" +
+                      Num(st.charNo) + " SIGMA: " + st.sigmaMethod + "  EXCLUSION: " + st.exclusionSwitch);
+  s.PrintAt(6, 2, "HISTORY WINDOW:" + Num(st.historyWindow) + " LAST CHARACTERISTIC: " + st.charName + " " + st.units);
+  s.PrintAt(7, 2, "DECIMALS:" + Num(st.decimals) + " OFFSET:" + Num(st.readingOffset) + " FACTOR:" +
+                      Num(st.readingFactor) + " LIMITS:" + Num(st.storedLcl) + Num(st.storedUcl) +
+                      Num(st.storedRangeUcl));
+  if (st.studyType == "CAP")
+    s.PrintAt(8, 2, "STUDY: " + st.sampleDates[1] + " " + st.sampleTimes[1] + " " + st.sampleComments[1]);
+  int count = 0;
+  try {
+    const std::vector<std::string> lines = LastSamples(p, st, count);
+    s.PrintAt(10, 2, "LAST SAMPLES OF THE STUDY (" + Trim(Num(count)) + " IN ALL):");
+    int row = 12;
+    for (const std::string& line : lines) s.PrintAt(row++, 2, line);
+  } catch (const SystemError& e) {
+    s.PrintAt(10, 2, std::string("THE SAMPLE FILE CANNOT BE READ: ") + e.what());
+  }
+  s.PrintAt(24, 2, "<Enter> OR <F2> RETURNS TO CHARTHUB");
+  for (;;) {
+    const std::string k = WaitKey(*p.keyboard);
+    if (k == key::kEnter || k == key::kF2 || k == key::kEsc) break;
+  }
+  try {
+    StartWithSharedState(p, "CHARTHUB", st);
+  } catch (const SystemError&) {
+    s.Clear();
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int KeyinchartMain(Platform& p) { return KeyinMain(p, "KEYINCHART"); }
+int KeyinspreadMain(Platform& p) { return KeyinMain(p, "KEYINSPREAD"); }
+
+}  // namespace tv::standins
