@@ -14,12 +14,13 @@
 #include "foundation/database.h"
 #include "foundation/shared_state.h"
 #include "loggerin/loggerin.h"
+#include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
 #include "tools/digimatic-sim/simulator.h"
 
 namespace tv::loggerin::test {
 
-/// One characteristic of the test study.
+/// One characteristic of the test study (the test kit's database fixture writes it).
 struct TestChar {
   std::string name;
   int decimals = 3;
@@ -103,63 +104,23 @@ inline std::string LoggerinFixture::CompanionFilePath() const {
 }
 
 inline void LoggerinFixture::WriteStudy() const {
-  const int cc = study.charCountOverride >= 0 ? study.charCountOverride : static_cast<int>(study.chars.size());
-  ProductRecord pr;
-  pr.recordType = study.type;
-  pr.partNo = "SHAFT 12";
-  pr.partId = "SH-12";
-  pr.headerCaption1 = "MACHINE";
-  pr.headerCaption2 = "OPERATOR";
-  pr.headerCaption3 = "SHIFT";
-  pr.charCount = static_cast<std::int16_t>(cc);
-  pr.subgroupSize = static_cast<std::int16_t>(study.subgroupSize);
-  pr.studyCount = 1;
-  pr.sigmaMethod = "E";
-  pr.exclusionSwitch = "F";
-  pr.historyWindow = 30;
-  dir.Write(study.type + "DATA/" + study.type + "-LIB.A", EncodeProductRecord(pr));
-  std::string chars;
-  for (const TestChar& tc : study.chars) {
-    CharacteristicRecord cr;
-    cr.charName = tc.name;
-    cr.units = "MM";
-    cr.specNominal = 12.0f;
-    cr.specUpper = 0.5f;
-    cr.specLower = 0.5f;
-    cr.intDigits = 2;
-    cr.decimals = static_cast<std::int16_t>(tc.decimals);
-    cr.readingOffset = tc.offset;
-    cr.readingFactor = tc.factor;
-    cr.storedLcl = 11.5f;
-    cr.storedUcl = 12.5f;
-    cr.storedRangeUcl = 1.25f;
-    chars += EncodeCharacteristicRecord(cr);
-  }
-  dir.Write(study.type + "DATA/A/" + study.type + "-1", chars);
-  const int reclen = RecordLength();
-  SampleHeader h;
-  h.headerValue1 = "LATHE 4";
-  h.headerValue2 = "KIM";
-  h.headerValue3 = "NIGHT";
-  std::string bytes = EncodeSampleHeader(h, reclen);
-  const SampleLayout layout = LayoutOf(study.type);
-  if (layout == SampleLayout::kCapability) {
-    StudyRecord sr;
-    sr.studyDate = "02-01-1991";
-    sr.studyTime = "08:15";
-    sr.studyComment = "FIRST ARTICLE";
-    bytes += EncodeStudyRecord(sr, reclen);
-  }
-  for (int k = 1; k <= study.existingSamples; ++k) {
-    SampleRecord s;
-    s.sampleDate = "03-01-1991";
-    s.sampleTime = "07:00";
-    for (int c = 0; c < cc; ++c) s.blocks.push_back(CharBlock::Taken(std::vector<float>(6, 12.0f)));
-    bytes += EncodeSampleRecord(s, layout, cc, study.subgroupSize);
-  }
-  dir.Write(SampleFilePath(), bytes);
+  testkit::TestProduct product;
+  product.partNo = "SHAFT 12";
+  product.subgroupSize = study.subgroupSize;
+  product.historyWindow = 30;
+  product.exclusionSwitch = "F";
+  product.charCountOverride = study.charCountOverride;
+  for (const TestChar& tc : study.chars)
+    product.chars.push_back({tc.name, 11.5f, 12.5f, 1.25f, tc.decimals, tc.offset, tc.factor});
+  testkit::TestStudy s;
+  s.header2 = "KIM";
+  s.header3 = "NIGHT";
+  for (int k = 1; k <= study.existingSamples; ++k) s.samples.push_back({"TTTTTTTTTT", std::vector<float>(6, 12.0f)});
+  product.studies.push_back(s);
+  testkit::WriteVolume(dir, "A", {product}, study.type);
+  // The companion file of a control study, its records marked so that a rewrite shows.
   const int companion = study.companionRecords >= 0 ? study.companionRecords : study.existingSamples;
-  if (layout == SampleLayout::kControl) {
+  if (LayoutOf(study.type) == SampleLayout::kControl) {
     std::string records;
     for (int k = 1; k <= companion; ++k) records += "Y" + std::string(40, 'x') + "KEEP";
     dir.Write(CompanionFilePath(), records);

@@ -2,13 +2,16 @@
 
 namespace tv::testkit {
 
-void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vector<TestProduct>& products) {
+void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vector<TestProduct>& products,
+                 const std::string& studyType) {
+  const std::string T = studyType;
+  const SampleLayout layout = LayoutOf(T);
   std::string library;
   for (std::size_t i = 0; i < products.size(); ++i) {
     const TestProduct& tp = products[i];
     const int p = static_cast<int>(i) + 1;
     ProductRecord pr;
-    pr.recordType = tp.recordType;
+    pr.recordType = tp.recordType == "DLT" ? tp.recordType : T;
     pr.partNo = tp.partNo;
     pr.partId = "ID-" + std::to_string(p);
     pr.headerCaption1 = "MACHINE";
@@ -34,20 +37,26 @@ void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vecto
       cr.specUpper = 1.5f;
       cr.specLower = 1.5f;
       cr.intDigits = 2;
-      cr.decimals = 2;
+      cr.decimals = static_cast<std::int16_t>(tc.decimals);
+      cr.readingOffset = tc.readingOffset;
+      cr.readingFactor = tc.readingFactor;
       cr.storedLcl = tc.storedLcl;
       cr.storedUcl = tc.storedUcl;
       cr.storedRangeUcl = tc.storedRangeUcl;
       chars += EncodeCharacteristicRecord(cr);
     }
-    dir.Write("CTLDATA/" + volume + "/CTL-" + std::to_string(p), chars);
+    dir.Write(T + "DATA/" + volume + "/" + T + "-" + std::to_string(p), chars);
 
-    const int reclen = SampleRecordLength(SampleLayout::kControl, charCount);
+    const int reclen = SampleRecordLength(layout, charCount);
     for (std::size_t s = 0; s < tp.studies.size(); ++s) {
       const TestStudy& ts = tp.studies[s];
       SampleHeader h;
       h.headerValue1 = ts.header1;
+      h.headerValue2 = ts.header2;
+      h.headerValue3 = ts.header3;
       std::string bytes = EncodeSampleHeader(h, reclen);
+      if (layout == SampleLayout::kCapability)
+        bytes += EncodeStudyRecord({ts.studyDate, ts.studyTime, ts.studyComment, ""}, reclen);
       for (std::size_t k = 0; k < ts.samples.size(); ++k) {
         const TestSample& sample = ts.samples[k];
         SampleRecord sr;
@@ -59,13 +68,13 @@ void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vecto
           b.charFlag = flag;
           sr.blocks.push_back(b);
         }
-        bytes += EncodeSampleRecord(sr, SampleLayout::kControl, charCount, tp.subgroupSize);
+        bytes += EncodeSampleRecord(sr, layout, charCount, tp.subgroupSize);
       }
-      dir.Write("CTLDATA/" + volume + "/CTL-" + std::to_string(p) + "." + std::to_string(s + 1),
+      dir.Write(T + "DATA/" + volume + "/" + T + "-" + std::to_string(p) + "." + std::to_string(s + 1),
                 bytes);
     }
   }
-  dir.Write("CTLDATA/CTL-LIB." + volume, library);
+  dir.Write(T + "DATA/" + T + "-LIB." + volume, library);
 }
 
 TestStudy SimpleStudy(int count, const std::string& flags) {

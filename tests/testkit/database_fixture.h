@@ -17,6 +17,9 @@ struct TestChar {
   float storedLcl = NoValue;
   float storedUcl = NoValue;
   float storedRangeUcl = NoValue;
+  int decimals = 2;
+  float readingOffset = 0;  ///< what the data logger's readings are shifted by
+  float readingFactor = 1;  ///< and multiplied by first
 };
 
 /// One sample: its flag per characteristic and the same readings for every characteristic.
@@ -28,6 +31,12 @@ struct TestSample {
 
 struct TestStudy {
   std::string header1 = "LATHE 4";
+  std::string header2;
+  std::string header3;
+  /// The study record of a capability study (record 2).
+  std::string studyDate = "02-01-1991";
+  std::string studyTime = "08:15";
+  std::string studyComment = "FIRST ARTICLE";
   bool deleted = false;  ///< the first sample's date is "DLT"
   std::vector<TestSample> samples;
 };
@@ -43,9 +52,12 @@ struct TestProduct {
   int charCountOverride = -1;  ///< a charCount other than chars.size()
 };
 
-/// Writes the product library CTLDATA/CTL-LIB.<volume> and, below CTLDATA/<volume>/, the
-/// characteristic file CTL-<p> and the sample files CTL-<p>.<s> of every product p.
-void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vector<TestProduct>& products);
+/// Writes the product library <T>DATA/<T>-LIB.<volume> and, below <T>DATA/<volume>/, the
+/// characteristic file <T>-<p> and the sample files <T>-<p>.<s> of every product p, T being the
+/// study type ("CAP": the capability layout with its study record; a product's record type is
+/// the study type unless it is "DLT").
+void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vector<TestProduct>& products,
+                 const std::string& studyType = "CTL");
 
 /// A study of `count` samples with the readings 10.0 and 12.0 (subgroups of two).
 TestStudy SimpleStudy(int count, const std::string& flags = "TTTTTTTTTTTT");
