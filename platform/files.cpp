@@ -392,7 +392,10 @@ void TextWriter::Close() {
   fd_ = -1;
 }
 
-void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+void IgnoreWriteSignals() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+}
 
 // ---- FileSystem -------------------------------------------------------------------------------
 

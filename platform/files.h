@@ -139,10 +139,13 @@ class TextWriter {
   const FaultHook* fault_ = nullptr;
 };
 
-/// Makes a write that crosses the process's file-size limit (ulimit -f) fail with EFBIG, reported
-/// like a full disk, instead of SIGXFSZ ending the process part way through a record, before the
-/// writer could cut the partial record off again. Every program and tool calls it at start.
-void IgnoreFileSizeSignal();
+/// The signals a failing write raises are ignored, so the write fails with an error the program
+/// handles instead of the signal ending it: a write that crosses the process's file-size limit
+/// (ulimit -f) fails with EFBIG, reported like a full disk, instead of SIGXFSZ ending the process
+/// part way through a record before the writer could cut the partial record off again; a write to
+/// a pipe whose reader has gone fails with EPIPE instead of SIGPIPE. Every program and tool calls
+/// it at start; a child started through the platform gets both signals back at their defaults.
+void IgnoreWriteSignals();
 
 class FileSystem {
  public:

@@ -18,7 +18,8 @@ struct KeyName {
 };
 
 /// Every named key: F1..F10, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del, Enter, Esc,
-/// Bksp, Tab, Space.
+/// Bksp, Tab, Space, and Alt+A..Alt+Z (the zero byte and the letter's PC scan code: Q..P 16..25,
+/// A..L 30..38, Z..M 44..50).
 std::span<const KeyName> KeyTable();
 
 /// The code of a named key ("F2" -> "\0<"), case-insensitive; nullopt for an unknown name.

@@ -4,12 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
 
+#include "platform/child_process.h"
 #include "platform/system_error.h"
 
 extern char** environ;
@@ -74,49 +74,17 @@ void ExecProgramControl::StartWithState(const std::string& name, const std::stri
   Exec(work_dir_, name, {state_file}, before_start, after_start);
 }
 
-int ExecProgramControl::RunChild(const std::vector<std::string>& argv_in) {
-  if (argv_in.empty() || !Runnable(work_dir_, argv_in[0])) NotFound(argv_in.empty() ? "" : argv_in[0]);
-  std::string path = ProgramPath(work_dir_, argv_in[0]);
-  const std::string run_path = "./" + argv_in[0];  // after the child's change to work_dir
-  std::vector<std::string> args = argv_in;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (before_start) before_start();
-  // A pipe closed on exec tells the parent whether the exec itself failed.
-  int status_pipe[2];
-  if (::pipe2(status_pipe, O_CLOEXEC) != 0) {
-    int e = errno;
-    if (after_start) after_start();
-    ThrowErrno(e, path);
-  }
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    int e = errno;
-    ::close(status_pipe[0]);
-    ::close(status_pipe[1]);
-    if (after_start) after_start();
-    ThrowErrno(e, path);
-  }
-  if (pid == 0) {
-    ::close(status_pipe[0]);
-    if (work_dir_.empty() || ::chdir(work_dir_.c_str()) == 0) ::execve(run_path.c_str(), argv.data(), environ);
-    int e = errno;
-    ssize_t ignored = ::write(status_pipe[1], &e, sizeof e);
-    (void)ignored;
-    ::_exit(127);
-  }
-  ::close(status_pipe[1]);
-  int exec_errno = 0;
-  ssize_t got = ::read(status_pipe[0], &exec_errno, sizeof exec_errno);
-  ::close(status_pipe[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (after_start) after_start();
-  if (got == static_cast<ssize_t>(sizeof exec_errno)) NotFound(argv_in[0]);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+int ExecProgramControl::RunChild(const std::vector<std::string>& argv) {
+  if (argv.empty() || !Runnable(work_dir_, argv[0])) NotFound(argv.empty() ? "" : argv[0]);
+  if (before_child) before_child();
+  ::mkdir(child_log_dir_.c_str(), 0755);
+  const std::string log = ChildLog(argv[0]);
+  // The child runs in work_dir, where "./NAME" is found.
+  const ChildRun run = RunChildProcess("./" + argv[0], argv, log, false, work_dir_);
+  if (run.start_error == ENOENT || run.start_error == ENOEXEC || run.start_error == EACCES)
+    NotFound(argv[0]);
+  if (run.start_error != 0) ThrowErrno(run.start_error, ProgramPath(work_dir_, argv[0]));
+  return run.status;
 }
 
 bool ExecProgramControl::ProgramExists(const std::string& name) { return Runnable(work_dir_, name); }

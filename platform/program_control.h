@@ -21,27 +21,37 @@ class ProgramControl {
   /// Starts NAME with the shared state held in state_file (its only argument).
   virtual void StartWithState(const std::string& name, const std::string& state_file) = 0;
   /// Runs argv[0] from the current directory with the given arguments and waits; returns its exit
-  /// status. A missing program raises SystemError(53).
+  /// status. The child does not share the program's screen or keyboard: its standard input is
+  /// /dev/null and its output goes to its log, so keys typed meanwhile stay queued for the
+  /// program. A missing program raises SystemError(53).
   virtual int RunChild(const std::vector<std::string>& argv) = 0;
   /// Whether a program file NAME exists in the current directory and can be run.
   virtual bool ProgramExists(const std::string& name) = 0;
 };
 
-/// Real starts with exec and fork. The hooks restore the terminal before a program starts and
-/// take it back when the start fails (or the child has returned).
+/// Real starts with exec and fork. The hooks show the screen and restore the terminal modes
+/// before a program starts in place of this one, and take the terminal back when the start fails;
+/// before_child shows the screen before a child runs (the terminal stays as it is).
 class ExecProgramControl : public ProgramControl {
  public:
   /// Programs are looked for in, and run in, work_dir (empty: the working directory).
-  explicit ExecProgramControl(std::string work_dir = "") : work_dir_(std::move(work_dir)) {}
+  /// child_log_dir: the folder (a host path) where a child NAME's standard output and error are
+  /// appended, to NAME.LOG; it is made when missing.
+  explicit ExecProgramControl(std::string work_dir = "", std::string child_log_dir = ".")
+      : work_dir_(std::move(work_dir)), child_log_dir_(std::move(child_log_dir)) {}
   std::function<void()> before_start;
   std::function<void()> after_start;
+  std::function<void()> before_child;
   void StartAfresh(const std::string& name) override;
   void StartWithState(const std::string& name, const std::string& state_file) override;
   int RunChild(const std::vector<std::string>& argv) override;
   bool ProgramExists(const std::string& name) override;
+  /// The log of a child program NAME.
+  std::string ChildLog(const std::string& name) const { return child_log_dir_ + "/" + name + ".LOG"; }
 
  private:
   std::string work_dir_;
+  std::string child_log_dir_;
 };
 
 /// Records starts in a file (one line each: "afresh NAME", "state NAME FILE", "child ARG ...")

@@ -10,6 +10,7 @@
 // Settings (platform.conf or TOLVANE_<KEY>): printer_dir (default PRINT); rz_format "png" or "pdf"
 // (default: "pdf" when a printer_command is set, "png" otherwise); paper "a4" or "letter" (default
 // a4); rz_hp2xx and rz_gs, the programs to run (default "hp2xx" and "gs").
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,6 +52,8 @@ class RzRun {
   /// Appends a line to the log; failures also go to stderr when that is no terminal (a terminal
   /// here is the screen of the program that ran the utility: it stays clean).
   void Log(const std::string& line, bool failure = true);
+  /// Whether the standard error is the log itself (RZ run as a child, its output to its log).
+  bool StderrIsTheLog() const;
   int Fail(const std::string& line) {
     Log(line);
     return kRzFailed;
@@ -78,7 +81,15 @@ void RzRun::Log(const std::string& line, bool failure) {
     } catch (const SystemError&) {
     }
   }
-  if ((failure || !logged) && !::isatty(2)) std::fprintf(stderr, "%s\n", line.c_str());
+  if ((failure || !logged) && !::isatty(2) && !(logged && StderrIsTheLog()))
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+bool RzRun::StderrIsTheLog() const {
+  struct stat err {};
+  struct stat log {};
+  return ::fstat(2, &err) == 0 && ::stat(p_.files.Resolve(log_).c_str(), &log) == 0 &&
+         err.st_dev == log.st_dev && err.st_ino == log.st_ino;
 }
 
 bool RzRun::Tool(const std::string& role, const std::vector<std::string>& args) {

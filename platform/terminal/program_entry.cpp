@@ -17,7 +17,7 @@ std::unique_ptr<PlatformHost> CreatePlatform(int argc, char** argv) {
 }
 
 int RunProgram(int argc, char** argv, const std::function<int(Platform&)>& run) {
-  IgnoreFileSizeSignal();
+  IgnoreWriteSignals();
   std::unique_ptr<PlatformHost> host;
   try {
     host = CreatePlatform(argc, argv);

@@ -166,6 +166,12 @@ TerminalColour MapColour(ColourDepth depth, int pc_fg, int pc_bg) {
   return mono;
 }
 
+ColourTable::ColourTable(ColourDepth depth) : depth_(depth) {
+  for (int fg = 0; fg < 16; ++fg) {
+    for (int bg = 0; bg < 16; ++bg) table_[static_cast<std::size_t>(fg * 16 + bg)] = MapColour(depth, fg, bg);
+  }
+}
+
 std::vector<std::string> SizeMessage(int columns, int rows) {
   std::ostringstream text;
   text << "The terminal must be at least " << Screen::kCols << " x " << Screen::kRows

@@ -84,6 +84,21 @@ struct TerminalColour {
 /// first 16 are themed by the terminal and may not be the PC colours).
 TerminalColour MapColour(ColourDepth depth, int pc_fg, int pc_bg);
 
+/// MapColour for every pair of PC colours, worked out once for a terminal: a redraw then looks
+/// each cell's colours up instead of searching the palette.
+class ColourTable {
+ public:
+  explicit ColourTable(ColourDepth depth);
+  ColourDepth depth() const { return depth_; }
+  const TerminalColour& operator()(int pc_fg, int pc_bg) const {
+    return table_[static_cast<std::size_t>((pc_fg & 15) * 16 + (pc_bg & 15))];
+  }
+
+ private:
+  ColourDepth depth_;
+  std::array<TerminalColour, 256> table_;
+};
+
 /// The nearest colour of the xterm 256-colour palette in 16..255 to an RGB value.
 int NearestXterm256(std::uint32_t rgb);
 

@@ -91,6 +91,11 @@ std::string AltDigitKey(char32_t digit) {
   return CodeOf("F" + std::to_string(n));
 }
 
+// Alt with a letter, through the key table: the zero byte and the letter key's scan code.
+std::string AltLetterKey(char32_t letter) {
+  return CodeOf(std::string("Alt+") + static_cast<char>(std::toupper(static_cast<int>(letter))));
+}
+
 // An escape sequence at the front of the input: how many units it takes and the keys it gives.
 struct Sequence {
   std::size_t length;
@@ -106,6 +111,9 @@ std::optional<Sequence> ReadEscape(std::u32string_view in, bool complete) {
   }
   const char32_t second = in[1];
   if (IsAltDigit(second)) return Sequence{2, {AltDigitKey(second)}};
+  // Esc with an ASCII letter other than the 'O' of a sequence is Alt with that letter.
+  const bool letter = (second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z');
+  if (letter && second != 'O') return Sequence{2, {AltLetterKey(second)}};
   if (second == '[' || second == 'O') {
     // CSI: parameter bytes 0x30..0x3F, intermediate bytes 0x20..0x2F, a final byte 0x40..0x7E.
     // SS3: one final byte (some terminals put a modifier number before it).

@@ -31,6 +31,8 @@ struct DecodedInput {
 ///   pass through, except the zero byte, which is dropped (it would start an extended key).
 /// - Esc followed by '1' .. '9', '0' (Alt+1 .. Alt+0) gives F1 .. F10, for terminals that keep F1
 ///   and F10 for themselves.
+/// - Esc followed by an ASCII letter (Alt+letter, either case; not the 'O' that starts a sequence)
+///   gives the zero byte and the letter key's PC scan code, as the key table's Alt+A .. Alt+Z.
 /// - Escape sequences the terminal library did not recognise (CSI "Esc [" and SS3 "Esc O") are
 ///   decoded for the cursor keys, Home, End, Ins, Del, PgUp, PgDn and F1 .. F10, modifiers ignored;
 ///   other complete sequences are dropped.

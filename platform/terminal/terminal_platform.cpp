@@ -1,15 +1,22 @@
 // The terminal platform on ncursesw. It owns the terminal while a program runs: curses mode (raw
 // keys without echo, keypad decoding, no newline translation), the colour pairs made so far for
 // the PC colours, the revision of the Screen last drawn, and the type-ahead queue of keys read
-// from the terminal but not yet taken by the program. Curses mode is left before another program
-// starts, when the program releases the terminal, when the host goes away, at exit, and (as far
-// as a signal handler can) when the process dies on a fatal signal.
+// from the terminal but not yet taken by the program. Before another program starts in place of
+// this one the last screen is shown and the terminal modes are restored, without leaving the
+// alternate screen (the next program takes it over). Curses mode is left, after the last screen
+// is shown, when the program releases the terminal, when the host goes away and at exit; when
+// the terminal input is gone; and (as far as a signal handler can) when the process dies on a
+// fatal signal or is ended by one.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <iterator>
 #include <clocale>
@@ -18,7 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <map>
+#include <iostream>
 #include <stdexcept>
 #include <utility>
 
@@ -48,30 +55,37 @@ struct CrashRestore {
 CrashRestore g_crash;
 bool g_curses_active = false;
 bool g_handlers_installed = false;
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction g_previous_actions[std::size(kFatalSignals)];
+// The signals that end the program: faults, and the ones sent to end it (curses itself looks after
+// INT and TERM). A signal that was ignored when the program started stays ignored.
+constexpr int kEndingSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGHUP,
+                                  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+struct sigaction g_previous_actions[std::size(kEndingSignals)];
 
-// Puts the terminal back into the modes it had before curses mode, on a fatal signal, then hands
-// the signal to whoever handled it before (the default: the process ends).
-void RestoreOnFatalSignal(int signal_number) {
+// Puts the terminal back into the modes it had before curses mode, on a signal that ends the
+// program, then hands the signal to whoever handled it before (the default: the process ends).
+void RestoreOnEndingSignal(int signal_number) {
   if (g_crash.armed && g_curses_active) {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_crash.modes);
     ssize_t ignored = ::write(STDOUT_FILENO, g_crash.undo, g_crash.undo_length);
     (void)ignored;
   }
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    if (kFatalSignals[i] == signal_number) ::sigaction(signal_number, &g_previous_actions[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    if (kEndingSignals[i] == signal_number) ::sigaction(signal_number, &g_previous_actions[i], nullptr);
   }
   ::raise(signal_number);
 }
 
-void InstallFatalSignalHandlers() {
+void InstallEndingSignalHandlers() {
   struct sigaction action {};
-  action.sa_handler = RestoreOnFatalSignal;
+  action.sa_handler = RestoreOnEndingSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
-    ::sigaction(kFatalSignals[i], &action, &g_previous_actions[i]);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    struct sigaction& previous = g_previous_actions[i];
+    if (::sigaction(kEndingSignals[i], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+      continue;
+    ::sigaction(kEndingSignals[i], &action, nullptr);
+  }
 }
 
 void AppendUndo(const char* capability) {
@@ -126,7 +140,7 @@ class TerminalSession {
     AppendUndo("Se");
     if (!g_handlers_installed) {
       std::atexit(EndCursesAtExit);
-      InstallFatalSignalHandlers();
+      InstallEndingSignalHandlers();
       g_handlers_installed = true;
     }
     set_escdelay(kEscapeWaitMs);
@@ -139,41 +153,59 @@ class TerminalSession {
     leaveok(stdscr, FALSE);
     if (has_colors()) {
       start_color();
-      depth_ = DepthForColours(COLORS);
+      colours_ = ColourTable(DepthForColours(COLORS));
     } else {
-      depth_ = ColourDepth::kNone;
+      colours_ = ColourTable(ColourDepth::kNone);
     }
-    pairs_.clear();
+    pairs_.fill(-1);
+    next_pair_ = 1;
     g_curses_active = true;
     Redraw();
   }
 
-  // Gives the terminal back in the modes it was found in.
+  // Shows the last screen and gives the terminal back in the modes it was found in.
   void Leave() {
     if (!g_curses_active) return;
+    if (!shell_modes_) Present();
     endwin();
     g_curses_active = false;
+    shell_modes_ = false;
     if (shape_sent_) {
       WriteCapability("Se");
       shape_sent_ = false;
     }
   }
 
-  // Takes the terminal back after Leave (a child program returned, a start failed) and draws the
-  // whole screen afresh.
+  // Before another program starts in place of this one: shows the screen, then restores the
+  // terminal modes found at start but stays on the alternate screen with the screen as it is, so
+  // that the screen shows until the next program draws its own.
+  void HandOver() {
+    if (!g_curses_active || shell_modes_) return;
+    Present();
+    std::fflush(stdout);
+    reset_shell_mode();
+    shell_modes_ = true;
+  }
+
+  // Takes the terminal back after Leave or HandOver (a start failed) and draws the whole screen
+  // afresh.
   void Resume() {
     if (!started_) {
       Enter();
       return;
     }
-    // The next refresh after endwin puts the terminal back into curses mode.
+    if (shell_modes_) {
+      reset_prog_mode();
+      shell_modes_ = false;
+    }
+    // After endwin, the next refresh puts the terminal back into curses mode.
     g_curses_active = true;
     Redraw();
   }
 
   // Draws the screen when it changed since it was last drawn.
   void Present() {
-    if (!g_curses_active) Resume();
+    if (!g_curses_active || shell_modes_) Resume();
     if (drawn_ && screen_.revision() == drawn_revision_) return;
     Draw();
   }
@@ -185,7 +217,9 @@ class TerminalSession {
     Draw();
   }
 
-  bool active() const { return g_curses_active; }
+  bool active() const { return g_curses_active && !shell_modes_; }
+  // Whether the size message is shown in place of the screen.
+  bool too_small() const { return too_small_; }
 
  private:
   void Draw() {
@@ -194,7 +228,8 @@ class TerminalSession {
     getmaxyx(stdscr, rows, cols);
     erase();
     CursorLook look = CursorLook::kHidden;
-    if (!TerminalLargeEnough(cols, rows)) {
+    too_small_ = !TerminalLargeEnough(cols, rows);
+    if (too_small_) {
       DrawSizeMessage(cols, rows);
     } else {
       const Frame frame = ComposeFrame(screen_);
@@ -218,22 +253,21 @@ class TerminalSession {
     for (int row = 1; row <= Screen::kRows; ++row) {
       for (int col = 1; col <= Screen::kCols; ++col) {
         const FrameCell& cell = frame.At(row, col);
-        const TerminalColour colour = MapColour(depth_, cell.fg, cell.bg);
+        const TerminalColour& colour = colours_(cell.fg, cell.bg);
         attr_t attrs = A_NORMAL;
         if (colour.bold) attrs |= A_BOLD;
         if (colour.reverse) attrs |= A_REVERSE;
-        int pair = PairFor(colour);
+        int pair = PairFor(cell.fg, cell.bg, colour);
         wchar_t text[2] = {static_cast<wchar_t>(cell.ch), L'\0'};
         cchar_t c;
         setcchar(&c, text, attrs, static_cast<short>(pair < 0x7FFF ? pair : 0), &pair);
         mvadd_wch(row - 1, col - 1, &c);
       }
     }
-    switch (frame.cursor) {
-      case CursorLook::kHidden: curs_set(0); break;
-      case CursorLook::kUnderline: curs_set(1); break;
-      case CursorLook::kBlock: curs_set(2); break;
-    }
+    // Visible is cnorm (curs_set(1)) for both shapes: the shape goes through the cursor-style
+    // capability. cvvis ("very visible") does not show a hidden cursor on every terminal (tmux
+    // sends only a blink change for it), so it is never used.
+    curs_set(frame.cursor == CursorLook::kHidden ? 0 : 1);
     move(frame.cursor_row - 1, frame.cursor_col - 1);
   }
 
@@ -257,16 +291,15 @@ class TerminalSession {
     std::fflush(stdout);
   }
 
-  // The colour pair for a cell's colours, made on first use; pair 0 (the terminal's own colours)
-  // when there are no colours or no pairs left.
-  int PairFor(const TerminalColour& colour) {
-    if (depth_ == ColourDepth::kNone) return 0;
-    const auto key = std::make_pair(colour.fg, colour.bg);
-    auto found = pairs_.find(key);
-    if (found != pairs_.end()) return found->second;
-    const int pair = static_cast<int>(pairs_.size()) + 1;
-    if (pair >= COLOR_PAIRS || init_extended_pair(pair, colour.fg, colour.bg) == ERR) return 0;
-    pairs_.emplace(key, pair);
+  // The colour pair for a cell's PC colours, made on first use; pair 0 (the terminal's own
+  // colours) when there are no colours or no pairs left.
+  int PairFor(int pc_fg, int pc_bg, const TerminalColour& colour) {
+    if (colours_.depth() == ColourDepth::kNone) return 0;
+    int& pair = pairs_[static_cast<std::size_t>((pc_fg & 15) * 16 + (pc_bg & 15))];
+    if (pair >= 0) return pair;
+    pair = 0;
+    if (next_pair_ < COLOR_PAIRS && init_extended_pair(next_pair_, colour.fg, colour.bg) != ERR)
+      pair = next_pair_++;
     return pair;
   }
 
@@ -274,10 +307,13 @@ class TerminalSession {
   bool started_ = false;
   bool drawn_ = false;
   bool shape_sent_ = false;
+  bool shell_modes_ = false;
+  bool too_small_ = false;
   CursorLook sent_look_ = CursorLook::kHidden;
   std::uint64_t drawn_revision_ = 0;
-  ColourDepth depth_ = ColourDepth::kNone;
-  std::map<std::pair<int, int>, int> pairs_;
+  ColourTable colours_{ColourDepth::kNone};
+  std::array<int, 256> pairs_{};  // by PC foreground * 16 + background; -1: not made yet
+  int next_pair_ = 1;
 };
 
 // ---- the keyboard ----------------------------------------------------------------------------
@@ -345,24 +381,50 @@ class TerminalKeyboard : public Keyboard {
   void ClearFunctionKeyLabels() override {}
 
  private:
-  enum class Got { kNothing, kUnit, kResize };
+  enum class Got { kNothing, kUnit, kResize, kDropped };
 
-  // Reads one unit, waiting up to wait_ms (negative: no limit). A resize redraws the screen.
+  // Reads one unit, waiting up to wait_ms (negative: no limit). A resize redraws the screen; a
+  // key that arrives while the size message is shown is dropped (the user cannot see the screen
+  // it would act on).
   Got NextUnit(int wait_ms, char32_t& unit) {
-    timeout(wait_ms);
     wint_t ch = 0;
-    const int got = get_wch(&ch);
+    const int got = ReadTerminal(wait_ms, ch);
     if (got == ERR) return Got::kNothing;
-    if (got == KEY_CODE_YES) {
-      if (ch == static_cast<wint_t>(KEY_RESIZE)) {
-        session_.Redraw();
-        return Got::kResize;
-      }
-      unit = CursesKeyUnit(ch);
-      return Got::kUnit;
+    if (got == KEY_CODE_YES && ch == static_cast<wint_t>(KEY_RESIZE)) {
+      session_.Redraw();
+      return Got::kResize;
     }
-    unit = static_cast<char32_t>(ch);
+    if (session_.too_small()) return Got::kDropped;
+    unit = got == KEY_CODE_YES ? CursesKeyUnit(ch) : static_cast<char32_t>(ch);
     return Got::kUnit;
+  }
+
+  // get_wch with a wait. A read that gives nothing while the input is gone (end of file, a
+  // hang-up) ends the program: no key can ever come.
+  int ReadTerminal(int wait_ms, wint_t& ch) {
+    timeout(wait_ms);
+    const int got = get_wch(&ch);
+    if (got == ERR && InputGone()) InputEnded();
+    return got;
+  }
+
+  // Whether the terminal input has ended: it reads as ready while it holds nothing to read (end
+  // of file, a hang-up), or it is not a terminal that can say how much it holds (/dev/null). A
+  // terminal without input is simply not ready.
+  static bool InputGone() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0) return false;
+    if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+    int waiting = 0;
+    return ::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0;
+  }
+
+  // Ends the program when the terminal input is gone: its files are closed as the program
+  // unwinds, the terminal is restored and one line goes to the error output.
+  [[noreturn]] void InputEnded() {
+    session_.Leave();
+    std::cerr << program_invocation_short_name << ": the terminal input has ended\n";
+    throw ProgramEnd{kExitError};
   }
 
   // Reads what the terminal has sent into the queue, waiting up to first_wait_ms for the first
@@ -402,8 +464,9 @@ class TerminalHost : public PlatformHost {
     clock_ = MakeClock(settings);
     programs_ = MakeProgramControl(settings);
     if (auto* exec = dynamic_cast<ExecProgramControl*>(programs_.get())) {
-      exec->before_start = [this] { session_.Leave(); };
+      exec->before_start = [this] { session_.HandOver(); };
       exec->after_start = [this] { session_.Resume(); };
+      exec->before_child = [this] { session_.Present(); };
     }
     printer_ = std::make_unique<SpoolPrinter>(settings);
     keyboard_ = std::make_unique<TerminalKeyboard>(session_);

@@ -56,6 +56,13 @@ TEST_F(LauncherTest, RejectedEntriesLeaveThePromptWaiting) {
   EXPECT_TRUE(r.starts.empty());
 }
 
+TEST_F(LauncherTest, AltLettersAreIgnoredAtThePrompt) {
+  // Alt+D and Alt+H must not be taken for F10 or Up, nor end the menu like Esc.
+  RunResult r = Run("<Alt+A><Alt+D><Alt+H><Alt+O>1<Enter>");
+  EXPECT_EQ(r.exit_code, kExitOk);
+  EXPECT_EQ(r.starts, std::vector<std::string>{"afresh SPCHUB"});
+}
+
 TEST_F(LauncherTest, F2AndEscLeaveWithAClearScreen) {
   for (const char* keys : {"<F2>", "<Esc>", "7<Esc>"}) {
     RunResult r = Run(keys);

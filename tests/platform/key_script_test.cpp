@@ -29,8 +29,16 @@ TEST(KeyScript, EveryKeyOfTheTableParses) {
   }
 }
 
+TEST(KeyScript, AltLetterIsTheZeroByteAndTheScanCode) {
+  auto items = ParseKeyScript("<Alt+A><alt+q><ALT+M>");
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].key, std::string("\0\x1e", 2));
+  EXPECT_EQ(items[1].key, std::string("\0\x10", 2));
+  EXPECT_EQ(items[2].key, std::string("\0\x32", 2));
+}
+
 TEST(KeyScript, BadTokensAreRefused) {
-  for (const char* bad : {"<Nope>", "<Enter", "<byte:256>", "<byte:x>"})
+  for (const char* bad : {"<Nope>", "<Enter", "<byte:256>", "<byte:x>", "<Alt+1>", "<Alt+>"})
     EXPECT_THROW(ParseKeyScript(bad), std::invalid_argument) << bad;
 }
 

@@ -10,16 +10,34 @@ namespace {
 
 TEST(ExecProgramControl, ChildReturnsItsStatusAndGetsItsArgumentsWithoutAShell) {
   testkit::WorkDir dir;
-  dir.Write("CHILD", "#!/bin/sh\nprintf '%s|' \"$@\" > args.txt\nexit 3\n");
   dir.MakeProgram("CHILD");
   dir.Write("CHILD", "#!/bin/sh\nprintf '%s|' \"$@\" > args.txt\nexit 3\n");
   ExecProgramControl pc(dir.path());
-  int hooks = 0;
-  pc.before_start = [&] { ++hooks; };
-  pc.after_start = [&] { ++hooks; };
+  int shown = 0;
+  int start_hooks = 0;
+  pc.before_child = [&] { ++shown; };
+  pc.before_start = [&] { ++start_hooks; };
+  pc.after_start = [&] { ++start_hooks; };
   EXPECT_EQ(pc.RunChild({"CHILD", "PLOT.PLT", "a b;$(x)"}), 3);
-  EXPECT_EQ(hooks, 2);
+  // The screen is shown before the child runs; the terminal is never handed over for it.
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(start_hooks, 0);
   EXPECT_EQ(dir.Read("args.txt"), "PLOT.PLT|a b;$(x)|");
+}
+
+// A child reads nothing from the program's keyboard and writes nothing on its screen: its input
+// is empty and what it prints is appended to its log in the log folder, made when missing.
+TEST(ExecProgramControl, ChildReadsNothingAndWritesToItsLog) {
+  testkit::WorkDir dir;
+  dir.MakeProgram("CHILD");
+  dir.Write("CHILD",
+            "#!/bin/sh\nif read line; then echo \"READ $line\"; else echo NO INPUT; fi\n"
+            "echo TO ERROR >&2\nexit 0\n");
+  ExecProgramControl pc(dir.path(), dir.path() + "/LOGS");
+  EXPECT_EQ(pc.ChildLog("CHILD"), dir.path() + "/LOGS/CHILD.LOG");
+  EXPECT_EQ(pc.RunChild({"CHILD"}), 0);
+  EXPECT_EQ(pc.RunChild({"CHILD"}), 0);
+  EXPECT_EQ(dir.Read("LOGS/CHILD.LOG"), "NO INPUT\nTO ERROR\nNO INPUT\nTO ERROR\n");
 }
 
 TEST(ExecProgramControl, MissingOrNotRunnableProgramIsFileNotFound) {

@@ -247,6 +247,22 @@ TEST(ColourTest, OutOfRangeColoursWrapToThePalette) {
   EXPECT_EQ(MapColour(ColourDepth::k16, 16 + 9, 16 + 1), MapColour(ColourDepth::k16, 9, 1));
 }
 
+// The table made once for a terminal gives every pair of colours as MapColour does, colours
+// beyond 15 wrapping as there.
+TEST(ColourTest, TableHoldsTheMappingOfEveryPair) {
+  for (ColourDepth depth : {ColourDepth::kDirect, ColourDepth::k256, ColourDepth::k16, ColourDepth::k8,
+                            ColourDepth::kNone}) {
+    const ColourTable table(depth);
+    EXPECT_EQ(table.depth(), depth);
+    for (int fg = 0; fg < 16; ++fg) {
+      for (int bg = 0; bg < 16; ++bg) {
+        EXPECT_EQ(table(fg, bg), MapColour(depth, fg, bg)) << static_cast<int>(depth) << " " << fg << "/" << bg;
+      }
+    }
+    EXPECT_EQ(table(16 + 9, 16 + 1), MapColour(depth, 9, 1)) << static_cast<int>(depth);
+  }
+}
+
 // ---- size message ----------------------------------------------------------------------------
 
 TEST(SizeMessageTest, NamesTheNeededAndTheActualSize) {

@@ -56,7 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Alt+9 is F9", kEsc + U"9", true, {key::kF9}, 2},
         DecodeCase{"Alt+0 is F10", kEsc + U"0", true, {key::kF10}, 2},
         DecodeCase{"Alt+digit between letters", U"a" + kEsc + U"2b", true, {"a", key::kF2, "b"}, 4},
-        DecodeCase{"Esc then a letter is both keys", kEsc + U"x", true, {key::kEsc, "x"}, 2},
+        DecodeCase{"Alt+a is 0 and scan code 30", kEsc + U"a", true, {std::string("\0\x1e", 2)}, 2},
+        DecodeCase{"Alt+Shift+Q is 0 and scan code 16", kEsc + U"Q", false,
+                   {std::string("\0\x10", 2)}, 2},
+        DecodeCase{"Alt+d is not F10", kEsc + U"d", true, {std::string("\0\x20", 2)}, 2},
+        DecodeCase{"Alt+h is not Up", kEsc + U"h", true, {std::string("\0\x23", 2)}, 2},
+        DecodeCase{"Alt+o is a letter, Esc O a sequence", kEsc + U"o" + kEsc + U"OP", true,
+                   {std::string("\0\x18", 2), key::kF1}, 5},
+        DecodeCase{"Esc O broken off is both keys", kEsc + U"O", true, {key::kEsc, "O"}, 2},
+        DecodeCase{"Esc then a sign is both keys", kEsc + U"-", true, {key::kEsc, "-"}, 2},
+        DecodeCase{"Esc then a blank is both keys", kEsc + U" ", true, {key::kEsc, " "}, 2},
+        DecodeCase{"Esc then a PC letter is both keys", kEsc + U"\u00e9", true, {key::kEsc, "\x82"}, 2},
         DecodeCase{"two Escs", kEsc + kEsc, true, {key::kEsc, key::kEsc}, 2},
         DecodeCase{"Esc before an Esc still arriving", kEsc + kEsc, false, {key::kEsc}, 1},
         DecodeCase{"CSI cursor up", kEsc + U"[A", true, {key::kUp}, 3},
@@ -86,6 +96,28 @@ INSTANTIATE_TEST_SUITE_P(
         name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
       return name;
     });
+
+// Alt with each letter gives the letter key's scan code on the PC keyboard, whose letter rows
+// start at these codes.
+TEST(AltLetterTest, EveryLetterGivesItsPcScanCode) {
+  const struct {
+    const char* row;
+    int first_code;
+  } rows[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
+  int letters = 0;
+  for (const auto& r : rows) {
+    for (int i = 0; r.row[i] != '\0'; ++i, ++letters) {
+      const char upper = r.row[i];
+      const std::string want = {'\0', static_cast<char>(r.first_code + i)};
+      EXPECT_EQ(KeyCode(std::string("Alt+") + upper), want) << upper;
+      const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(upper)));
+      EXPECT_EQ(DecodeTerminalInput(kEsc + std::u32string(1, static_cast<char32_t>(lower)), true).keys,
+                std::vector<std::string>{want})
+          << lower;
+    }
+  }
+  EXPECT_EQ(letters, 26);
+}
 
 TEST(KeyUnitTest, CarriesTheKeysTheTerminalLibraryRecognised) {
   struct {

@@ -22,7 +22,7 @@ std::string DataPathOfSetup(tv::FileSystem& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tv::IgnoreFileSizeSignal();
+  tv::IgnoreWriteSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   tv::FileSystem files(tv::Settings::Load("."));
   tv::tvdb::Context ctx{files, "", "CTL", "A", false};
