@@ -66,6 +66,32 @@ TEST_F(FormplotRun, StartUpShowsTheProductScreenAndF2ReturnsToSpchub) {
   EXPECT_TRUE(dir.Exists("CTLDATA/Vol-LBL"));
 }
 
+// Whole screens against their golden snapshots: the product list and the selected entries in their
+// columns, the key help, the characteristic list with its flags. The script runs out while the
+// screen waits for the next key.
+TEST_F(FormplotRun, ScreensMatchTheirGoldenSnapshots) {
+  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA", "LENGTH", "BORE"}),
+                                  SimpleProduct("GEAR", {"TOOTH"}), SimpleProduct("HOUSING")});
+  struct Case {
+    const char* golden;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"formplot/products", ""},
+      {"formplot/products_selected", "1<Enter>3<Enter>"},
+      {"formplot/products_enter_volume", "<F7>Y"},
+      {"formplot/characteristics", "1<Enter>2<Enter><F5>"},
+      {"formplot/characteristics_altered", "1<Enter><F5><F1><Del>N<Enter>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const Outcome o = Run(c.keys);
+    EXPECT_EQ(o.run.exit_code, kExitScriptEnded);
+    EXPECT_EQ(testkit::CompareGolden(std::string(c.golden) + ".txt", o.run.final_screen.text), "");
+    EXPECT_EQ(testkit::CompareGolden(std::string(c.golden) + ".colours", o.run.final_screen.colours), "");
+  }
+}
+
 TEST_F(FormplotRun, EmptyLibraryListsNothingAndEveryItemReprompts) {
   Outcome o = Run("1<Enter><snap><F4>" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);

@@ -1,4 +1,4 @@
-// The chart form: PLOT.PLT byte for byte against golden files (GENERATE=1 rewrites them), the scale
+// The chart form: PLOT.PLT byte for byte against golden files (testkit::CompareGolden), the scale
 // of the worked example, the printing through RZ and its failure lines, and every golden file
 // rendered by hp2xx without complaint.
 #include <gtest/gtest.h>
@@ -26,35 +26,11 @@
 namespace tv::formplot {
 namespace {
 
-const std::string kGoldenDir = std::string(TV_SOURCE_DIR) + "/tests/formplot/golden/";
-
 using testkit::CapturingPrograms;
 const auto& ReadFile = testkit::ReadHostFile;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-bool Generating() {
-  const char* g = std::getenv("GENERATE");
-  return g != nullptr && std::string(g) == "1";
-}
-
-/// The first line that differs, for a readable failure.
-std::string FirstDifference(const std::string& want, const std::string& got) {
-  std::istringstream a(want), b(got);
-  std::string la, lb;
-  for (int line = 1;; ++line) {
-    const bool ea = !std::getline(a, la);
-    const bool eb = !std::getline(b, lb);
-    if (ea && eb) return want.size() == got.size() ? "" : "sizes differ";
-    if (ea != eb || la != lb)
-      return "line " + std::to_string(line) + ": want [" + la + "] got [" + lb + "]";
-  }
-}
-
-/// Records the print command and keeps a copy of the plot file as RZ found it.
+/// The golden plot file of a case, below the golden folder.
+std::string GoldenPlot(const std::string& name) { return "plots/" + name + ".plt"; }
 
 LimitSet WorkedExample() {
   LimitSet ls;
@@ -177,11 +153,7 @@ TEST_P(PlotGolden, CommunWritesTheGoldenFileAndPrintsIt) {
   const std::string& plot = programs->plots.back();
   EXPECT_EQ(plot, PlotFileText(c.limits, c.labels, c.n, "TOLVANE WORKS"));
 
-  const std::string golden = kGoldenDir + c.name + ".plt";
-  if (Generating()) WriteFile(golden, plot);
-  const std::string want = ReadFile(golden);
-  ASSERT_FALSE(want.empty()) << "missing golden file " << golden << " (run with GENERATE=1)";
-  EXPECT_EQ(want, plot) << FirstDifference(want, plot);
+  EXPECT_EQ(testkit::CompareGolden(GoldenPlot(c.name), plot), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PlotGolden, ::testing::ValuesIn(Cases()),
@@ -198,7 +170,7 @@ int CountAfter(const std::string& out, const std::string& caption) {
 TEST(PlotGoldenRender, Hp2xxRendersEveryGoldenFileCleanly) {
   for (const PlotCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    const std::string golden = kGoldenDir + c.name + ".plt";
+    const std::string golden = testkit::GoldenPath(GoldenPlot(c.name));
     ASSERT_FALSE(ReadFile(golden).empty());
     char dir_template[] = "/tmp/fp-hp2xx-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);

@@ -23,11 +23,7 @@ namespace tv::standins {
 namespace {
 
 std::string Golden() {
-  std::ifstream in(std::string(TV_SOURCE_DIR) + "/tests/formplot/golden/worked_example.plt",
-                   std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return testkit::ReadHostFile(testkit::GoldenPath("plots/worked_example.plt"));
 }
 
 bool ScreenIsBlank(const testkit::RunResult& r) {

@@ -120,8 +120,12 @@ const Snapshot* FindSnapshot(const RunResult& r, const std::string& needle) {
   return nullptr;
 }
 
+std::string GoldenPath(const std::string& name) {
+  return (fs::path(TV_SOURCE_DIR) / "tests" / "golden" / name).string();
+}
+
 std::string CompareGolden(const std::string& name, const std::string& text) {
-  fs::path p = fs::path(TV_SOURCE_DIR) / "tests" / "golden" / name;
+  const fs::path p = GoldenPath(name);
   const char* gen = std::getenv("GENERATE");
   if (gen != nullptr && std::string(gen) == "1") {
     fs::create_directories(p.parent_path());
@@ -134,16 +138,23 @@ std::string CompareGolden(const std::string& name, const std::string& text) {
   s << in.rdbuf();
   std::string want = s.str();
   if (want == text) return "";
+  // The first differing lines are enough to see what moved; a plot file has hundreds.
+  constexpr int kShown = 12;
   std::istringstream a(want), b(text);
   std::string la, lb, diff;
+  int differing = 0;
   for (int line = 1; a || b; ++line) {
     bool ga = static_cast<bool>(std::getline(a, la));
     bool gb = static_cast<bool>(std::getline(b, lb));
     if (!ga && !gb) break;
     if (!ga) la = "<none>";
     if (!gb) lb = "<none>";
-    if (la != lb) diff += "line " + std::to_string(line) + "\n  want: " + la + "\n  got:  " + lb + "\n";
+    if (la == lb) continue;
+    if (++differing <= kShown)
+      diff += "line " + std::to_string(line) + "\n  want: " + la + "\n  got:  " + lb + "\n";
   }
+  if (differing > kShown) diff += "... and " + std::to_string(differing - kShown) + " more lines\n";
+  if (differing == 0) diff = "the lines agree; the texts differ in a final line end\n";
   return "differs from " + p.string() + ":\n" + diff;
 }
 

@@ -78,7 +78,10 @@ class WorkDir {
 const Snapshot* FindSnapshot(const RunResult& r, const std::string& needle);
 
 /// Compares text with the golden file tests/golden/<name> (GENERATE=1 rewrites it); returns a
-/// readable difference, empty when equal.
+/// readable difference (the first differing lines), empty when equal.
 std::string CompareGolden(const std::string& name, const std::string& text);
+
+/// The host path of the golden file tests/golden/<name>, for a test that hands it to a tool.
+std::string GoldenPath(const std::string& name);
 
 }  // namespace tv::testkit
