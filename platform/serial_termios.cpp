@@ -124,8 +124,16 @@ void TermiosSerialPort::Write(std::string_view bytes) {
     if (ready == 0) Fail(err::kDeviceTimeout, "the serial device does not take output");
     if ((pfd.revents & POLLHUP) != 0) Fail(err::kDeviceIo, "the serial device hung up");
     if ((pfd.revents & POLLOUT) == 0) Fail(err::kDeviceFault, "the serial device reports a fault");
+    // The port blocks again once it is open; this write takes only what fits, so a line that is
+    // not drained cannot hold the write past the time-out.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0)
+      Fail(err::kDeviceFault, "cannot write to the serial device", errno);
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const int write_errno = errno;
+    ::fcntl(fd_, F_SETFL, flags);
+    errno = write_errno;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) Fail(errno == EIO ? err::kDeviceIo : err::kDeviceFault, "cannot write to the serial device", errno);
     done += static_cast<std::size_t>(n);
   }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 
-#include "platform/cp437.h"
 #include "standins/standins.h"
 #include "tests/loggerin/loggerin_run.h"
 #include "tests/testkit/database_fixture.h"

@@ -14,6 +14,7 @@
 #include "foundation/database.h"
 #include "foundation/shared_state.h"
 #include "loggerin/loggerin.h"
+#include "platform/cp437.h"
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
 #include "tools/digimatic-sim/simulator.h"
@@ -74,6 +75,9 @@ class LoggerinFixture {
   SharedState HandedOn() const;
   int RecordLength() const;
 };
+
+/// Row r of a snapshot as PC bytes (so that columns count as on the screen).
+inline std::string Row(const Snapshot& snap, int r) { return Utf8ToCp437(testkit::RunResult::Row(snap, r)); }
 
 /// Readings "+0012.345" style for values start, start + step, ...
 std::vector<std::string> Items(int count, double start = 10.0, double step = 0.001);

@@ -5,19 +5,16 @@
 
 #include <cerrno>
 
-#include "platform/cp437.h"
 #include "tests/loggerin/loggerin_run.h"
 
 namespace tv::loggerin {
 namespace {
 
 using test::Items;
+using test::Row;
 using test::LoggerinFixture;
 using test::LoggerRun;
 using testkit::FindSnapshot;
-using testkit::RunResult;
-
-std::string Row(const Snapshot& s, int row) { return Utf8ToCp437(RunResult::Row(s, row)); }
 
 // Fails the writes to one file with an errno after the first `allowed` of them.
 struct WriteFault {

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-#include "platform/cp437.h"
 #include "tests/loggerin/loggerin_run.h"
 
 namespace tv::loggerin {
@@ -17,14 +16,12 @@ namespace {
 
 using digimatic::Fault;
 using test::Items;
+using test::Row;
 using test::LoggerinFixture;
 using test::LoggerRun;
 using testkit::FindSnapshot;
-using testkit::RunResult;
 
 constexpr const char* kDeviceLine = "DEVICE ERROR, CORRECT AND PRESS <F10>  or  <F2> EXIT";
-
-std::string Row(const Snapshot& s, int row) { return Utf8ToCp437(RunResult::Row(s, row)); }
 
 int DeviceLines(const LoggerRun& r) {
   int n = 0;

@@ -6,19 +6,16 @@
 #include <cmath>
 
 #include "foundation/format.h"
-#include "platform/cp437.h"
 #include "tests/loggerin/loggerin_run.h"
 
 namespace tv::loggerin {
 namespace {
 
 using test::Items;
+using test::Row;
 using test::LoggerinFixture;
 using test::LoggerRun;
 using testkit::FindSnapshot;
-using testkit::RunResult;
-
-std::string Row(const Snapshot& s, int row) { return Utf8ToCp437(RunResult::Row(s, row)); }
 
 // The "# SAMPLES" column of characteristic c on a screen.
 std::string SamplesColumn(const Snapshot& s, int c) {

@@ -135,6 +135,17 @@ TEST(SerialPort, HangUpIsAnInputOutputError) {
   EXPECT_EQ(ErrorOf([&] { port.ReadItem(); }), err::kDeviceIo);
 }
 
+// Output the other end never takes fills the line's buffer: the write gives up at the time-out.
+TEST(SerialPort, OutputNotTakenIsATimeout) {
+  PseudoTerminal pty;
+  TermiosSerialPort port(pty.slave_name());
+  port.set_timeout_ms(150);
+  port.Open();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorOf([&] { port.Write(std::string(4 << 20, 'x')); }), err::kDeviceTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
 TEST(SerialPort, AnOverlongItemIsADeviceFault) {
   PseudoTerminal pty;
   TermiosSerialPort port(pty.slave_name());

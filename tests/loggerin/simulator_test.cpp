@@ -1,0 +1,48 @@
+// The logger simulator's own input: the readings file and the fault names of its command line.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tools/digimatic-sim/simulator.h"
+
+namespace tv::digimatic {
+namespace {
+
+TEST(Simulator, ReadingsFileGivesEachChannelItsItems) {
+  const auto readings = ParseReadings("# shaft gauges\r\n1 +0012.345 +0012.350\n\n10 -0001.000\n1 +0012.355\n");
+  ASSERT_EQ(readings.size(), 2u);
+  EXPECT_EQ(readings.at(1), (std::vector<std::string>{"+0012.345", "+0012.350", "+0012.355"}));
+  EXPECT_EQ(readings.at(10), std::vector<std::string>{"-0001.000"});
+  for (const char* bad : {"0 +0001.000\n", "11 +0001.000\n", "A +0001.000\n", "1 +1\n2x +1\n"})
+    EXPECT_THROW(ParseReadings(bad), std::runtime_error) << bad;
+}
+
+TEST(Simulator, GeneratedReadingsAreItemsOfNineCharacters) {
+  const auto readings = GenerateReadings(7, 30);
+  ASSERT_EQ(readings.size(), 10u);
+  for (const auto& [channel, items] : readings) {
+    ASSERT_EQ(items.size(), 30u);
+    for (const std::string& item : items) {
+      EXPECT_EQ(item.size(), 9u) << item;
+      const double v = std::stod(item);
+      EXPECT_NEAR(v, 10.0 * channel, 0.5) << item;
+    }
+  }
+  EXPECT_EQ(GenerateReadings(7, 30), readings);
+  EXPECT_NE(GenerateReadings(8, 30), readings);
+}
+
+TEST(Simulator, FaultNamesReadBack) {
+  for (Fault f : {Fault::kNone, Fault::kWrongEnd, Fault::kShortItem, Fault::kSilence, Fault::kGarbage,
+                  Fault::kCutLine, Fault::kTooMany, Fault::kHangUpFirst, Fault::kHangUpMid, Fault::kFlood}) {
+    Fault back = Fault::kNone;
+    ASSERT_TRUE(ParseFault(FaultName(f), back)) << FaultName(f);
+    EXPECT_EQ(back, f) << FaultName(f);
+  }
+  Fault f = Fault::kFlood;
+  EXPECT_FALSE(ParseFault("hangup", f));
+  EXPECT_EQ(f, Fault::kFlood);
+}
+
+}  // namespace
+}  // namespace tv::digimatic
