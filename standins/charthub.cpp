@@ -1,6 +1,8 @@
 // The control-chart menu stand-in: starts LOGGERIN for a chosen control ("CTL") or capability
-// ("CAP") study of volume A with the shared state, or goes back to SPCHUB. Started with the shared
-// state (back from the data-entry programs) it keeps the setup values and the study it was handed.
+// ("CAP") study of volume A with the shared state, starts SPREADSTAT for one characteristic
+// (standins/hubs.cpp), or goes back to SPCHUB. Started with the shared state (back from the
+// data-entry programs or the capability analysis) it keeps the setup values and the study it was
+// handed.
 #include "foundation/database.h"
 #include "foundation/format.h"
 #include "foundation/getinp.h"
@@ -8,6 +10,7 @@
 #include "foundation/shared_state.h"
 #include "foundation/setup.h"
 #include "platform/keys.h"
+#include "standins/hubs.h"
 #include "standins/standins.h"
 
 namespace tv::standins {
@@ -20,7 +23,8 @@ void DrawCharthub(Kit& kit, const SharedState& st, const std::string& note) {
   s.PrintAt(4, 53, "TOLVANE Software System");
   s.PrintAt(6, 5, "1. DATA LOGGER, CONTROL STUDY");
   s.PrintAt(8, 5, "2. DATA LOGGER, CAPABILITY STUDY");
-  s.PrintAt(10, 5, "9. RETURN TO SPC MAIN MENU");
+  s.PrintAt(10, 5, "3. CAPABILITY ANALYSIS");
+  s.PrintAt(12, 5, "9. RETURN TO SPC MAIN MENU");
   if (!st.studyType.empty() && st.productNo > 0)
     s.PrintAt(13, 5, "LAST: " + st.studyType + " PRODUCT" + NumberStyle(static_cast<double>(st.productNo)) +
                          "STUDY" + NumberStyle(static_cast<double>(st.studyNo)));
@@ -53,6 +57,7 @@ int CharthubMain(Platform& p) {
     profile.DataPath = st.DataPath;
     profile.DisplayType = st.DisplayType;
     profile.MonoFlag = st.MonoFlag;
+    profile.CompanyName = st.CompanyName;
   } else {
     profile.DisplayType = "C";
     try {
@@ -83,6 +88,10 @@ int CharthubMain(Platform& p) {
         note = "SPCHUB IS NOT INSTALLED.";
         continue;
       }
+    }
+    if (field == "3") {
+      if (CapabilityAnalysisForm(kit, st)) return kExitOk;
+      continue;
     }
     if (field != "1" && field != "2") continue;
     const std::string type = field == "1" ? "CTL" : "CAP";

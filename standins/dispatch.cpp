@@ -16,6 +16,9 @@ StandinMain FindStandin(const std::string& program_name) {
       {"CHARTHUB", CharthubMain},
       {"KEYINCHART", KeyinchartMain},
       {"KEYINSPREAD", KeyinspreadMain},
+      {"MOVEHUB", MovehubMain},
+      {"CHARTSUM", ChartsumMain},
+      {"MOVESUM", MovesumMain},
   };
   for (const Entry& e : kTable)
     if (program_name == e.name) return e.run;

@@ -1,5 +1,6 @@
-// The SPC main menu stand-in: a screen in the suite's style that names itself and starts FORMPLOT
-// afresh, or goes back to LAUNCHER.
+// The SPC main menu stand-in: a screen in the suite's style that names itself and starts FORMPLOT,
+// the control-chart menu CHARTHUB or the moving-statistics menu MOVEHUB afresh, or goes back to
+// LAUNCHER.
 #include "foundation/getinp.h"
 #include "foundation/screen_kit.h"
 #include "foundation/setup.h"
@@ -16,7 +17,8 @@ void DrawSpchub(Kit& kit, const std::string& note) {
   s.PrintAt(4, 53, "TOLVANE Software System");
   s.PrintAt(6, 5, "1. BLANK CONTROL CHART FORMS");
   s.PrintAt(7, 5, "2. CONTROL CHARTS");
-  s.PrintAt(8, 5, "9. RETURN TO OPTION SELECTION");
+  s.PrintAt(8, 5, "3. MOVING STATISTICS");
+  s.PrintAt(10, 5, "9. RETURN TO OPTION SELECTION");
   s.PrintAt(13, 49, "ENTER:");
   s.PrintAt(17, 49, "<Esc> To Option Selection");
   if (!note.empty()) s.PrintAt(20, 49, note);
@@ -45,6 +47,7 @@ int SpchubMain(Platform& p) {
     if (key == key::kEsc || key == key::kF2 || field == "9") program = "LAUNCHER";
     else if (field == "1") program = "FORMPLOT";
     else if (field == "2") program = "CHARTHUB";
+    else if (field == "3") program = "MOVEHUB";
     else continue;
     try {
       p.programs->StartAfresh(program);

@@ -165,7 +165,7 @@ TEST_F(Tvdb, DemoDatabaseSuitsTheChartRun) {
   ASSERT_EQ(mvg.RecordCount(), 1);
   EXPECT_EQ(mvg.Read(1).subgroupSize, 1);
   ProductLibrary cap = ProductLibrary::Open(files, dp, "CAP", "A");
-  ASSERT_EQ(cap.RecordCount(), 1);
+  ASSERT_EQ(cap.RecordCount(), 2);
   SampleFile capfile = SampleFile::Open(files, dp, "CAP", "A", 1, 1, cap.Read(1).charCount);
   EXPECT_EQ(capfile.record_length(), 35);
   EXPECT_GE(capfile.SampleCount(), 30);

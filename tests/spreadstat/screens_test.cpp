@@ -26,6 +26,8 @@ struct GoldenCase {
   std::function<SharedState()> state;
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
 SharedState WithDisplay(SharedState s, const char* display) {
   s.DisplayType = display;
   return s;
@@ -234,6 +236,8 @@ struct StopCase {
   std::function<void(SharedState&)> change;
   const char* message;  // row 22
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class Stops : public ::testing::TestWithParam<StopCase> {};
 

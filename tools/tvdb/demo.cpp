@@ -15,6 +15,9 @@
 //                        flatness and runout limits
 //   MVGDATA  (moving statistics)  1 MIXER BATCH M2, single readings of viscosity and pH
 //   CAPDATA  (capability)         1 SPRING 12X40, 50 parts of three characteristics
+//                                 2 GASKET 80, 40 parts: a bead height the gauge always reads
+//                                   the same, a strongly skewed surface roughness below an upper
+//                                   limit, and an inner diameter with a plus tolerance only
 //   Vol-LBL of each study type with the label of volume A (and B for CTLDATA).
 //
 // SP.DAT is written into the directory when it has none: empty DataPath (the database lies in
@@ -110,6 +113,7 @@ struct Process {
   double sd;
   double drift_per_sample = 0;
   double floor = -1e30;
+  bool lognormal = false;  ///< e^(normal(ln mean, sd)): mean is the median, sd the spread of the log
 };
 
 struct CharSpec {
@@ -179,7 +183,9 @@ class DemoWriter {
         }
         std::vector<float> readings;
         for (int j = 0; j < (cap ? 1 : n); ++j) {
-          double x = draw_.Normal(pr.mean + pr.drift_per_sample * (k - 1), pr.sd);
+          double x = pr.lognormal
+                         ? std::exp(draw_.Normal(std::log(pr.mean), pr.sd))
+                         : draw_.Normal(pr.mean + pr.drift_per_sample * (k - 1), pr.sd);
           if (x < pr.floor) x = pr.floor;
           readings.push_back(Measured(x, chars[c].record.decimals));
         }
@@ -369,6 +375,19 @@ void WriteDemoDatabase(const std::string& dir) {
                            spring);
   w.Study("CAP", c1, spring, {"HALVORSEN", "L-9104", "CAL-5", ""}, Calendar(4, 2, 1991, 50), 50, {},
           [](int k) { return k == 0 ? std::string("INCOMING INSPECTION") : ""; });
+
+  // Drawn last, so that the data above stay as they were before this product was added.
+  CharSpec roughness = OneSided("SURFACE ROUGH.", "UM RA", 3.2f, true, 1, 2, {0.9, 1.4});
+  roughness.process.lognormal = true;
+  const std::vector<CharSpec> gasket = {
+      Toleranced("BEAD HEIGHT", "MM", 1.5f, 0.2f, 0.2f, 1, 1, {1.5, 0.0}),
+      roughness,
+      Toleranced("INNER DIAMETER", "MM", 80.00f, 0.30f, NoValue, 2, 2, {80.12, 0.05}),
+  };
+  const int c2 = w.Product("CAP", Product("GASKET 80", "GK80", {"SUPPLIER", "LOT", "GAUGE"}, 1, 40),
+                           gasket);
+  w.Study("CAP", c2, gasket, {"VIKAN SEAL", "L-2207", "CAL-5", ""}, Calendar(5, 13, 1991, 40), 40,
+          {}, [](int k) { return k == 0 ? std::string("FIRST ARTICLE") : ""; });
 
   // ---- setup file -------------------------------------------------------------------------------
   if (!fs::exists(fs::path(dir) / "SP.DAT")) {

@@ -1,0 +1,476 @@
+// The capability analysis of the hubs: the form that asks for the study and the analysis settings
+// (CHARTHUB's option 3, MOVEHUB's option 1), the loading of the data into the shared state and the
+// start of SPREADSTAT; MOVEHUB's menu; CHARTSUM and MOVESUM: a screen that shows how the report
+// program was reached, then back to its hub.
+#include "standins/hubs.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "formplot/tv_limt.h"
+#include "foundation/database.h"
+#include "foundation/format.h"
+#include "foundation/getinp.h"
+#include "foundation/screen_kit.h"
+#include "foundation/setup.h"
+#include "platform/keys.h"
+#include "standins/standins.h"
+
+namespace tv::standins {
+
+namespace {
+
+std::string Plain(float v) { return Trim(NumberText(v)); }
+
+}  // namespace
+
+std::string CellSpecText(const AnalysisRequest& r) {
+  const float values[] = {static_cast<float>(r.cellMode), r.cellStart,  r.cellWidth,
+                          r.rangeGiven ? 1.0f : 0.0f,     r.rangeLow,   r.rangeHigh};
+  std::string text;
+  for (float v : values) text += Plain(v) + "/";
+  return text;
+}
+
+namespace {
+
+// The blocks of characteristic c in samples first ... last of a study.
+struct LoadedSample {
+  int number = 0;
+  SampleRecord record;
+  CharBlock block;
+};
+
+std::vector<LoadedSample> LoadSamples(const SampleFile& f, int c, int first, int last) {
+  std::vector<LoadedSample> v;
+  for (int k = first; k <= last; ++k) {
+    LoadedSample s;
+    s.number = k;
+    s.record = f.ReadSample(k);
+    if (c <= static_cast<int>(s.record.blocks.size()))
+      s.block = s.record.blocks[static_cast<std::size_t>(c - 1)];
+    v.push_back(std::move(s));
+  }
+  return v;
+}
+
+// Clears what a previous analysis left in the data arrays of the state.
+void ClearData(SharedState& st) {
+  st.X = {};
+  st.subgroupAverage = {};
+  st.subgroupRange = {};
+  st.measurements = {};
+  for (std::size_t a = 0; a < st.status.size(); ++a) {
+    st.status[a].clear();
+    st.sampleDates[a].clear();
+    st.sampleTimes[a].clear();
+    st.sampleComments[a].clear();
+  }
+  st.grandAverage = st.averageRange = 0;
+}
+
+// Subgroup averages and ranges (moving ranges for "MVG") with the grand average and the average
+// range, as the control-chart programs compute them; too few counted subgroups leave them 0.
+void SubgroupStatistics(SharedState& st) {
+  try {
+    if (st.studyType == "CTL")
+      formplot::CALCXBR(st.subgroupAverage, st.subgroupRange, st.X, st.subgroupCount,
+                        st.subgroupSize, st.countT, st.status, st.grandAverage, st.averageRange);
+    else
+      formplot::CALCXMR(st.subgroupAverage, st.subgroupRange, st.X, st.subgroupCount, st.countT,
+                        st.status, st.grandAverage, st.averageRange);
+  } catch (const SystemError&) {
+    st.grandAverage = st.averageRange = 0;
+  }
+}
+
+}  // namespace
+
+std::string FillAnalysisState(FileSystem& files, const Profile& profile, const AnalysisRequest& r,
+                              SharedState& st) {
+  const std::string& dp = profile.DataPath;
+  const std::string& type = r.studyType;
+  if (r.volumeLetter.size() != 1 || r.volumeLetter[0] < 'A' || r.volumeLetter[0] > 'J')
+    return "VOLUME MUST BE A TO J.";
+  if (!files.Exists(ProductLibraryName(dp, type, r.volumeLetter)))
+    return "NO " + type + " PRODUCTS ON VOLUME " + r.volumeLetter + ".";
+  ProductLibrary lib = ProductLibrary::Open(files, dp, type, r.volumeLetter);
+  if (r.productNo < 1 || r.productNo > lib.RecordCount()) return "NO SUCH PRODUCT.";
+  const ProductRecord prod = lib.Read(r.productNo);
+  lib.Close();
+  if (prod.IsFreeSlot() || prod.recordType != type) return "NO SUCH PRODUCT.";
+  if (prod.charCount < 1 || prod.charCount > kMaxCharCount) return "PRODUCT RECORD DAMAGED.";
+  const int studyNo = r.studyNo == 0 ? prod.studyCount : r.studyNo;
+  if (studyNo < 1 || studyNo > prod.studyCount) return "NO SUCH STUDY.";
+  if (r.charNo < 1 || r.charNo > prod.charCount) return "NO SUCH CHARACTERISTIC.";
+  if (!files.Exists(CharacteristicFileName(dp, type, r.volumeLetter, r.productNo)) ||
+      !files.Exists(SampleFileName(dp, type, r.volumeLetter, r.productNo, studyNo)))
+    return "STUDY FILES MISSING.";
+  CharacteristicFile cf = CharacteristicFile::Open(files, dp, type, r.volumeLetter, r.productNo);
+  if (r.charNo > cf.RecordCount()) return "NO SUCH CHARACTERISTIC.";
+  const CharacteristicRecord ch = cf.Read(r.charNo);
+  cf.Close();
+  SampleFile f = SampleFile::Open(files, dp, type, r.volumeLetter, r.productNo, studyNo,
+                                  prod.charCount);
+  const int N = f.SampleCount();
+  if (N < 1) return "THE STUDY HAS NO SAMPLES.";
+  if (f.IsDeleted()) return "THE STUDY IS DELETED.";
+  const SampleHeader header = f.ReadHeader();
+  const bool cap = f.layout() == SampleLayout::kCapability;
+
+  ClearData(st);
+  st.volumeLetter = r.volumeLetter;
+  st.productNo = static_cast<std::int16_t>(r.productNo);
+  st.studyNo = static_cast<std::int16_t>(studyNo);
+  st.charNo = static_cast<std::int16_t>(r.charNo);
+  st.partNo = prod.partNo;
+  st.partId = prod.partId;
+  st.headerCaption1 = prod.headerCaption1;
+  st.headerCaption2 = prod.headerCaption2;
+  st.headerCaption3 = prod.headerCaption3;
+  st.headerValue1 = header.headerValue1;
+  st.headerValue2 = header.headerValue2;
+  st.headerValue3 = header.headerValue3;
+  st.charCount = prod.charCount;
+  st.studyCount = prod.studyCount;
+  st.DataPath = profile.DataPath;
+  st.DisplayType = profile.DisplayType;
+  st.MonoFlag = profile.MonoFlag;
+  st.CompanyName = profile.CompanyName;
+  st.studyType = type;
+  st.charName = ch.charName;
+  st.units = ch.units;
+  st.specNominal = ch.specNominal;
+  st.specUpper = ch.specUpper;
+  st.specLower = ch.specLower;
+  st.intDigits = ch.intDigits;
+  st.decimals = ch.decimals;
+  st.readingOffset = ch.readingOffset;
+  st.readingFactor = ch.readingFactor;
+  st.storedLcl = ch.storedLcl;
+  st.storedUcl = ch.storedUcl;
+  st.storedRangeUcl = ch.storedRangeUcl;
+  st.extraValue6 = ch.extraValue6;
+  st.extraValue7 = ch.extraValue7;
+  st.exclusionSwitch = prod.exclusionSwitch;
+  st.historyWindow = prod.historyWindow;
+  st.sigmaMethod = r.sigmaMethod.empty() ? prod.sigmaMethod : r.sigmaMethod;
+  st.factorTable = BuildFactorTable();
+  st.analysisMode = r.analysisMode;
+  st.cellCount = static_cast<std::int16_t>(r.cellCount);
+  st.cellSpec = CellSpecText(r);
+  st.runOption = 1;
+
+  if (cap) {
+    // Every reading taken, up to the measurement list's bound; the first 100 samples also as
+    // subgroups of one for the summary.
+    const StudyRecord study = f.ReadStudyRecord();
+    const std::vector<LoadedSample> samples = LoadSamples(f, r.charNo, 1, N);
+    int taken = 0, last = 0;
+    for (const LoadedSample& s : samples) {
+      if (s.block.charFlag != 'T' || taken == kMeasurementBound) continue;
+      st.measurements[++taken] = s.block.reading[0];
+      last = s.number;
+    }
+    const int K = std::min(N, kSubgroupBound);
+    int countT = 0;
+    for (int a = 1; a <= K; ++a) {
+      const CharBlock& b = samples[static_cast<std::size_t>(a - 1)].block;
+      st.X[a][1] = b.reading[0];
+      st.status[a] = std::string(1, b.charFlag);
+      if (b.charFlag == 'T') ++countT;
+    }
+    st.subgroupSize = 1;
+    st.subgroupCount = static_cast<std::int16_t>(K);
+    st.countT = static_cast<std::int16_t>(countT);
+    SubgroupStatistics(st);
+    st.countT = static_cast<std::int16_t>(taken);
+    st.firstSampleNo = 1;
+    st.lastSampleNo = static_cast<std::int16_t>(std::max(last, 1));
+    const std::string line = Trim(study.studyDate) + " " + Trim(study.studyComment);
+    CapStudyText(st) = Trim(line).substr(0, kCapStudyTextWidth);
+    st.periodFrom = st.periodTo = "";
+    return "";
+  }
+
+  // The history window of the product, the latest 100 samples of it at most.
+  const int window = std::max<int>(prod.historyWindow, 1);
+  const int first = std::max({1, N - window + 1, N - kSubgroupBound + 1});
+  const std::vector<LoadedSample> samples = LoadSamples(f, r.charNo, first, N);
+  const int n = std::clamp<int>(prod.subgroupSize, 1, kMaxSubgroupSize);
+  int countT = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const int a = static_cast<int>(i) + 1;
+    const LoadedSample& s = samples[i];
+    for (int j = 1; j <= n; ++j) st.X[a][j] = s.block.reading[static_cast<std::size_t>(j - 1)];
+    st.status[a] = std::string(1, s.block.charFlag);
+    st.sampleDates[a] = s.record.sampleDate;
+    st.sampleTimes[a] = s.record.sampleTime;
+    st.sampleComments[a] = s.record.sampleComment;
+    if (s.block.charFlag == 'T') ++countT;
+  }
+  st.subgroupSize = static_cast<std::int16_t>(type == "MVG" ? 1 : n);
+  st.subgroupCount = static_cast<std::int16_t>(samples.size());
+  st.countT = static_cast<std::int16_t>(countT);
+  SubgroupStatistics(st);
+  st.firstSampleNo = static_cast<std::int16_t>(first);
+  st.lastSampleNo = static_cast<std::int16_t>(N);
+  st.periodFrom = Trim(samples.front().record.sampleDate);
+  st.periodTo = Trim(samples.back().record.sampleDate);
+  return "";
+}
+
+namespace {
+
+// ---- the hub's screens -------------------------------------------------------------------------
+
+struct Hub {
+  const char* name;       // CHARTHUB or MOVEHUB
+  const char* title;      // the frame's title
+  bool capability_too;    // CHARTHUB also serves capability studies
+};
+
+constexpr Hub kCharthub{"CHARTHUB", "CONTROL CHARTS", true};  // its menu is charthub.cpp's
+constexpr Hub kMovehub{"MOVEHUB", "MOVING STATISTICS", false};
+
+// The fields of the analysis form: label, width, field type ("N" numbers, "C" text).
+struct FormField {
+  const char* label;
+  int width;
+  const char* type;
+};
+
+enum FieldIndex {
+  kStudyType, kVolume, kProduct, kStudy, kChar, kAnalysis, kCells, kMode, kStart, kWidth,
+  kRangeLow, kRangeHigh, kSigma, kFieldCount
+};
+
+constexpr FormField kFields[kFieldCount] = {
+    {"STUDY TYPE (CTL/CAP) :", 3, "C"}, {"VOLUME (A-J)         :", 1, "C"},
+    {"PRODUCT NO.          :", 4, "N"}, {"STUDY NO. (0 LATEST) :", 4, "N"},
+    {"CHARACTERISTIC NO.   :", 2, "N"}, {"ANALYSIS (HIS/CAP)   :", 3, "C"},
+    {"NUMBER OF CELLS      :", 2, "N"}, {"CELL MODE (A/M/B)    :", 1, "C"},
+    {"FIRST MIDVAL./BOUND. :", 10, "N"}, {"CELL WIDTH           :", 10, "N"},
+    {"CHART RANGE FROM     :", 10, "N"}, {"CHART RANGE TO       :", 10, "N"},
+    {"STD DEV (A/E, BLANK: PRODUCT'S):", 1, "C"},
+};
+
+constexpr int kFirstFieldRow = 4;
+constexpr int kLabelCol = 3;
+constexpr int kFieldCol = 26;
+
+int FieldRow(int i) { return kFirstFieldRow + i + (i >= kAnalysis ? 1 : 0); }
+int FieldCol(int i) { return i == kSigma ? kLabelCol + 34 : kFieldCol; }
+
+std::string Num(int v) { return Trim(NumberText(static_cast<double>(v))); }
+
+// The label of a volume when its label file exists (a hub creates no file).
+std::string LabelOf(Kit& kit, const std::string& studyType, const std::string& volume) {
+  const std::string& dp = kit.profile.DataPath;
+  if (volume.size() != 1 || volume[0] < 'A' || volume[0] > 'J') return "";
+  if (!kit.p.files.Exists(VolumeLabelName(dp, studyType))) return "";
+  return VolumeLabelLookup(kit.p.files, dp, studyType, volume);
+}
+
+void DrawHub(Kit& kit, const Hub& hub, const std::string& studyType, const std::string& volume,
+             const std::string& note) {
+  SCRNS(kit, ScrnsArgs{hub.title, studyType, true, volume, LabelOf(kit, studyType, volume)});
+  Screen& s = kit.p.screen;
+  s.PrintAt(3, 50, std::string(hub.name) + " (STAND-IN)");
+  s.PrintAt(4, 50, "TOLVANE Software System");
+  s.PrintAt(6, 50, "1. CAPABILITY ANALYSIS");
+  s.PrintAt(7, 50, "9. RETURN TO SPC MAIN MENU");
+  s.PrintAt(13, 50, "ENTER:");
+  s.PrintAt(17, 50, "<Esc> To SPC Main Menu");
+  if (!note.empty()) s.PrintAt(20, 50, note.substr(0, 29));
+}
+
+void DrawForm(Kit& kit, const Hub& hub, const std::vector<std::string>& values,
+              const std::string& message) {
+  SCRNS(kit, ScrnsArgs{"CAPABILITY ANALYSIS", values[kStudyType], true, values[kVolume],
+                       LabelOf(kit, values[kStudyType], values[kVolume])});
+  Screen& s = kit.p.screen;
+  s.PrintAt(2, kLabelCol, "ONE CHARACTERISTIC FOR SPREADSTAT");
+  for (int i = 0; i < kFieldCount; ++i) {
+    if (i == kStudyType && !hub.capability_too) {
+      s.PrintAt(FieldRow(i), kLabelCol, "STUDY TYPE           : MVG");
+      continue;
+    }
+    s.PrintAt(FieldRow(i), kLabelCol, kFields[i].label);
+    s.PrintAt(FieldRow(i), FieldCol(i), PadRight(values[static_cast<std::size_t>(i)],
+                                                 static_cast<std::size_t>(kFields[i].width)));
+  }
+  s.PrintAt(20, kLabelCol, "CELL MODE M: FIRST MIDVALUE, B: FIRST");
+  s.PrintAt(21, kLabelCol, "LOWER BOUNDARY; A: AUTOMATIC CELLS.");
+  s.PrintAt(22, kLabelCol, "NO CHART RANGE: LEAVE BOTH BLANK.");
+  s.PrintAt(3, 50, std::string(hub.name) + " (STAND-IN)");
+  s.PrintAt(13, 50, "<Enter> <Up> <Down> Move");
+  s.PrintAt(15, 50, "<F4> Start The Analysis");
+  s.PrintAt(17, 50, "<F2> Back To The Menu");
+  if (!message.empty()) {
+    s.PrintAt(21, 50, message.substr(0, 29));
+    if (message.size() > 29) s.PrintAt(22, 50, message.substr(29, 29));
+  }
+}
+
+// The request of the form's values, or a message about the first value that cannot be used.
+std::string ReadRequest(const Hub& hub, const std::vector<std::string>& v, AnalysisRequest& r) {
+  r.studyType = hub.capability_too ? Trim(v[kStudyType]) : "MVG";
+  if (hub.capability_too && r.studyType != "CTL" && r.studyType != "CAP")
+    return "STUDY TYPE MUST BE CTL OR CAP.";
+  r.volumeLetter = Trim(v[kVolume]);
+  auto whole = [&](int i, int& out) {
+    const double x = ReadNumber(v[static_cast<std::size_t>(i)]);
+    if (!(x >= -32768 && x <= 32767)) return false;
+    out = static_cast<int>(x);
+    return true;
+  };
+  if (!whole(kProduct, r.productNo) || !whole(kStudy, r.studyNo) || !whole(kChar, r.charNo) ||
+      !whole(kCells, r.cellCount))
+    return "A NUMBER IS OUT OF RANGE.";
+  r.analysisMode = Trim(v[kAnalysis]);
+  const std::string mode = Trim(v[kMode]);
+  r.cellMode = mode == "M" ? 2 : mode == "B" ? 3 : 1;
+  if (!mode.empty() && mode != "A" && mode != "M" && mode != "B") return "CELL MODE MUST BE A, M OR B.";
+  r.cellStart = static_cast<float>(ReadNumber(v[kStart]));
+  r.cellWidth = static_cast<float>(ReadNumber(v[kWidth]));
+  r.rangeGiven = !Trim(v[kRangeLow]).empty() || !Trim(v[kRangeHigh]).empty();
+  r.rangeLow = static_cast<float>(ReadNumber(v[kRangeLow]));
+  r.rangeHigh = static_cast<float>(ReadNumber(v[kRangeHigh]));
+  r.sigmaMethod = Trim(v[kSigma]);
+  if (!r.sigmaMethod.empty() && r.sigmaMethod != "A" && r.sigmaMethod != "E")
+    return "STD DEV MUST BE A, E OR BLANK.";
+  return "";
+}
+
+// The analysis form. Returns true when SPREADSTAT was started, false for F2 / Esc.
+bool AnalysisForm(Kit& kit, const Hub& hub, std::vector<std::string>& values, SharedState& st) {
+  std::string message;
+  int i = hub.capability_too ? kStudyType : kVolume;
+  for (;;) {
+    DrawForm(kit, hub, values, message);
+    std::string key;
+    float poll_only = 0;
+    std::string& field = values[static_cast<std::size_t>(i)];
+    GETINP(kit, FieldRow(i), FieldCol(i), field, kFields[i].width, "<>HP", kFields[i].type, key,
+           kit.profile.DisplayType, "N", poll_only);
+    message.clear();
+    const int first = hub.capability_too ? kStudyType : kVolume;
+    if (key == key::kEsc || key == key::kF2) return false;
+    if (key == key::kUp) {
+      i = i == first ? kFieldCount - 1 : i - 1;
+      continue;
+    }
+    if (key != key::kF4) {
+      i = i == kFieldCount - 1 ? first : i + 1;
+      continue;
+    }
+    AnalysisRequest r;
+    message = ReadRequest(hub, values, r);
+    if (message.empty()) message = FillAnalysisState(kit.p.files, kit.profile, r, st);
+    if (!message.empty()) continue;
+    StartWithSharedState(kit.p, "SPREADSTAT", st);
+    return true;
+  }
+}
+
+// The form's values from the state a hub was started with (the last choice), or the defaults.
+std::vector<std::string> FormValues(const SharedState& st, const Hub& hub) {
+  std::vector<std::string> v = {"CTL", "A", "1", "0", "1", "HIS", "8", "A", "", "", "", "", ""};
+  if (st.productNo > 0) {
+    v[kVolume] = st.volumeLetter;
+    v[kProduct] = Num(st.productNo);
+    v[kStudy] = Num(st.studyNo);
+    // LOGGERIN hands back charNo past the last characteristic.
+    v[kChar] = Num(st.charNo >= 1 && st.charNo <= std::max<int>(st.charCount, 1) ? st.charNo : 1);
+    if (st.analysisMode == "HIS" || st.analysisMode == "CAP") v[kAnalysis] = st.analysisMode;
+    if (st.cellCount > 0) v[kCells] = Num(st.cellCount);
+  }
+  v[kStudyType] = !hub.capability_too ? "MVG" : st.studyType == "CAP" ? "CAP" : "CTL";
+  return v;
+}
+
+int HubMain(Platform& p, const Hub& hub) {
+  Profile profile;
+  SharedState st;
+  const bool with_state = !p.args.empty();
+  if (with_state) {
+    // Back from SPREADSTAT or a report program: the setup values and the last choice come with
+    // the state.
+    st = ReceiveSharedState(p, StateFieldSet{});
+    profile.DataPath = st.DataPath;
+    profile.DisplayType = st.DisplayType;
+    profile.MonoFlag = st.MonoFlag;
+    profile.CompanyName = st.CompanyName;
+  } else {
+    profile.DisplayType = "C";
+    try {
+      ReadSetup(p.files, profile, 4);
+    } catch (const SystemError&) {
+      profile.DisplayType = "C";
+    }
+  }
+  std::vector<std::string> values = FormValues(st, hub);
+  SetProfileColours(profile);
+  Kit kit{p, profile, nullptr, {}, nullptr};
+  SETSCR(kit);
+  std::string note = with_state ? "BACK FROM " + std::string(st.runOption == 4 ? "THE REPORT" : "SPREADSTAT") : "";
+  for (;;) {
+    DrawHub(kit, hub, values[kStudyType], values[kVolume], note);
+    std::string field = " ";
+    std::string key;
+    float poll_only = 0;
+    GETINP(kit, 13, 57, field, 1, "<", "N", key, profile.DisplayType, "N", poll_only);
+    note.clear();
+    if (key == key::kEsc || key == key::kF2 || field == "9") {
+      StartAfresh(p, "SPCHUB");
+      return kExitOk;
+    }
+    if (field == "1" && AnalysisForm(kit, hub, values, st)) return kExitOk;
+  }
+}
+
+// ---- the report programs ---------------------------------------------------------------------
+
+int ReportMain(Platform& p, const char* name, const char* title, const char* hub) {
+  SharedState st = ReceiveSharedState(p, StateFieldSet{});
+  Profile profile;
+  profile.DisplayType = st.DisplayType;
+  profile.MonoFlag = st.MonoFlag;
+  profile.DataPath = st.DataPath;
+  SetProfileColours(profile);
+  Kit kit{p, profile, nullptr, {}, nullptr};
+  SETSCR(kit);
+  SCRNS(kit, ScrnsArgs{title, st.studyType, true, st.volumeLetter,
+                       LabelOf(kit, st.studyType, st.volumeLetter)});
+  Screen& s = p.screen;
+  s.PrintAt(3, 50, std::string(name) + " (STAND-IN)");
+  s.PrintAt(3, 3, "REACHED WITH RUN OPTION: " + Num(st.runOption));
+  s.PrintAt(5, 3, "STUDY TYPE     : " + st.studyType);
+  s.PrintAt(6, 3, "ANALYSIS       : " + st.analysisMode);
+  s.PrintAt(7, 3, "PRODUCT        : " + Num(st.productNo) + "  " + Trim(st.partNo));
+  s.PrintAt(8, 3, "STUDY          : " + Num(st.studyNo));
+  s.PrintAt(9, 3, "CHARACTERISTIC : " + Num(st.charNo) + "  " + Trim(st.charName));
+  s.PrintAt(10, 3, "STD DEV METHOD : " + st.sigmaMethod);
+  s.PrintAt(11, 3, "CELL SPEC.     : " + (st.cellSpec.empty() ? std::string("(EMPTY)") : st.cellSpec));
+  s.PrintAt(13, 50, "Press Any Key To Return");
+  s.PrintAt(14, 50, std::string("To ") + hub);
+  AnyChar(kit);
+  StartWithSharedState(p, hub, st);
+  return kExitOk;
+}
+
+}  // namespace
+
+bool CapabilityAnalysisForm(Kit& kit, SharedState& st) {
+  std::vector<std::string> values = FormValues(st, kCharthub);
+  return AnalysisForm(kit, kCharthub, values, st);
+}
+
+int MovehubMain(Platform& p) { return HubMain(p, kMovehub); }
+int ChartsumMain(Platform& p) { return ReportMain(p, "CHARTSUM", "CONTROL CHART SUMMARY", "CHARTHUB"); }
+int MovesumMain(Platform& p) {
+  return ReportMain(p, "MOVESUM", "MOVING STATISTICS SUMMARY", "MOVEHUB");
+}
+
+}  // namespace tv::standins

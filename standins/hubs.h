@@ -1,0 +1,58 @@
+// The control-chart and moving-statistics menus of the suite (CHARTHUB, MOVEHUB) as far as the
+// capability analysis needs them, and the report programs it returns to (CHARTSUM, MOVESUM).
+// A hub asks for one characteristic of one study and fills the shared state the way a
+// control-chart program hands a characteristic to SPREADSTAT.
+#pragma once
+
+#include <string>
+
+#include "foundation/profile.h"
+#include "foundation/screen_kit.h"
+#include "foundation/shared_state.h"
+#include "platform/files.h"
+
+namespace tv::standins {
+
+/// What the operator asks a hub to analyse.
+struct AnalysisRequest {
+  std::string studyType = "CTL";  ///< "CTL" or "CAP" (CHARTHUB), "MVG" (MOVEHUB)
+  std::string volumeLetter = "A";
+  int productNo = 1;
+  int studyNo = 0;  ///< 0: the product's latest study
+  int charNo = 1;
+  std::string analysisMode = "HIS";  ///< "HIS" or "CAP", handed over as typed
+  int cellCount = 8;                 ///< handed over as typed; SPREADSTAT checks it
+  int cellMode = 1;                  ///< 1 automatic, 2 by first midvalue, 3 by first boundary
+  float cellStart = 0;
+  float cellWidth = 0;
+  bool rangeGiven = false;  ///< the capability chart's range rangeLow ... rangeHigh
+  float rangeLow = 0;
+  float rangeHigh = 0;
+  std::string sigmaMethod;  ///< "A" or "E"; empty: the product record's
+};
+
+/// Most characters of a capability study's identifying line (its date and comment).
+inline constexpr std::size_t kCapStudyTextWidth = 28;
+
+/// The cell specification text "k/L/W/f/lo/hi/" of a request.
+std::string CellSpecText(const AnalysisRequest& r);
+
+/// Fills `st` for SPREADSTAT from the database under profile.DataPath: the current volume,
+/// product, study and characteristic, the setup values, the product's captions and settings, the
+/// study's header values, the characteristic record, and the data: for "CTL" and "MVG" the
+/// product's history window of subgroups (the latest 100 at most) with their statuses, averages
+/// and ranges (moving ranges for "MVG"), grand average and average range, the sample dates and
+/// the period; for "CAP" the readings taken (at most 1000) in `measurements`, the first 100 also
+/// in X(a, 1) and `status`, and the study's date and comment in sampleDates(1). Fields of `st`
+/// that are not filled keep their values. Returns a message for the operator when the request
+/// names no such product, study or characteristic (nothing useful was filled), else "".
+std::string FillAnalysisState(FileSystem& files, const Profile& profile, const AnalysisRequest& r,
+                              SharedState& st);
+
+/// CHARTHUB's capability analysis: the form (study type "CTL" or "CAP", volume, product, study,
+/// characteristic, analysis, cells, chart range, standard deviation method), first holding the
+/// choice `st` names (or the defaults); F4 fills `st` and starts SPREADSTAT with it (true), F2
+/// or Esc leaves the form (false).
+bool CapabilityAnalysisForm(Kit& kit, SharedState& st);
+
+}  // namespace tv::standins

@@ -1,0 +1,418 @@
+// SPREADSTAT reached as the suite reaches it: the control-chart and moving-statistics hubs fill the
+// shared state from the demo database, SPREADSTAT shows the analysis and returns through the
+// report program to the hub. The figures on the screens are checked against the readings of the
+// sample files, computed here in double precision from the definitions.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/database.h"
+#include "foundation/format.h"
+#include "foundation/shared_state.h"
+#include "spreadstat/spreadstat.h"
+#include "standins/hubs.h"
+#include "standins/standins.h"
+#include "tests/testkit/headless_run.h"
+
+namespace tv::spreadstat {
+namespace {
+
+using standins::AnalysisRequest;
+using standins::FillAnalysisState;
+
+std::string TvdbPath() {
+  const char* dir = std::getenv("TV_BINARY_DIR");
+  return std::string(dir != nullptr ? dir : TV_BINARY_DIR) + "/tools/tvdb";
+}
+
+// A work directory holding the demo database (with its SP.DAT: the database in the directory,
+// a colour display) and placeholders of the programs the runs start.
+class DemoDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string cmd = "'" + TvdbPath() + "' demo '" + dir_.path() + "' >/dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+    for (const char* program :
+         {"SPREADSTAT", "CHARTHUB", "MOVEHUB", "CHARTSUM", "MOVESUM", "SPCHUB"})
+      dir_.MakeProgram(program);
+    profile_.DataPath = dir_.path() + "/";
+    profile_.DisplayType = "C";
+    profile_.CompanyName = "NORTHFIELD PRECISION PARTS";
+  }
+
+  // The readings of characteristic c in samples first ... last (all when last is 0) of a study,
+  // each sample's flag and its `size` readings.
+  struct Sample {
+    char flag;
+    std::vector<double> readings;
+    std::string date;
+  };
+  std::vector<Sample> Readings(const std::string& type, int p, int s, int c, int size,
+                               int first = 1, int last = 0) {
+    ProductLibrary lib = ProductLibrary::Open(files_, profile_.DataPath, type, "A");
+    const ProductRecord prod = lib.Read(p);
+    SampleFile f = SampleFile::Open(files_, profile_.DataPath, type, "A", p, s, prod.charCount);
+    if (last == 0) last = f.SampleCount();
+    std::vector<Sample> out;
+    for (int k = first; k <= last; ++k) {
+      const SampleRecord r = f.ReadSample(k);
+      const CharBlock& b = r.blocks.at(static_cast<std::size_t>(c - 1));
+      Sample x{b.charFlag, {}, Trim(r.sampleDate)};
+      for (int j = 0; j < size; ++j) x.readings.push_back(b.reading[static_cast<std::size_t>(j)]);
+      out.push_back(x);
+    }
+    return out;
+  }
+
+  SharedState Fill(const AnalysisRequest& r, std::string* message = nullptr) {
+    SharedState st;
+    const std::string m = FillAnalysisState(files_, profile_, r, st);
+    if (message != nullptr) *message = m;
+    else EXPECT_EQ(m, "");
+    return st;
+  }
+
+  testkit::WorkDir dir_;
+  FileSystem files_{Settings::FromValues({})};
+  Profile profile_;
+};
+
+double HalfEven(double x, int d) {
+  const double scale = std::pow(10.0, d);
+  return std::nearbyint(x * scale) / scale;
+}
+
+struct Moments2 {
+  double mean, sd;
+};
+Moments2 MeanAndSd(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  const double mean = sum / static_cast<double>(v.size());
+  double q = 0;
+  for (double x : v) q += (x - mean) * (x - mean);
+  return {mean, std::sqrt(q / static_cast<double>(v.size() - 1))};
+}
+
+// ---- what the hubs hand over ------------------------------------------------------------------
+
+TEST_F(DemoDir, ControlStudyHandsOverTheHistoryWindow) {
+  AnalysisRequest r;  // CTL, volume A, product 1 (SHAFT 40-118, n = 5, window 25), latest study
+  r.charNo = 2;
+  const SharedState st = Fill(r);
+  EXPECT_EQ(st.studyNo, 2);  // the latest study, 60 samples
+  EXPECT_EQ(st.subgroupSize, 5);
+  EXPECT_EQ(st.subgroupCount, 25);
+  EXPECT_EQ(st.firstSampleNo, 36);
+  EXPECT_EQ(st.lastSampleNo, 60);
+  const std::vector<Sample> window = Readings("CTL", 1, 2, 2, 5, 36, 60);
+  double sum_ranges = 0, sum_averages = 0;
+  for (int a = 1; a <= 25; ++a) {
+    const Sample& s = window[static_cast<std::size_t>(a - 1)];
+    ASSERT_EQ(st.status[a], std::string(1, s.flag)) << a;
+    for (int j = 1; j <= 5; ++j) ASSERT_EQ(st.X[a][j], static_cast<float>(s.readings[j - 1])) << a;
+    const auto [lo, hi] = std::minmax_element(s.readings.begin(), s.readings.end());
+    EXPECT_NEAR(st.subgroupRange[a], *hi - *lo, 1e-4) << a;
+    sum_ranges += *hi - *lo;
+    double sum = 0;
+    for (double x : s.readings) sum += x;
+    EXPECT_NEAR(st.subgroupAverage[a], sum / 5, 1e-4) << a;
+    sum_averages += sum / 5;
+  }
+  EXPECT_EQ(st.countT, 25);
+  EXPECT_NEAR(st.averageRange, sum_ranges / 25, 1e-4);
+  EXPECT_NEAR(st.grandAverage, sum_averages / 25, 1e-4);
+  EXPECT_EQ(st.periodFrom, window.front().date);
+  EXPECT_EQ(st.periodTo, window.back().date);
+  EXPECT_EQ(st.sampleDates[25], window.back().date);
+  EXPECT_EQ(Trim(st.partNo), "SHAFT 40-118");
+  EXPECT_EQ(Trim(st.charName), "LENGTH");
+  EXPECT_EQ(st.specNominal, 118.0f);
+  EXPECT_EQ(st.decimals, 2);
+  EXPECT_EQ(st.intDigits, 3);
+  EXPECT_TRUE(IsNoValue(st.storedLcl));
+  EXPECT_EQ(st.factorTable(5, 2), 2.326f);  // addressed by the subgroup size
+  EXPECT_EQ(st.sigmaMethod, "E");           // the product record's
+  EXPECT_EQ(st.cellSpec, "1/0/0/0/0/0/");
+  EXPECT_EQ(st.analysisMode, "HIS");
+  EXPECT_LT(st.runOption, 200);
+  EXPECT_EQ(Trim(st.headerValue2), "K. MERTEN");
+}
+
+TEST_F(DemoDir, StatusesAndStoredLimitsComeWithTheSubgroups) {
+  AnalysisRequest r;
+  r.productNo = 2;  // BRACKET 7731: study 3 is deleted, study 2 has 75 samples, some flagged "F"
+  r.studyNo = 2;
+  r.charNo = 2;
+  const SharedState st = Fill(r);
+  EXPECT_EQ(st.subgroupCount, 50);  // the window: samples 26 ... 75
+  EXPECT_EQ(st.firstSampleNo, 26);
+  int f = 0, t = 0;
+  for (int a = 1; a <= st.subgroupCount; ++a) {
+    f += st.status[a] == "F";
+    t += st.status[a] == "T";
+  }
+  EXPECT_EQ(f, 5);  // samples 31, 47, 58, 66 and 70 stay in with their flag
+  EXPECT_EQ(st.countT, t);
+  EXPECT_EQ(st.countT, 45);
+  EXPECT_EQ(st.storedLcl, 36.46f);
+  EXPECT_EQ(st.storedUcl, 36.54f);
+  EXPECT_EQ(st.storedRangeUcl, 0.10f);
+  EXPECT_EQ(st.exclusionSwitch, "F");
+}
+
+TEST_F(DemoDir, MovingStudyHandsOverSingleReadingsAndMovingRanges) {
+  AnalysisRequest r;
+  r.studyType = "MVG";  // MIXER BATCH M2: 40 samples, window 30
+  const SharedState st = Fill(r);
+  EXPECT_EQ(st.subgroupSize, 1);
+  EXPECT_EQ(st.subgroupCount, 30);
+  EXPECT_EQ(st.firstSampleNo, 11);
+  const std::vector<Sample> v = Readings("MVG", 1, 1, 1, 1, 11, 40);
+  double sum = 0;
+  for (int b = 2; b <= 30; ++b) {
+    const double mr = std::fabs(v[b - 1].readings[0] - v[b - 2].readings[0]);
+    EXPECT_NEAR(st.subgroupRange[b], mr, 1e-3) << b;
+    sum += mr;
+  }
+  EXPECT_NEAR(st.averageRange, sum / 29, 1e-3);
+}
+
+TEST_F(DemoDir, CapabilityStudyHandsOverTheReadings) {
+  AnalysisRequest r;
+  r.studyType = "CAP";  // SPRING 12X40: 50 parts
+  r.analysisMode = "CAP";
+  r.cellMode = 2;
+  r.cellStart = 39.8f;
+  r.cellWidth = 0.05f;
+  r.rangeGiven = true;
+  r.rangeLow = 39.5f;
+  r.rangeHigh = 40.5f;
+  const SharedState st = Fill(r);
+  const std::vector<Sample> v = Readings("CAP", 1, 1, 1, 1);
+  ASSERT_EQ(v.size(), 50u);
+  EXPECT_EQ(st.subgroupSize, 1);
+  EXPECT_EQ(st.countT, 50);
+  EXPECT_EQ(st.subgroupCount, 50);
+  for (int i = 1; i <= 50; ++i) {
+    ASSERT_EQ(st.measurements[i], static_cast<float>(v[i - 1].readings[0])) << i;
+    ASSERT_EQ(st.X[i][1], st.measurements[i]) << i;
+    ASSERT_EQ(st.status[i], "T") << i;
+  }
+  // The study's date and comment, cut to the line's 28 characters.
+  EXPECT_EQ(CapStudyText(st), "04-02-1991 INCOMING INSPECTI");
+  EXPECT_EQ(st.lastSampleNo, 50);
+  EXPECT_EQ(st.cellSpec, "2/39.8/.05/1/39.5/40.5/");
+  EXPECT_EQ(DecodeCellSpec(st.cellSpec).cellWidthGiven, 0.05f);
+}
+
+TEST_F(DemoDir, RequestsForNothingAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(AnalysisRequest&)> change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"free slot", [](AnalysisRequest& r) { r.productNo = 3; }, "NO SUCH PRODUCT."},
+      {"beyond the library", [](AnalysisRequest& r) { r.productNo = 7; }, "NO SUCH PRODUCT."},
+      {"deleted latest study", [](AnalysisRequest& r) { r.productNo = 2; }, "THE STUDY IS DELETED."},
+      {"study beyond the count", [](AnalysisRequest& r) { r.studyNo = 3; }, "NO SUCH STUDY."},
+      {"characteristic 4 of 3", [](AnalysisRequest& r) { r.charNo = 4; }, "NO SUCH CHARACTERISTIC."},
+      {"volume K", [](AnalysisRequest& r) { r.volumeLetter = "K"; }, "VOLUME MUST BE A TO J."},
+      {"empty volume", [](AnalysisRequest& r) { r.volumeLetter = "C"; },
+       "NO CTL PRODUCTS ON VOLUME C."},
+  };
+  for (const Case& c : cases) {
+    AnalysisRequest r;
+    c.change(r);
+    std::string message;
+    Fill(r, &message);
+    EXPECT_EQ(message, c.message) << c.name;
+  }
+  EXPECT_FALSE(dir_.Exists("CTLDATA/CTL-LIB.C")) << "a refused request created a file";
+}
+
+// ---- the runs through the hubs ------------------------------------------------------------------
+
+// The key script that sets form fields (index, text) in their order from the first field, then F4.
+std::string FormKeys(int first, const std::vector<std::pair<int, std::string>>& fields) {
+  std::string keys;
+  int at = first;
+  for (const auto& [i, text] : fields) {
+    for (; at < i; ++at) keys += "<Enter>";
+    keys += "<Home>";
+    for (int k = 0; k < 10; ++k) keys += "<Del>";
+    keys += text;
+  }
+  return keys + "<F4>";
+}
+
+enum Field { kType, kVolume, kProduct, kStudy, kChar, kAnalysis, kCells, kMode, kStart, kWidth,
+             kLow, kHigh, kSigma };
+
+std::string Row(const testkit::RunResult& r, int row) {
+  return testkit::RunResult::Row(r.snapshots.back(), row);
+}
+
+struct HubCase {
+  const char* name;
+  const char* hub;
+  std::vector<std::pair<int, std::string>> form;
+  const char* type;
+  int product, study, charNo, size;
+  bool estimated;  // the standard deviation shown is the estimate
+  const char* report;
+};
+
+void PrintTo(const HubCase& c, std::ostream* os) { *os << c.name; }
+
+class HubRuns : public DemoDir, public ::testing::WithParamInterface<HubCase> {};
+
+TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
+  const HubCase& c = GetParam();
+  const bool chart = std::string(c.hub) == "CHARTHUB";
+  const auto hub = chart ? standins::CharthubMain : standins::MovehubMain;
+  // Afresh from SPCHUB: the menu, option 1, the form.
+  const testkit::RunResult h = dir_.Run(hub, "1<Enter>" + FormKeys(chart ? kType : kVolume, c.form));
+  ASSERT_EQ(h.starts, std::vector<std::string>{"state SPREADSTAT TVSTATE.DAT"}) << h.last_text();
+  const SharedState handed = DecodeSharedState(dir_.Read("TVSTATE.DAT"));
+
+  const testkit::RunResult s = dir_.Run(spreadstat::Run, "<F2>", {"TVSTATE.DAT"});
+  ASSERT_EQ(s.starts, std::vector<std::string>{std::string("state ") + c.report + " TVSTATE.DAT"});
+  ASSERT_GE(s.snapshots.size(), 1u);
+  const Snapshot& screen = s.snapshots.front();
+  auto row = [&](int r) { return testkit::RunResult::Row(screen, r); };
+
+  // The figures from the readings: the history window for CTL and MVG, every reading for CAP.
+  std::vector<double> values;
+  std::vector<std::vector<double>> groups;
+  for (const Sample& x : Readings(c.type, c.product, c.study, c.charNo, c.size, handed.firstSampleNo,
+                                  handed.lastSampleNo)) {
+    if (x.flag == 'F' || x.flag == 'S') continue;
+    values.insert(values.end(), x.readings.begin(), x.readings.end());
+    groups.push_back(x.readings);
+  }
+  ASSERT_EQ(static_cast<int>(values.size()), handed.subgroupSize * handed.countT);
+  const int d = handed.decimals;
+  const Moments2 m = MeanAndSd(values);
+  double sigma = HalfEven(m.sd, d + 1);
+  if (c.estimated) {
+    double sum = 0;
+    if (handed.studyType == "MVG") {
+      for (std::size_t b = 1; b < values.size(); ++b) sum += std::fabs(values[b] - values[b - 1]);
+      sigma = HalfEven(sum / static_cast<double>(values.size() - 1) * 0.887, d + 1);
+    } else {
+      const double d2[] = {0, 1.128, 1.128, 1.693, 2.059, 2.326, 2.534};
+      for (const auto& g : groups) sum += *std::max_element(g.begin(), g.end()) -
+                                          *std::min_element(g.begin(), g.end());
+      sigma = HalfEven(sum / static_cast<double>(groups.size()) / d2[c.size], d + 1);
+    }
+  }
+  const double mean = HalfEven(m.mean, d + 1);
+  const std::string stat_format = StatFormat(handed.intDigits, handed.decimals);
+  const std::string label = c.estimated ? "STD DEV EST.: " : "STD DEV ACT.: ";
+  const std::string sigma_line = FormatUsing(label + stat_format, {sigma});
+  const std::string mean_text = FormatUsing(stat_format, {mean});
+
+  if (handed.analysisMode == "HIS") {
+    EXPECT_EQ(row(6), "AVERAGE   : " + mean_text + row(6).substr(12 + mean_text.size())) << c.name;
+    EXPECT_EQ(row(7).substr(0, sigma_line.size()), sigma_line) << c.name;
+  } else {
+    EXPECT_EQ(row(6).substr(0, sigma_line.size()), sigma_line) << c.name;
+    EXPECT_EQ(row(25).substr(58, 10 + mean_text.size()), "AVERAGE = " + mean_text) << c.name;
+    // Cp and Cpk of a two-sided specification from the shown mean and sigma.
+    const double upper = handed.specNominal + handed.specUpper;
+    const double lower = handed.specNominal - handed.specLower;
+    const double cp = (handed.specUpper + handed.specLower) / (6 * sigma);
+    const double cpk = std::min(upper - mean, mean - lower) / (3 * sigma);
+    char text[64];
+    std::snprintf(text, sizeof text, "CP. INDEX : %6.3f", cp);
+    EXPECT_EQ(row(4).substr(0, 18), text) << c.name;
+    std::snprintf(text, sizeof text, "CPK       : %6.3f", cpk);
+    EXPECT_EQ(row(5).substr(0, 18), text) << c.name;
+    auto Phi = [](double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); };
+    const double below = 100 * (Phi((lower - mean) / sigma) - Phi(-4));
+    std::snprintf(text, sizeof text, "%% < SPEC. : %5.2f  EST.", std::max(below, 0.0));
+    EXPECT_EQ(row(8).substr(0, 23), text) << c.name;
+  }
+
+  // The report program shows how it was reached and goes back to the hub with the state.
+  const testkit::RunResult report = dir_.Run(
+      std::string(c.report) == "CHARTSUM" ? standins::ChartsumMain : standins::MovesumMain, "x",
+      {"TVSTATE.DAT"});
+  EXPECT_NE(report.snapshots.at(0).text.find("REACHED WITH RUN OPTION: 4"), std::string::npos);
+  EXPECT_NE(report.snapshots.at(0).text.find("CELL SPEC.     : (EMPTY)"), std::string::npos);
+  ASSERT_EQ(report.starts, std::vector<std::string>{std::string("state ") + c.hub + " TVSTATE.DAT"});
+  // Back in the hub the form holds the last choice; F2 twice leads back to SPCHUB.
+  const testkit::RunResult back = dir_.Run(hub, "1<Enter><snap><F2><F2>", {"TVSTATE.DAT"});
+  const Snapshot* form = testkit::FindSnapshot(back, "ONE CHARACTERISTIC FOR SPREADSTAT");
+  ASSERT_NE(form, nullptr);
+  EXPECT_NE(form->text.find(std::string("PRODUCT NO.          : ") + std::to_string(c.product)),
+            std::string::npos);
+  EXPECT_EQ(back.starts, std::vector<std::string>{"afresh SPCHUB"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, HubRuns,
+    ::testing::Values(
+        // SHAFT 40-118 outer diameter: the product's "E", and "A" typed over it.
+        HubCase{"ctl_his_estimated", "CHARTHUB", {}, "CTL", 1, 2, 1, 5, true, "CHARTSUM"},
+        HubCase{"ctl_cap_actual", "CHARTHUB", {{kAnalysis, "CAP"}, {kSigma, "A"}}, "CTL", 1, 2, 1,
+                5, false, "CHARTSUM"},
+        // GEAR BLANK G-58 tooth blank diameter, subgroups of six.
+        HubCase{"ctl_six_estimated", "CHARTHUB", {{kProduct, "6"}, {kChar, "10"}, {kAnalysis, "CAP"}},
+                "CTL", 6, 1, 10, 6, true, "CHARTSUM"},
+        // MIXER BATCH M2 pH: moving ranges.
+        HubCase{"mvg_cap_estimated", "MOVEHUB", {{kChar, "2"}, {kAnalysis, "CAP"}}, "MVG", 1, 1, 2,
+                1, true, "MOVESUM"},
+        HubCase{"mvg_his_actual", "MOVEHUB", {{kSigma, "A"}}, "MVG", 1, 1, 1, 1, false, "MOVESUM"},
+        // SPRING 12X40: the product's "E" does not apply to a capability study.
+        HubCase{"cap_cap_e_shows_actual", "CHARTHUB", {{kType, "CAP"}, {kAnalysis, "CAP"}}, "CAP", 1,
+                1, 1, 1, false, "CHARTSUM"},
+        HubCase{"cap_his_midvalues", "CHARTHUB",
+                {{kType, "CAP"}, {kChar, "2"}, {kMode, "M"}, {kStart, "12"}, {kWidth, ".1"},
+                 {kSigma, "A"}},
+                "CAP", 1, 1, 2, 1, false, "CHARTSUM"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The capability study's sigma method comes back as "A"; the rest of the demo's odd cases.
+TEST_F(DemoDir, DemoCharacteristicsForTheAnalysisEdgeCases) {
+  auto run = [&](int charNo, const char* mode) {
+    AnalysisRequest r;
+    r.studyType = "CAP";
+    r.productNo = 2;  // GASKET 80
+    r.charNo = charNo;
+    r.analysisMode = mode;
+    WriteSharedStateFile(files_, dir_.path() + "/TVSTATE.DAT", Fill(r));
+    return dir_.Run(spreadstat::Run, "<F10><F2>", {"TVSTATE.DAT"});
+  };
+  // Bead height: every reading the same, the division-by-zero screen, then back to CHARTSUM.
+  const testkit::RunResult equal = run(1, "HIS");
+  EXPECT_EQ(Row(equal, 22).substr(0, 38), "DIVISION BY ZERO.  CHECK DATA ENTERED.");
+  EXPECT_EQ(equal.starts, std::vector<std::string>{"state CHARTSUM TVSTATE.DAT"});
+  // Surface roughness: a skewness of 1.25 or more, not normal.
+  const testkit::RunResult skewed = run(2, "HIS");
+  const std::string skew = testkit::RunResult::Row(skewed.snapshots.at(0), 11).substr(9, 15);
+  EXPECT_EQ(skew.substr(0, 10), "SKEWNESS: ");
+  EXPECT_GE(std::fabs(ReadNumber(skew.substr(10))), 1.25) << skew;
+  EXPECT_NE(skewed.snapshots.at(0).text.find("*** DISTRIBUTION NOT NORMAL ***"), std::string::npos);
+  // Inner diameter 80.00 +0.30: one-sided, no CAP.RATIO and CP. INDEX lines, no lower rows.
+  const testkit::RunResult one = run(3, "CAP");
+  const Snapshot& panel = one.snapshots.at(0);
+  EXPECT_EQ(testkit::RunResult::Row(panel, 3).substr(0, 26), std::string(26, ' '));
+  EXPECT_EQ(testkit::RunResult::Row(panel, 4).substr(0, 26), std::string(26, ' '));
+  EXPECT_EQ(testkit::RunResult::Row(panel, 5).substr(0, 12), "CPK       : ");
+  EXPECT_EQ(testkit::RunResult::Row(panel, 8).substr(0, 26), std::string(26, ' '));
+  EXPECT_EQ(testkit::RunResult::Row(panel, 9).substr(0, 12), "% > SPEC. : ");
+}
+
+}  // namespace
+}  // namespace tv::spreadstat
