@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/database.h"
 #include "foundation/format.h"
 #include "foundation/shared_state.h"
+#include "launcher/launcher.h"
 #include "spreadstat/spreadstat.h"
 #include "standins/hubs.h"
 #include "standins/standins.h"
@@ -279,16 +281,31 @@ class HubRuns : public DemoDir, public ::testing::WithParamInterface<HubCase> {}
 TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
   const HubCase& c = GetParam();
   const bool chart = std::string(c.hub) == "CHARTHUB";
-  const auto hub = chart ? standins::CharthubMain : standins::MovehubMain;
-  // Afresh from SPCHUB: the menu, option 1, the form.
-  const testkit::RunResult h = dir_.Run(hub, "1<Enter>" + FormKeys(chart ? kType : kVolume, c.form));
-  ASSERT_EQ(h.starts, std::vector<std::string>{"state SPREADSTAT TVSTATE.DAT"}) << h.last_text();
+  // One script from LAUNCHER: SPC, the hub, its option 1 and the form, F4; F2 on SPREADSTAT's
+  // screen; a key on the report program's; back in the hub the form again (it holds the last
+  // choice), F2, then back to SPCHUB and LAUNCHER.
+  const std::string option = chart ? "3" : "1";
+  const std::string script = std::string("1<Enter>") + (chart ? "2" : "3") + "<Enter>" + option +
+                             "<Enter>" + FormKeys(chart ? kType : kVolume, c.form) + "<F2>x" +
+                             option + "<Enter><F2>9<Enter>9<Enter><Esc>";
+  const std::map<std::string, testkit::Program> programs = {
+      {"LAUNCHER", launcher::Run},         {"SPCHUB", standins::SpchubMain},
+      {"CHARTHUB", standins::CharthubMain}, {"MOVEHUB", standins::MovehubMain},
+      {"SPREADSTAT", spreadstat::Run},      {"CHARTSUM", standins::ChartsumMain},
+      {"MOVESUM", standins::MovesumMain}};
+  const testkit::RunResult r = dir_.RunChain(programs, "LAUNCHER", script);
+  EXPECT_EQ(r.exit_code, kExitOk) << r.last_text();
+  EXPECT_EQ(r.keys_left, 0u);
+  ASSERT_EQ(r.ran, (std::vector<std::string>{"LAUNCHER", "SPCHUB", c.hub, "SPREADSTAT", c.report,
+                                             c.hub, "SPCHUB", "LAUNCHER"}))
+      << r.last_text();
+  // The state as SPREADSTAT left it (the report program and the hub hand it on unchanged).
   const SharedState handed = DecodeSharedState(dir_.Read("TVSTATE.DAT"));
-
-  const testkit::RunResult s = dir_.Run(spreadstat::Run, "<F2>", {"TVSTATE.DAT"});
-  ASSERT_EQ(s.starts, std::vector<std::string>{std::string("state ") + c.report + " TVSTATE.DAT"});
-  ASSERT_GE(s.snapshots.size(), 1u);
-  const Snapshot& screen = s.snapshots.front();
+  EXPECT_EQ(handed.runOption, 4);
+  EXPECT_EQ(handed.cellSpec, "");
+  const Snapshot* result = testkit::FindSnapshot(r, "DATE: 03-15-1991");
+  ASSERT_NE(result, nullptr);
+  const Snapshot& screen = *result;
   auto row = [&](int r) { return testkit::RunResult::Row(screen, r); };
 
   // The figures from the readings: the history window for CTL and MVG, every reading for CAP.
@@ -344,20 +361,18 @@ TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
     EXPECT_EQ(row(8).substr(0, 23), text) << c.name;
   }
 
-  // The report program shows how it was reached and goes back to the hub with the state.
-  const testkit::RunResult report = dir_.Run(
-      std::string(c.report) == "CHARTSUM" ? standins::ChartsumMain : standins::MovesumMain, "x",
-      {"TVSTATE.DAT"});
-  EXPECT_NE(report.snapshots.at(0).text.find("REACHED WITH RUN OPTION: 4"), std::string::npos);
-  EXPECT_NE(report.snapshots.at(0).text.find("CELL SPEC.     : (EMPTY)"), std::string::npos);
-  ASSERT_EQ(report.starts, std::vector<std::string>{std::string("state ") + c.hub + " TVSTATE.DAT"});
-  // Back in the hub the form holds the last choice; F2 twice leads back to SPCHUB.
-  const testkit::RunResult back = dir_.Run(hub, "1<Enter><snap><F2><F2>", {"TVSTATE.DAT"});
-  const Snapshot* form = testkit::FindSnapshot(back, "ONE CHARACTERISTIC FOR SPREADSTAT");
+  // The report program shows how it was reached; the hub's form holds the last choice.
+  const Snapshot* report = testkit::FindSnapshot(r, "REACHED WITH RUN OPTION: 4");
+  ASSERT_NE(report, nullptr);
+  EXPECT_NE(report->text.find("CELL SPEC.     : (EMPTY)"), std::string::npos);
+  const Snapshot* form = nullptr;
+  for (const Snapshot& snap : r.snapshots)
+    if (snap.text.find("ONE CHARACTERISTIC FOR SPREADSTAT") != std::string::npos) form = &snap;
   ASSERT_NE(form, nullptr);
   EXPECT_NE(form->text.find(std::string("PRODUCT NO.          : ") + std::to_string(c.product)),
             std::string::npos);
-  EXPECT_EQ(back.starts, std::vector<std::string>{"afresh SPCHUB"});
+  EXPECT_NE(form->text.find(std::string("CHARACTERISTIC NO.   : ") + std::to_string(c.charNo)),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

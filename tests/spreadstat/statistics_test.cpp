@@ -265,6 +265,10 @@ TEST(EstimatedSigma, MovingRangesTimes0887) {
   // Summed: b = 2, 4, 5 (status T): .4 + .8 + .4, over n - 1 = 3.
   EXPECT_FLOAT_EQ(s.averageRange, 1.6f / 3);
   EXPECT_EQ(sigma, RoundEven(s.averageRange * 0.887f, 3));
+  // Moving ranges of 1 throughout: the factor itself shows.
+  SharedState ones = Subgroups({{5}, {6}, {5}, {6}, {5}}, {"T", "T", "T", "T", "T"}, "MVG");
+  EXPECT_EQ(EstimatedSigma(ones, 5), 0.887f);
+  EXPECT_FLOAT_EQ(ones.averageRange, 1.0f);
 }
 
 TEST(EstimatedSigma, AverageRangeZeroIsDivisionByZero) {
