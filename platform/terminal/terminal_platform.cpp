@@ -45,7 +45,8 @@ constexpr std::size_t kLongestSequence = 16;
 // ---- restoring the terminal when the process dies -------------------------------------------
 
 // The terminal modes found at start and the terminfo strings that undo curses mode, kept where a
-// signal handler can reach them without allocating.
+// signal handler can reach them without allocating. The modes are those of the output, the
+// terminal curses sets up (the input may be another file).
 struct CrashRestore {
   bool armed = false;
   termios modes{};
@@ -65,7 +66,7 @@ struct sigaction g_previous_actions[std::size(kEndingSignals)];
 // program, then hands the signal to whoever handled it before (the default: the process ends).
 void RestoreOnEndingSignal(int signal_number) {
   if (g_crash.armed && g_curses_active) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_crash.modes);
+    ::tcsetattr(STDOUT_FILENO, TCSAFLUSH, &g_crash.modes);
     ssize_t ignored = ::write(STDOUT_FILENO, g_crash.undo, g_crash.undo_length);
     (void)ignored;
   }
@@ -129,7 +130,7 @@ class TerminalSession {
   void Enter() {
     if (started_) return;
     ChooseUtf8Locale();
-    if (::tcgetattr(STDIN_FILENO, &g_crash.modes) == 0) g_crash.armed = true;
+    if (::tcgetattr(STDOUT_FILENO, &g_crash.modes) == 0) g_crash.armed = true;
     if (newterm(nullptr, stdout, stdin) == nullptr)
       throw std::runtime_error("the terminal cannot be used (check TERM)");
     started_ = true;

@@ -277,7 +277,8 @@ constexpr TypedKey kTypedKeys[] = {
     {"Left", "<Left> 00 4B"},   {"Right", "<Right> 00 4D"}, {"Home", "<Home> 00 47"},
     {"End", "<End> 00 4F"},     {"PageUp", "<PgUp> 00 49"}, {"PageDown", "<PgDn> 00 51"},
     {"IC", "<Ins> 00 52"},      {"DC", "<Del> 00 53"},     {"C-c", "CTRL 03"},
-    {"-l \xC3\xA9", "\xC3\xA9 82"},
+    {"-l \xC3\xA9", "\xC3\xA9 82"}, {"M-a", "<Alt+A> 00 1E"},  {"M-d", "<Alt+D> 00 20"},
+    {"M-Q", "<Alt+Q> 00 10"},
 };
 
 TEST(TerminalSmokeTest, DriverInTmuxShowsTheScreenAndReceivesTheKeys) {
@@ -517,8 +518,21 @@ class PtyDriver {
 
 const std::string kLeaveAlternateScreen = "\x1b[?1049l";
 
-// A signal that ends the program leaves the terminal as it was found: line modes and the
-// ordinary screen.
+// Sends the signal to the driver and checks that it ends with the terminal as it was found: line
+// modes and the ordinary screen.
+void ExpectSignalRestoresTheTerminal(PtyDriver& driver, const std::string& name, int signal_number) {
+  ASSERT_TRUE(driver.ReadUntil("OPTION SELECTION")) << name;
+  ASSERT_FALSE(InLineModes(driver.Modes(), driver.modes_at_start())) << name << ": not raw";
+  const std::size_t before_signal = driver.output().size();
+  ::kill(driver.pid(), signal_number);
+  const int status = driver.Wait();
+  ASSERT_NE(status, -1) << name << ": still running";
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+  EXPECT_TRUE(InLineModes(driver.Modes(), driver.modes_at_start())) << name;
+  EXPECT_NE(driver.output().find(kLeaveAlternateScreen, before_signal), std::string::npos) << name;
+}
+
+// A signal that ends the program leaves the terminal as it was found.
 TEST(TerminalEndTest, EndingSignalsRestoreTheTerminal) {
   const struct {
     const char* name;
@@ -531,16 +545,16 @@ TEST(TerminalEndTest, EndingSignalsRestoreTheTerminal) {
   for (const auto& c : cases) {
     PtyDriver driver;
     ASSERT_TRUE(driver.started());
-    ASSERT_TRUE(driver.ReadUntil("OPTION SELECTION")) << c.name;
-    ASSERT_FALSE(InLineModes(driver.Modes(), driver.modes_at_start())) << c.name << ": not raw";
-    const std::size_t before_signal = driver.output().size();
-    ::kill(driver.pid(), c.signal_number);
-    const int status = driver.Wait();
-    ASSERT_NE(status, -1) << c.name << ": still running";
-    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
-    EXPECT_TRUE(InLineModes(driver.Modes(), driver.modes_at_start())) << c.name;
-    EXPECT_NE(driver.output().find(kLeaveAlternateScreen, before_signal), std::string::npos) << c.name;
+    ExpectSignalRestoresTheTerminal(driver, c.name, c.signal_number);
   }
+  // The terminal restored is the one curses set up, the output, even when the input is another
+  // file (here a pipe that stays open and empty).
+  PtyDriver driver([] {
+    int input[2];
+    if (::pipe(input) == 0) ::dup2(input[0], 0);
+  });
+  ASSERT_TRUE(driver.started());
+  ExpectSignalRestoresTheTerminal(driver, "HUP with input from a pipe", SIGHUP);
 }
 
 // The signals a failing write raises do not end the program: the write reports the error.
