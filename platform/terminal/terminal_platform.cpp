@@ -183,6 +183,12 @@ class TerminalSession {
   void HandOver() {
     if (!g_curses_active || shell_modes_) return;
     Present();
+    // The cursor goes to the start of the last line, hidden, as at the end of curses mode: the
+    // next program's switch to the alternate screen keeps this position for the shell's prompt
+    // when the last program of the run ends.
+    curs_set(0);
+    move(LINES - 1, 0);
+    refresh();
     std::fflush(stdout);
     reset_shell_mode();
     shell_modes_ = true;
