@@ -132,7 +132,9 @@ void StopScreen(Spreadstat& ss, const std::string& message) {
 
 int Run(Platform& p) {
   Spreadstat ss(p);
-  ss.st = ReceiveSharedState(p, kSpreadstatStateFields);
+  // The ranged fields are checked below with the other refusals, so that a count out of range
+  // gets the refusal screen and the return to the caller, not the end of the program.
+  ss.st = ReceiveSharedState(p, StateFieldSet{});
   SharedState& st = ss.st;
   ss.profile.DisplayType = st.DisplayType;
   ss.profile.MonoFlag = st.MonoFlag;
@@ -175,7 +177,10 @@ int Run(Platform& p) {
     return kExitError;
   }
 
-  const std::string refusal = RefusalOf(st);
+  std::string refusal = RefusalOf(st);
+  if (const std::string field = RefusedStateField(st, kSpreadstatStateFields);
+      refusal.empty() && !field.empty())
+    refusal = ToUpper(field) + " OUT OF RANGE.";
   if (!refusal.empty()) {
     StopScreen(ss, refusal + "  CHECK DATA ENTERED.");
     ReturnToCaller(ss);

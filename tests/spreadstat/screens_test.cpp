@@ -294,6 +294,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "SUBGROUP SIZE IS NOT 1 TO 6.  CHECK DATA ENTERED."},
         StopCase{"NoSubgroupCounted", [](SharedState& s) { s.countT = 0; },
                  "NO SUBGROUP IS COUNTED."},
+        // Counts no program writes: the same screen, not the end of the program.
+        StopCase{"SubgroupSizeSeven", [](SharedState& s) { s.subgroupSize = 7; },
+                 "SUBGROUP SIZE IS NOT 1 TO 6."},
+        StopCase{"NegativeCount", [](SharedState& s) { s.countT = -3; }, "NO SUBGROUP IS COUNTED."},
+        StopCase{"MoreThan1000",
+                 [](SharedState& s) {
+                   s.countT = 1001;
+                   s.subgroupCount = 100;
+                 },
+                 "MORE THAN 1000 MEASUREMENTS."},
+        StopCase{"SubgroupCount101", [](SharedState& s) { s.subgroupCount = 101; },
+                 "MORE THAN 100 SUBGROUPS."},
+        StopCase{"CapabilityCells21",
+                 [](SharedState& s) {
+                   s.analysisMode = "CAP";
+                   s.cellCount = 21;
+                 },
+                 "CELL COUNT IS NOT 1 TO 20."},
+        StopCase{"StudyTypeNoDosName", [](SharedState& s) { s.studyType = "C/P"; },
+                 "STUDYTYPE OUT OF RANGE."},
         StopCase{"FewerReadingsThanCounted",
                  [](SharedState& s) {
                    s = ControlStudy(testing::CapSetSubgroups(), {"T", "F", "T", "T", "T"});
