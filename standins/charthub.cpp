@@ -51,25 +51,7 @@ int AskNumber(Kit& kit, int row, const std::string& label, int initial) {
 
 int CharthubMain(Platform& p) {
   SharedState st;
-  Profile profile;
-  if (!p.args.empty()) {
-    st = ReceiveSharedState(p, {});
-    profile.DataPath = st.DataPath;
-    profile.DisplayType = st.DisplayType;
-    profile.MonoFlag = st.MonoFlag;
-    profile.CompanyName = st.CompanyName;
-  } else {
-    profile.DisplayType = "C";
-    try {
-      ReadSetup(p.files, profile, 4);
-    } catch (const SystemError&) {
-      profile.DisplayType = "C";
-    }
-    st.DataPath = profile.DataPath;
-    st.DisplayType = profile.DisplayType;
-    st.MonoFlag = profile.MonoFlag;
-    st.CompanyName = profile.CompanyName;
-  }
+  Profile profile = HubStart(p, st);
   if (st.volumeLetter.size() != 1 || st.volumeLetter[0] < 'A' || st.volumeLetter[0] > 'J') st.volumeLetter = "A";
   Kit kit{p, profile, nullptr, {}, nullptr};
   SETSCR(kit);

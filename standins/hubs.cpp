@@ -391,25 +391,9 @@ std::vector<std::string> FormValues(const SharedState& st, const Hub& hub) {
 }
 
 int HubMain(Platform& p, const Hub& hub) {
-  Profile profile;
   SharedState st;
   const bool with_state = !p.args.empty();
-  if (with_state) {
-    // Back from SPREADSTAT or a report program: the setup values and the last choice come with
-    // the state.
-    st = ReceiveSharedState(p, StateFieldSet{});
-    profile.DataPath = st.DataPath;
-    profile.DisplayType = st.DisplayType;
-    profile.MonoFlag = st.MonoFlag;
-    profile.CompanyName = st.CompanyName;
-  } else {
-    profile.DisplayType = "C";
-    try {
-      ReadSetup(p.files, profile, 4);
-    } catch (const SystemError&) {
-      profile.DisplayType = "C";
-    }
-  }
+  Profile profile = HubStart(p, st);
   std::vector<std::string> values = FormValues(st, hub);
   SetProfileColours(profile);
   Kit kit{p, profile, nullptr, {}, nullptr};
@@ -461,6 +445,29 @@ int ReportMain(Platform& p, const char* name, const char* title, const char* hub
 }
 
 }  // namespace
+
+Profile HubStart(Platform& p, SharedState& st) {
+  Profile profile;
+  if (!p.args.empty()) {
+    st = ReceiveSharedState(p, {});
+    profile.DataPath = st.DataPath;
+    profile.DisplayType = st.DisplayType;
+    profile.MonoFlag = st.MonoFlag;
+    profile.CompanyName = st.CompanyName;
+    return profile;
+  }
+  profile.DisplayType = "C";
+  try {
+    ReadSetup(p.files, profile, 4);
+  } catch (const SystemError&) {
+    profile.DisplayType = "C";
+  }
+  st.DataPath = profile.DataPath;
+  st.DisplayType = profile.DisplayType;
+  st.MonoFlag = profile.MonoFlag;
+  st.CompanyName = profile.CompanyName;
+  return profile;
+}
 
 bool CapabilityAnalysisForm(Kit& kit, SharedState& st) {
   std::vector<std::string> values = FormValues(st, kCharthub);

@@ -10,6 +10,7 @@
 #include "foundation/screen_kit.h"
 #include "foundation/shared_state.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 
 namespace tv::standins {
 
@@ -48,6 +49,11 @@ std::string CellSpecText(const AnalysisRequest& r);
 /// names no such product, study or characteristic (nothing useful was filled), else "".
 std::string FillAnalysisState(FileSystem& files, const Profile& profile, const AnalysisRequest& r,
                               SharedState& st);
+
+/// The start of a hub: started with the shared state (back from SPREADSTAT, a report or a
+/// data-entry program) it takes the state into `st` and its setup values; started afresh it reads
+/// SP.DAT (a colour display when it cannot) and puts the setup values into `st`.
+Profile HubStart(Platform& p, SharedState& st);
 
 /// CHARTHUB's capability analysis: the form (study type "CTL" or "CAP", volume, product, study,
 /// characteristic, analysis, cells, chart range, standard deviation method), first holding the
