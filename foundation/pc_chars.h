@@ -18,6 +18,10 @@ constexpr char kTeeLeft = '\xB9';      // 185
 constexpr char kFullBlock = '\xDB';    // 219
 constexpr char kArrowRight = '\x1A';   // 26
 constexpr char kFill = '\xFE';         // 254
+// The single-line dividers of a double-line grid.
+constexpr char kTeeDownSingle = '\xD1';  // 209
+constexpr char kTeeUpSingle = '\xCF';    // 207
+constexpr char kSingleVertical = '\xB3'; // 179
 }  // namespace pc
 
 }  // namespace tv

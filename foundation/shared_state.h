@@ -223,7 +223,7 @@ inline constexpr StateFieldSet kSpreadstatStateFields{
     StateField::kSubgroupSize, StateField::kCellCount};
 inline constexpr StateFieldSet kTranslateStateFields{
     StateField::kVolumeLetter, StateField::kProductNo, StateField::kStudyNo,
-    StateField::kCharCount, StateField::kStudyType};
+    StateField::kCharCount, StateField::kStudyType, StateField::kSubgroupSize};
 inline constexpr StateFieldSet kLoggerinStateFields{
     StateField::kVolumeLetter, StateField::kProductNo, StateField::kStudyNo,
     StateField::kStudyType};

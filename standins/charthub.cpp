@@ -1,6 +1,7 @@
 // The control-chart menu stand-in: starts LOGGERIN for a chosen control ("CTL") or capability
 // ("CAP") study of volume A with the shared state, starts SPREADSTAT for one characteristic
-// (standins/hubs.cpp), or goes back to SPCHUB. Started with the shared state (back from the
+// (standins/hubs.cpp) or TRANSLATE for a study (standins/translation_entry.cpp), or goes back to
+// SPCHUB. Started with the shared state (back from the
 // data-entry programs or the capability analysis) it keeps the setup values and the study it was
 // handed.
 #include "foundation/database.h"
@@ -21,10 +22,12 @@ void DrawCharthub(Kit& kit, const SharedState& st, const std::string& note) {
   Screen& s = kit.p.screen;
   s.PrintAt(3, 53, "CHARTHUB (STAND-IN)");
   s.PrintAt(4, 53, "TOLVANE Software System");
-  s.PrintAt(6, 5, "1. DATA LOGGER, CONTROL STUDY");
-  s.PrintAt(8, 5, "2. DATA LOGGER, CAPABILITY STUDY");
-  s.PrintAt(10, 5, "3. CAPABILITY ANALYSIS");
-  s.PrintAt(12, 5, "9. RETURN TO SPC MAIN MENU");
+  s.PrintAt(5, 5, "1. DATA LOGGER, CONTROL STUDY");
+  s.PrintAt(6, 5, "2. DATA LOGGER, CAPABILITY STUDY");
+  s.PrintAt(7, 5, "3. CAPABILITY ANALYSIS");
+  s.PrintAt(8, 5, "4. DATA TRANSLATION, CONTROL STUDY");
+  s.PrintAt(9, 5, "5. DATA TRANSLATION, CAPABILITY STUDY");
+  s.PrintAt(11, 5, "9. RETURN TO SPC MAIN MENU");
   if (!st.studyType.empty() && st.productNo > 0)
     s.PrintAt(13, 5, "LAST: " + st.studyType + " PRODUCT" + NumberStyle(static_cast<double>(st.productNo)) +
                          "STUDY" + NumberStyle(static_cast<double>(st.studyNo)));
@@ -73,6 +76,10 @@ int CharthubMain(Platform& p) {
     }
     if (field == "3") {
       if (CapabilityAnalysisForm(kit, st)) return kExitOk;
+      continue;
+    }
+    if (field == "4" || field == "5") {
+      if (TranslationEntry(kit, st, field == "4" ? "CTL" : "CAP", note)) return kExitOk;
       continue;
     }
     if (field != "1" && field != "2") continue;

@@ -279,7 +279,12 @@ void DrawHub(Kit& kit, const Hub& hub, const std::string& studyType, const std::
   s.PrintAt(3, 50, std::string(hub.name) + " (STAND-IN)");
   s.PrintAt(4, 50, "TOLVANE Software System");
   s.PrintAt(6, 50, "1. CAPABILITY ANALYSIS");
-  s.PrintAt(7, 50, "9. RETURN TO SPC MAIN MENU");
+  if (!hub.capability_too) {
+    s.PrintAt(7, 50, "2. DATA TRANSLATION");
+    s.PrintAt(8, 50, "9. RETURN TO SPC MAIN MENU");
+  } else {
+    s.PrintAt(7, 50, "9. RETURN TO SPC MAIN MENU");
+  }
   s.PrintAt(13, 50, "ENTER:");
   s.PrintAt(17, 50, "<Esc> To SPC Main Menu");
   if (!note.empty()) s.PrintAt(20, 50, note.substr(0, 29));
@@ -411,6 +416,7 @@ int HubMain(Platform& p, const Hub& hub) {
       return kExitOk;
     }
     if (field == "1" && AnalysisForm(kit, hub, values, st)) return kExitOk;
+    if (field == "2" && !hub.capability_too && TranslationEntry(kit, st, "MVG", note)) return kExitOk;
   }
 }
 

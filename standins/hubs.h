@@ -61,4 +61,19 @@ Profile HubStart(Platform& p, SharedState& st);
 /// or Esc leaves the form (false).
 bool CapabilityAnalysisForm(Kit& kit, SharedState& st);
 
+/// Fills `st` with what TRANSLATE reads of a study of the database under profile.DataPath: the
+/// volume, product and study, the product's part number, identification, captions, counts and
+/// settings, the study's header values (and, for "CAP", its date, time and comment in element 1
+/// of the sample arrays), the sample range 1 ... the study's samples, and the setup values.
+/// Returns a message for the operator (and leaves `st` as it was) when there is no such product
+/// or study, else "".
+std::string FillTranslationState(FileSystem& files, const Profile& profile,
+                                 const std::string& volume, const std::string& studyType,
+                                 int productNo, int studyNo, SharedState& st);
+
+/// A module menu's data translation entry: asks the product, the study and the volume (rows 15,
+/// 17 and 19 of the left window), fills `st` and starts TRANSLATE with it (true). false when the
+/// operator left a question or the study cannot be used; `note` then says why (or is empty).
+bool TranslationEntry(Kit& kit, SharedState& st, const std::string& studyType, std::string& note);
+
 }  // namespace tv::standins

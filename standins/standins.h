@@ -14,8 +14,8 @@ int SpchubMain(Platform& p);
 int RzMain(Platform& p);
 /// RZHERC: prints PLOT.PLT, then starts SPCHUB afresh.
 int RzhercMain(Platform& p);
-/// CHARTHUB: starts LOGGERIN for a chosen control or capability study, offers the capability
-/// analysis of one characteristic (standins/hubs.h), or goes back to SPCHUB.
+/// CHARTHUB: starts LOGGERIN or TRANSLATE for a chosen control or capability study, offers the
+/// capability analysis of one characteristic (standins/hubs.h), or goes back to SPCHUB.
 int CharthubMain(Platform& p);
 /// KEYINCHART and KEYINSPREAD: show the study's last samples and the shared state handed to
 /// them, then go back to CHARTHUB.
@@ -23,7 +23,7 @@ int KeyinchartMain(Platform& p);
 int KeyinspreadMain(Platform& p);
 
 /// MOVEHUB: the moving-statistics menu; offers the capability analysis of one characteristic
-/// (standins/hubs.h) and goes back to SPCHUB afresh.
+/// (standins/hubs.h) and TRANSLATE for a study, and goes back to SPCHUB afresh.
 int MovehubMain(Platform& p);
 /// CHARTSUM and MOVESUM: the report programs SPREADSTAT returns to; each shows how it was reached
 /// and starts its hub with the shared state.

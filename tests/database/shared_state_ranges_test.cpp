@@ -224,6 +224,11 @@ TEST(SharedStateRanges, OnlyTheFieldsAProgramReadsAreChecked) {
   s.volumeLetter = "J";
   EXPECT_EQ(RefusedStateField(s, kTranslateStateFields), "charCount");
   EXPECT_EQ(RefusedStateField(s, kLoggerinStateFields), "");
+  // TRANSLATE numbers the readings of a sample by the subgroup size.
+  s.charCount = 3;
+  s.subgroupSize = 7;
+  EXPECT_EQ(RefusedStateField(s, kTranslateStateFields), "subgroupSize");
+  EXPECT_EQ(RefusedStateField(s, kLoggerinStateFields), "");
 }
 
 // A program started with a state out of range writes the refusal with the field's name and ends

@@ -1,0 +1,84 @@
+// The record builder: one source record (the fields of t.fields) becomes one sample of the current
+// study by the item map of the mapping screen.
+#include <cmath>
+#include <limits>
+
+#include "foundation/format.h"
+#include "translate/translate.h"
+
+namespace tv::translate {
+
+namespace {
+
+// The source field an item slot names, or null when the record has no such field: a record with
+// fewer fields than the mapping uses does not borrow the values of another record.
+const SourceField* MappedField(const Translate& t, int slot) {
+  const int field = ToInt16(t.itemMap[slot]);
+  if (field < 1 || field > static_cast<int>(t.fields.size())) return nullptr;
+  return &t.fields[static_cast<std::size_t>(field) - 1];
+}
+
+// A reading as the database stores it: the lenient value of the field as a single; false for a
+// value no single can hold.
+bool ReadingOf(const SourceField& f, float& reading) {
+  double v = 0;
+  try {
+    v = ReadNumber(f.value);
+  } catch (const SystemError&) {
+    return false;
+  }
+  if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return false;
+  reading = static_cast<float>(v);
+  return true;
+}
+
+}  // namespace
+
+bool BuildRecord(Translate& t, SampleRecord& sample) {
+  t.transferStatus = kStatusOk;
+  t.failItem = t.failChar = t.failReading = 0;
+  sample = SampleRecord{};
+  // Date, time and comment (the capability layout has none); an omitted one is stored blank.
+  if (!t.capability()) {
+    std::string* texts[3] = {&sample.sampleDate, &sample.sampleTime, &sample.sampleComment};
+    for (int item = 1; item <= 3; ++item) {
+      if (t.itemMap[item] == 0) continue;
+      const SourceField* f = MappedField(t, item);
+      if (f == nullptr || f->type != 'T') {
+        t.transferStatus = kStatusTextType;
+        t.failItem = item;
+        return false;
+      }
+      *texts[item - 1] = f->value;
+    }
+  }
+  const int n = t.subgroupSize();
+  for (int c = 1; c <= t.st.charCount; ++c) {
+    const int slot = TransferSlot(t, c);
+    if (t.itemMap[slot] == 0) {
+      sample.blocks.push_back(CharBlock::Skipped());
+      continue;
+    }
+    std::vector<float> readings;
+    for (int r = 1; r <= n; ++r) {
+      const SourceField* f = MappedField(t, slot + r);
+      float reading = 0;
+      int status = kStatusOk;
+      if (f == nullptr || f->type != 'N')
+        status = kStatusReadingType;
+      else if (!ReadingOf(*f, reading))
+        status = kStatusValueTooLarge;
+      if (status != kStatusOk) {
+        t.transferStatus = status;
+        t.failChar = c;
+        t.failReading = r;
+        return false;
+      }
+      readings.push_back(reading);
+    }
+    sample.blocks.push_back(CharBlock::Taken(readings));
+  }
+  return true;
+}
+
+}  // namespace tv::translate

@@ -1,0 +1,214 @@
+// TRANSLATE: moves the samples of one study between the SPC database and the files of other
+// software. It is started with the shared state naming the current volume, product and study,
+// offers its routines on the routine selection screen and appends imported samples to the study.
+//
+// Modules (each routine under its own name):
+//   translate_main.cpp   start-up, the main loop, the error trap and leaving TRANSLATE
+//   menu.cpp             RoutineSelection, FileNameScreen, CharFormats, StudyPanel, GetField
+//   transfer_file.cpp    TransferSource, the line-by-line reader of translation files
+//   delimited.cpp        ParseDelimitedRecord and AsciiDelimitedImport (routine 5)
+//   field_map.cpp        MapFields, the field mapping screen, and ItemOf
+//   record_builder.cpp   BuildRecord
+//   result_screen.cpp    ResultScreen and RefusalScreen
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/database.h"
+#include "foundation/errors.h"
+#include "foundation/profile.h"
+#include "foundation/screen_kit.h"
+#include "foundation/shared_state.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace tv::translate {
+
+// ---- step codes of the guarded operations (shown after " AT LINE # ") ----------------------
+constexpr int kStepCheckName = 500;       ///< the file name screen's check of transferFile
+constexpr int kStepCheckSpchub = 510;     ///< does SPCHUB exist
+constexpr int kStepStartSpchub = 511;     ///< start SPCHUB afresh
+constexpr int kStepCheckCharthub = 512;   ///< does CHARTHUB exist
+constexpr int kStepStartModule = 513;     ///< start CHARTHUB or MOVEHUB with the shared state
+constexpr int kStepCharFormats = 520;     ///< read the characteristic file
+constexpr int kStepSampleFile = 530;      ///< look at the sample file before an import
+constexpr int kStepReadFirst = 540;       ///< open the source file and read its first record
+constexpr int kStepOpenTransfer = 550;    ///< reopen the source file and open the sample file
+constexpr int kStepReadRecord = 551;      ///< read the next source record
+constexpr int kStepAppend = 552;          ///< append one sample
+
+// ---- routines ------------------------------------------------------------------------------
+constexpr int kDifToDatabase = 1;
+constexpr int kDatabaseToDif = 2;
+constexpr int kFixedToDatabase = 3;
+constexpr int kDatabaseToFixed = 4;
+constexpr int kDelimitedToDatabase = 5;
+
+// ---- transferStatus ------------------------------------------------------------------------
+constexpr int kStatusOk = 0;
+constexpr int kStatusWrongKey = 1;        ///< "CAN'T USE THIS FUNCTION KEY"
+constexpr int kStatusTextType = 2;        ///< a date, time or comment not from a text field
+constexpr int kStatusReadingType = 3;     ///< "MUST USE A FUNCTION KEY" / a reading from a text field
+constexpr int kStatusMustBeText = 4;      ///< "ITEM MUST BE TEXT"
+constexpr int kStatusMustBeNumeric = 5;   ///< "ITEM MUST BE NUMERIC"
+constexpr int kStatusOutOfRange = 6;      ///< "ITEM OUT OF RANGE" / first record unreadable
+constexpr int kStatusTooManyFields = 7;   ///< a source record with more than 100 fields
+constexpr int kStatusRecordTooLong = 8;   ///< a source record longer than kMaxRecordLength
+constexpr int kStatusValueTooLarge = 9;   ///< a reading too large for a single
+
+// ---- source records ------------------------------------------------------------------------
+/// Fields a source record may have (the mapping grid shows 5 x 20).
+constexpr int kMaxSourceFields = 100;
+/// The longest source record (one line) read; a longer one is refused.
+constexpr std::size_t kMaxRecordLength = 8192;
+
+/// One field of the current source record: its type, 'T' text or 'N' numeric, and its value.
+struct SourceField {
+  char type = 'N';
+  std::string value;
+  bool operator==(const SourceField&) const = default;
+};
+
+/// Item slots of the item map: (6 + 1) x 10 + 3 for a control study, 2 x 10 + 3 for "CAP".
+constexpr int kItemSlots = (kMaxSubgroupSize + 1) * kMaxCharCount + 4;
+
+/// What a sample item is (the kinds of the mapping screen).
+enum class ItemKind { kDate = 1, kTime = 2, kComment = 3, kTransfer = 4, kReading = 5 };
+
+/// Kind, characteristic and reading of item i of the mapping screen.
+struct Item {
+  ItemKind kind;
+  int charNo = 0;   ///< 1 ... charCount for kinds 4 and 5
+  int reading = 0;  ///< 1 ... n for kind 5
+};
+
+/// TRANSLATE's values for the whole run.
+struct Translate {
+  explicit Translate(Platform& platform);
+
+  Platform& p;
+  Profile profile;
+  TrapSlot traps;
+  Kit kit;
+  SharedState st;
+
+  int routineNo = 0;
+  std::string unitWord;
+  std::string transferFile;
+  int exitKey = 0;
+  int transferStatus = kStatusOk;
+  /// formatOf[c] and decimalsOf[c] for c = 1 ... charCount (entry 0 unused).
+  std::vector<std::string> formatOf;
+  std::vector<int> decimalsOf;
+  /// The item map: the source field number of each item slot (0 omitted), 1 / 0 for a
+  /// characteristic's transfer flag. Kept for the whole run.
+  std::array<float, kItemSlots> itemMap{};
+  /// The fields of the current source record.
+  std::vector<SourceField> fields;
+  /// The field count of the mapping screen (fields of the first record).
+  int fieldCount = 0;
+  /// What failed in the last transfer: the item (1 date, 2 time, 3 comment), or characteristic
+  /// and reading.
+  int failItem = 0;
+  int failChar = 0;
+  int failReading = 0;
+
+  bool capability() const { return st.studyType == "CAP"; }
+  /// Readings per characteristic and sample (1 for "CAP").
+  int subgroupSize() const { return st.subgroupSize; }
+  bool colour() const { return profile.colour(); }
+};
+
+// ---- translate_main.cpp --------------------------------------------------------------------
+/// Runs TRANSLATE.
+int Run(Platform& p);
+/// Leaves to CHARTHUB ("CTL", "CAP") or MOVEHUB ("MVG") with the shared state.
+void LeaveToModule(Translate& t);
+/// Leaves to SPCHUB afresh.
+void QuickExit(Translate& t);
+/// The program-disk prompt: until F10 is pressed.
+void ProgramDiskPrompt(Translate& t);
+
+// ---- menu.cpp ------------------------------------------------------------------------------
+/// GETINP with TRANSLATE's arguments; sets exitKey (0, or the code of the function key).
+void GetField(Translate& t, int row, int col, std::string& text, int width,
+              const std::string& fieldType, const std::string& exitKeys);
+/// The routine number a choice typed on the routine selection screen stands for: the text's
+/// value rounded; 0 when it is to be asked again. For "CAP" only 1 ... 3, and 3 is routine 5.
+int RoutineChoice(std::string_view text, bool capability);
+/// The routine selection screen. Returns routineNo, or 0 when it was left with F2 or F10
+/// (exitKey tells which).
+int RoutineSelection(Translate& t, const std::string& note);
+/// The study panel of the upper right window.
+void StudyPanel(Translate& t);
+/// The file name screen: true with transferFile set once the name checks out, false after F2.
+bool FileNameScreen(Translate& t);
+/// The display formats of the characteristics (formatOf, decimalsOf).
+void CharFormats(Translate& t);
+/// The display format of intDigits and decimals: ###.### for 2 and 3, ##### for 4 and 0.
+std::string CharFormat(int intDigits, int decimals);
+
+// ---- transfer_file.cpp ---------------------------------------------------------------------
+/// A translation file read record by record, one line each: at most kMaxRecordLength
+/// characters, never held whole. A line ends at LF, CR LF or CR; empty lines are passed over;
+/// byte 26 (Ctrl-Z) ends the file.
+class TransferSource {
+ public:
+  enum class Next { kRecord, kEnd, kTooLong };
+  void Open(FileSystem& files, const std::string& name);
+  /// The next record into line; kEnd at the end of the file, kTooLong for a record longer than
+  /// the bound (the reader then stands after it).
+  Next Read(std::string& line);
+  void Close();
+
+ private:
+  LineReader reader_;
+  bool ended_ = false;
+};
+
+// ---- delimited.cpp -------------------------------------------------------------------------
+/// Splits one delimited record (a line without its line end) into fields: fields are separated
+/// by commas; a field that starts with a double quote is text and ends at a double quote
+/// followed by a comma or the line end, a doubled quote inside standing for one; a quote with no
+/// such end on the line gives the text up to the next comma (a lone quote gives an empty text);
+/// every other field, an empty one included, is numeric and keeps its characters as they stand.
+/// Returns false when the record has more than kMaxSourceFields fields (fields then holds the
+/// first kMaxSourceFields).
+bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& fields);
+/// Routine 5, "ASCII DELIMITED to TOLVANE".
+void AsciiDelimitedImport(Translate& t);
+
+// ---- field_map.cpp -------------------------------------------------------------------------
+/// The number of items of a sample: (n + 1) x charCount + 3, or charCount for "CAP".
+int ItemCount(const Translate& t);
+/// Kind, characteristic and reading of item i.
+Item ItemOf(const Translate& t, int i);
+/// The slot of the item map holding a characteristic's transfer flag (its reading r is the slot
+/// + r).
+int TransferSlot(const Translate& t, int charNo);
+/// Checks one entry of the mapping screen for item i (exitKey and the typed text) and sets
+/// transferStatus, the item map and the next item. Returns the next item.
+int CheckEntry(Translate& t, int i, const std::string& text);
+/// The mapping screen, entered with the fields of the first record; returns with the item map
+/// filled, or with exitKey 60 (F2) when the operator left it.
+void MapFields(Translate& t);
+/// The message of transferStatus on the mapping screen ("" for 0).
+std::string MappingMessage(int transferStatus);
+
+// ---- record_builder.cpp --------------------------------------------------------------------
+/// Builds the sample of the current source record (t.fields) by the item map. false with
+/// transferStatus and the failing item set when a mapped field is missing or of the wrong type.
+bool BuildRecord(Translate& t, SampleRecord& sample);
+
+// ---- result_screen.cpp ---------------------------------------------------------------------
+/// The result line of a transfer by transferStatus.
+std::string ResultLine(const Translate& t, int count);
+/// The result screen of an import transfer, then a wait for any key.
+void ResultScreen(Translate& t, int count);
+/// A transfer refused before it started: the message at row 10, then a wait for any key.
+void RefusalScreen(Translate& t, const std::string& message);
+
+}  // namespace tv::translate
