@@ -92,6 +92,19 @@ std::string SerialPort::ReadItem() {
   }
 }
 
+void BufferSerialPort::Write(std::string_view bytes) {
+  if (!open_) throw SystemError(err::kDeviceUnavailable, "Device unavailable: the port is not open");
+  written_ += bytes;
+}
+
+std::string BufferSerialPort::Read(int /*timeout_ms*/) {
+  if (!open_) throw SystemError(err::kDeviceUnavailable, "Device unavailable: the port is not open");
+  if (pos_ >= input_.size()) throw SystemError(err::kDeviceTimeout, "Device timeout: no more input");
+  const std::string part = input_.substr(pos_, chunk_);
+  pos_ += part.size();
+  return part;
+}
+
 std::unique_ptr<SerialPort> MakeSerialPort(const Settings& settings) {
   auto port = std::make_unique<TermiosSerialPort>(settings.Path(settings.Get("serial_device", "/dev/ttyS0")));
   const std::string timeout = settings.Get("serial_timeout_ms");

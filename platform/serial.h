@@ -99,6 +99,29 @@ class TermiosSerialPort : public SerialPort {
   long overruns_ = 0;
 };
 
+/// A port on bytes in memory, for tests and fuzzing: its input is the bytes given, handed out at
+/// most `chunk` at a time; once they are used up it times out at once. What is written is kept.
+class BufferSerialPort : public SerialPort {
+ public:
+  explicit BufferSerialPort(std::string input, std::size_t chunk = 64)
+      : input_(std::move(input)), chunk_(chunk == 0 ? 1 : chunk) {}
+  bool is_open() const override { return open_; }
+  void Write(std::string_view bytes) override;
+  const std::string& written() const { return written_; }
+
+ protected:
+  void OpenDevice() override { open_ = true; }
+  void CloseDevice() override { open_ = false; }
+  std::string Read(int timeout_ms) override;
+
+ private:
+  std::string input_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+  bool open_ = false;
+  std::string written_;
+};
+
 /// The serial port of the settings: "serial_device" (default /dev/ttyS0) with the time-out
 /// "serial_timeout_ms" (default kDefaultTimeoutMs).
 std::unique_ptr<SerialPort> MakeSerialPort(const Settings& settings);

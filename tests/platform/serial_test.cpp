@@ -74,6 +74,20 @@ TEST(SerialPort, ItemsFollowTheReadingRule) {
   }
 }
 
+// Input arrives in pieces of any size: an item, a carriage return and its line feed may each be
+// split between two reads.
+TEST(SerialPort, ItemsSplitAcrossReadsReadTheSame) {
+  const std::string bytes = "  +0012.345 \r\n\"a,b\",8\r\n";
+  for (std::size_t chunk : {1u, 2u, 3u, 5u, 64u}) {
+    BufferSerialPort port(bytes, chunk);
+    port.Open();
+    std::vector<std::string> got;
+    for (int i = 0; i < 3; ++i) got.push_back(port.ReadItem());
+    EXPECT_EQ(got, (std::vector<std::string>{"+0012.345", "a,b", "8"})) << chunk;
+    EXPECT_EQ(ErrorOf([&] { port.ReadItem(); }), err::kDeviceTimeout) << chunk;
+  }
+}
+
 TEST(SerialPort, OpenConfiguresRaw2400Baud8N1WithoutModemControl) {
   PseudoTerminal pty;
   TermiosSerialPort port(pty.slave_name());
