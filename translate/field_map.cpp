@@ -128,11 +128,12 @@ void DrawGrid(Translate& t) {
     const int g = (j - 1) / 20;
     const int row = (j - 1) % 20 + 2;
     const int col = 15 * g + 4;
-    // Field 100 has no room in two places: its number is written in full over the divider.
+    // Field 100 has no room in two places: its number takes the three places and its type the
+    // divider before them.
     if (j < 100)
       s.PrintAt(row, col, FormatUsing("!##", {std::string(1, f.type), static_cast<double>(j)}));
     else
-      s.PrintAt(row, col, std::string(1, f.type) + "100");
+      s.PrintAt(row, col - 1, std::string(1, f.type) + "100");
     s.PrintAt(row, col + 4, f.value.substr(0, 10));
   }
 }
