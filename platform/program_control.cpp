@@ -77,7 +77,7 @@ void ExecProgramControl::StartWithState(const std::string& name, const std::stri
 int ExecProgramControl::RunChild(const std::vector<std::string>& argv) {
   if (argv.empty() || !Runnable(work_dir_, argv[0])) NotFound(argv.empty() ? "" : argv[0]);
   if (before_child) before_child();
-  ::mkdir(child_log_dir_.c_str(), 0755);
+  ::mkdir(LogDir().c_str(), 0755);
   const std::string log = ChildLog(argv[0]);
   // The child runs in work_dir, where "./NAME" is found.
   const ChildRun run = RunChildProcess("./" + argv[0], argv, log, false, work_dir_);

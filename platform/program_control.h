@@ -36,8 +36,8 @@ class ExecProgramControl : public ProgramControl {
  public:
   /// Programs are looked for in, and run in, work_dir (empty: the working directory).
   /// child_log_dir: the folder (a host path) where a child NAME's standard output and error are
-  /// appended, to NAME.LOG; it is made when missing.
-  explicit ExecProgramControl(std::string work_dir = "", std::string child_log_dir = ".")
+  /// appended, to NAME.LOG; it is made when missing. Empty: work_dir, where the child runs.
+  explicit ExecProgramControl(std::string work_dir = "", std::string child_log_dir = "")
       : work_dir_(std::move(work_dir)), child_log_dir_(std::move(child_log_dir)) {}
   std::function<void()> before_start;
   std::function<void()> after_start;
@@ -47,9 +47,13 @@ class ExecProgramControl : public ProgramControl {
   int RunChild(const std::vector<std::string>& argv) override;
   bool ProgramExists(const std::string& name) override;
   /// The log of a child program NAME.
-  std::string ChildLog(const std::string& name) const { return child_log_dir_ + "/" + name + ".LOG"; }
+  std::string ChildLog(const std::string& name) const { return LogDir() + "/" + name + ".LOG"; }
 
  private:
+  std::string LogDir() const {
+    if (!child_log_dir_.empty()) return child_log_dir_;
+    return work_dir_.empty() ? "." : work_dir_;
+  }
   std::string work_dir_;
   std::string child_log_dir_;
 };

@@ -26,18 +26,24 @@ TEST(ExecProgramControl, ChildReturnsItsStatusAndGetsItsArgumentsWithoutAShell) 
 }
 
 // A child reads nothing from the program's keyboard and writes nothing on its screen: its input
-// is empty and what it prints is appended to its log in the log folder, made when missing.
+// is empty and what it prints is appended to its log in the log folder, made when missing; with
+// no log folder given the log lies in the work directory, never in the caller's own directory.
 TEST(ExecProgramControl, ChildReadsNothingAndWritesToItsLog) {
-  testkit::WorkDir dir;
-  dir.MakeProgram("CHILD");
-  dir.Write("CHILD",
-            "#!/bin/sh\nif read line; then echo \"READ $line\"; else echo NO INPUT; fi\n"
-            "echo TO ERROR >&2\nexit 0\n");
-  ExecProgramControl pc(dir.path(), dir.path() + "/LOGS");
-  EXPECT_EQ(pc.ChildLog("CHILD"), dir.path() + "/LOGS/CHILD.LOG");
-  EXPECT_EQ(pc.RunChild({"CHILD"}), 0);
-  EXPECT_EQ(pc.RunChild({"CHILD"}), 0);
-  EXPECT_EQ(dir.Read("LOGS/CHILD.LOG"), "NO INPUT\nTO ERROR\nNO INPUT\nTO ERROR\n");
+  for (const bool log_folder : {true, false}) {
+    SCOPED_TRACE(log_folder ? "log folder given" : "no log folder");
+    testkit::WorkDir dir;
+    dir.MakeProgram("CHILD");
+    dir.Write("CHILD",
+              "#!/bin/sh\nif read line; then echo \"READ $line\"; else echo NO INPUT; fi\n"
+              "echo TO ERROR >&2\nexit 0\n");
+    ExecProgramControl pc = log_folder ? ExecProgramControl(dir.path(), dir.path() + "/LOGS")
+                                       : ExecProgramControl(dir.path());
+    const std::string log = log_folder ? "LOGS/CHILD.LOG" : "CHILD.LOG";
+    EXPECT_EQ(pc.ChildLog("CHILD"), dir.path() + "/" + log);
+    EXPECT_EQ(pc.RunChild({"CHILD"}), 0);
+    EXPECT_EQ(pc.RunChild({"CHILD"}), 0);
+    EXPECT_EQ(dir.Read(log), "NO INPUT\nTO ERROR\nNO INPUT\nTO ERROR\n");
+  }
 }
 
 TEST(ExecProgramControl, MissingOrNotRunnableProgramIsFileNotFound) {
