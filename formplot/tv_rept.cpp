@@ -55,8 +55,8 @@ class ChartRun {
 
   void Enter() { fp_.Enter(fp_.reptTrap, "ChartReport"); }
 
-  int LibraryCount() {
-    int count = 0;
+  std::int64_t LibraryCount() {
+    std::int64_t count = 0;
     Enter();
     fp_.Guarded(kStepLibrary, [&] {
       ProductLibrary lib = ProductLibrary::Open(fp_.p.files, fp_.profile.DataPath,
@@ -126,7 +126,7 @@ class ChartRun {
                    History& h) {
     const int n = prod.subgroupSize;
     std::vector<WindowSample> window;
-    int N = 0;
+    std::int64_t N = 0;
     Enter();
     fp_.Guarded(kStepSamples, [&] {
       window.clear();
@@ -140,8 +140,8 @@ class ChartRun {
       labels(9) = header.headerValue2;
       labels(10) = header.headerValue3;
       N = f.RecordCount() - 1;
-      const int first = std::max(1, N - prod.historyWindow + 1);
-      for (int k = first; k <= N; ++k) {
+      const std::int64_t first = std::max<std::int64_t>(1, N - prod.historyWindow + 1);
+      for (std::int64_t k = first; k <= N; ++k) {
         const SampleRecord sample = f.ReadSample(k);
         WindowSample w;
         if (c <= static_cast<int>(sample.blocks.size())) {
@@ -277,7 +277,7 @@ void ChartReport(Formplot& fp, Selection& selection, std::int16_t& selectionCoun
   CLR(fp.kit, fp.profile.TextFg, fp.profile.TextBg);
   run.Enter();
   const bool all = allProducts == "ALL";
-  if (all) selectionCount = static_cast<std::int16_t>(std::min(run.LibraryCount(), 32767));
+  if (all) selectionCount = static_cast<std::int16_t>(std::min<std::int64_t>(run.LibraryCount(), 32767));
   if (F1Waiting(fp)) selectionCount = 0;
   const int count = all ? selectionCount : std::min<int>(selectionCount, kMaxSelection);
   for (int i = 1; i <= count; ++i) {

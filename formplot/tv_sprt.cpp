@@ -67,7 +67,7 @@ struct ProductScreen {
     fp.Guarded(kStepLibrary, [&] {
       ProductLibrary lib =
           ProductLibrary::Open(fp.p.files, fp.profile.DataPath, fp.studyType, fp.volumeLetter);
-      libraryCount = lib.RecordCount();
+      libraryCount = static_cast<int>(std::min<std::int64_t>(lib.RecordCount(), 32767));
       lib.Close();
     });
   }
@@ -149,7 +149,7 @@ struct ProductScreen {
         return;
       CharacteristicFile file = CharacteristicFile::Open(
           fp.p.files, fp.profile.DataPath, fp.studyType, fp.volumeLetter, item);
-      const int stored = file.RecordCount();
+      const std::int64_t stored = file.RecordCount();
       for (int c = 1; c <= chars; ++c) {
         const std::string name = c <= stored ? file.Read(c).charName : std::string();
         e.charNames.replace(static_cast<std::size_t>(c - 1) * 10, 10, PadRight(name, 10));

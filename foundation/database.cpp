@@ -3,6 +3,8 @@
 // nothing), the companion file maintenance and the volume label lookup.
 #include "foundation/database.h"
 
+#include <algorithm>
+
 #include "platform/system_error.h"
 
 namespace tv {
@@ -66,7 +68,7 @@ void CreateVolumeDirectories(FileSystem& files, std::string_view dataPath,
 
 void AppendWholeRecord(RandomFile& file, std::string_view bytes) {
   const std::int64_t before = file.Length();
-  const int r = file.RecordCount() + 1;
+  const std::int64_t r = file.RecordCount() + 1;
   try {
     file.Write(r, bytes);
   } catch (const SystemError&) {
@@ -83,45 +85,55 @@ void AppendWholeRecord(RandomFile& file, std::string_view bytes) {
 // ---- product library and characteristic file ------------------------------------------------
 
 ProductLibrary ProductLibrary::Open(FileSystem& files, std::string_view dataPath,
-                                    std::string_view studyType, std::string_view volume) {
+                                    std::string_view studyType, std::string_view volume,
+                                    FileMode mode) {
   ProductLibrary lib;
   lib.file_ = files.OpenRandom(ProductLibraryName(dataPath, studyType, volume),
-                               kProductRecordLength);
+                               kProductRecordLength, mode);
   return lib;
 }
 
-ProductRecord ProductLibrary::Read(int productNo) const {
+ProductRecord ProductLibrary::Read(std::int64_t productNo) const {
   return DecodeProductRecord(file_.Read(productNo));
 }
 
 CharacteristicFile CharacteristicFile::Open(FileSystem& files, std::string_view dataPath,
                                             std::string_view studyType, std::string_view volume,
-                                            int productNo) {
+                                            int productNo, FileMode mode) {
   CharacteristicFile cf;
   cf.file_ = files.OpenRandom(CharacteristicFileName(dataPath, studyType, volume, productNo),
-                              kCharacteristicRecordLength);
+                              kCharacteristicRecordLength, mode);
   return cf;
 }
 
-CharacteristicRecord CharacteristicFile::Read(int charNo) const {
+CharacteristicRecord CharacteristicFile::Read(std::int64_t charNo) const {
   return DecodeCharacteristicRecord(file_.Read(charNo));
 }
 
 // ---- sample file ----------------------------------------------------------------------------
 
+int SampleCharCount(int charCount) {
+  if (charCount < 1) {
+    throw SystemError(err::kBadRecordLength,
+                      "Bad record length: the product's charCount is " +
+                          std::to_string(charCount) + ", so its samples have no record length");
+  }
+  return std::min(charCount, kMaxCharCount);
+}
+
 SampleFile SampleFile::Open(FileSystem& files, std::string_view dataPath,
                             std::string_view studyType, std::string_view volume, int productNo,
-                            int studyNo, int charCount) {
+                            int studyNo, int charCount, FileMode mode) {
   SampleFile sf;
   sf.layout_ = LayoutOf(studyType);
-  sf.char_count_ = charCount;
+  sf.char_count_ = SampleCharCount(charCount);
   sf.file_ = files.OpenRandom(SampleFileName(dataPath, studyType, volume, productNo, studyNo),
-                              SampleRecordLength(sf.layout_, charCount));
+                              SampleRecordLength(sf.layout_, sf.char_count_), mode);
   return sf;
 }
 
-int SampleFile::SampleCount() const {
-  const int n = file_.RecordCount() - SampleRecordOffset(layout_);
+std::int64_t SampleFile::SampleCount() const {
+  const std::int64_t n = file_.RecordCount() - SampleRecordOffset(layout_);
   return n < 0 ? 0 : n;
 }
 
@@ -129,7 +141,7 @@ SampleHeader SampleFile::ReadHeader() const { return DecodeSampleHeader(file_.Re
 
 StudyRecord SampleFile::ReadStudyRecord() const { return DecodeStudyRecord(file_.Read(2)); }
 
-SampleRecord SampleFile::ReadSample(int k) const {
+SampleRecord SampleFile::ReadSample(std::int64_t k) const {
   return DecodeSampleRecord(file_.Read(k + SampleRecordOffset(layout_)), layout_, char_count_);
 }
 
@@ -146,8 +158,9 @@ void SampleFile::AppendRecord(std::string_view bytes) { AppendWholeRecord(file_,
 void CompanionUpdate::Run(FileSystem& files, std::string_view dataPath,
                           std::string_view studyType, std::string_view volume, int productNo,
                           int studyNo) {
-  RandomFile file = files.OpenRandom(
-      CompanionFileName(dataPath, studyType, volume, productNo, studyNo), kCompanionRecordLength);
+  RandomFile file =
+      files.OpenRandom(CompanionFileName(dataPath, studyType, volume, productNo, studyNo),
+                       kCompanionRecordLength, FileMode::kReadWrite);
   Run(file);
   file.Close();
 }
@@ -190,26 +203,57 @@ int VolumeLabelRecord(std::string_view volume) {
   return volume.empty() ? -64 : static_cast<unsigned char>(volume[0]) - 64;
 }
 
+namespace {
+
+// Record `record` of an open Vol-LBL. A record beyond the end of a short file (left by another
+// program) is a blank label, not zero bytes that would cut the frame line where it is shown.
+std::string LabelAt(const RandomFile& file, std::int64_t record) {
+  std::string label = file.Read(record);
+  const std::int64_t present = file.Length() - (record - 1) * kVolumeLabelRecordLength;
+  for (std::int64_t i = std::max<std::int64_t>(present, 0); i < kVolumeLabelRecordLength; ++i) {
+    label[static_cast<std::size_t>(i)] = ' ';
+  }
+  return label;
+}
+
+}  // namespace
+
 std::string VolumeLabelLookup(FileSystem& files, std::string_view dataPath,
                               std::string_view studyType, std::string_view volume) {
-  RandomFile file = files.OpenRandom(VolumeLabelName(dataPath, studyType), kVolumeLabelRecordLength);
+  const std::string name = VolumeLabelName(dataPath, studyType);
+  RandomFile file = files.OpenRandom(name, kVolumeLabelRecordLength, FileMode::kRead);
   if (file.RecordCount() == 0) {
-    const std::int64_t before = file.Length();
-    const std::string blank(kVolumeLabelRecordLength, ' ');
+    file.Close();
+    // The ten blank records as one record of 200 bytes: one write, so a program killed or a disk
+    // filling up leaves no file of three or four records behind.
+    constexpr int kAll = kVolumeLabelRecordLength * kVolumeLabelRecords;
+    RandomFile fill = files.OpenRandom(name, kAll, FileMode::kReadWrite);
+    const std::int64_t before = fill.Length();
     try {
-      for (int r = 1; r <= kVolumeLabelRecords; ++r) file.Write(r, blank);
+      fill.Write(1, std::string(kAll, ' '));
     } catch (const SystemError&) {
       // Ten records or none: a retry then starts again from an empty file.
       try {
-        file.Truncate(before);
+        if (fill.Length() != before) fill.Truncate(before);
       } catch (const SystemError&) {
       }
       throw;
     }
+    fill.Close();
+    file = files.OpenRandom(name, kVolumeLabelRecordLength, FileMode::kRead);
   }
-  std::string label = file.Read(VolumeLabelRecord(volume));
+  std::string label = LabelAt(file, VolumeLabelRecord(volume));
   file.Close();
   return label;
+}
+
+std::string ReadVolumeLabel(FileSystem& files, std::string_view dataPath,
+                            std::string_view studyType, std::string_view volume) {
+  const std::string name = VolumeLabelName(dataPath, studyType);
+  const int record = VolumeLabelRecord(volume);
+  if (record < 1) throw SystemError(err::kBadRecordNumber, "Bad record number: " + name);
+  if (!files.Exists(name)) return std::string(kVolumeLabelRecordLength, ' ');
+  return LabelAt(files.OpenRandom(name, kVolumeLabelRecordLength, FileMode::kRead), record);
 }
 
 }  // namespace tv

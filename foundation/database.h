@@ -76,9 +76,13 @@ inline constexpr int kMaxSubgroupSize = 6;
 inline constexpr int kMaxCharCount = 10;
 
 /// Record length of a sample file: 25 x charCount + 50 (control); 35 when charCount <= 6,
-/// otherwise 5 x charCount + 1 (capability).
+/// otherwise 5 x charCount + 1 (capability); charCount is taken within 0 ... 10.
 int SampleRecordLength(SampleLayout layout, int charCount);
 int SampleRecordLength(std::string_view studyType, int charCount);
+/// The characteristics a sample record of a product holds: its charCount, cut to 10 (the most a
+/// product has). A count of 0 or below (a damaged product record) forms no record length and is
+/// refused with SystemError(err::kBadRecordLength) naming the count.
+int SampleCharCount(int charCount);
 /// Records before the first sample: 1 (header) in the control layout, 2 (header and study
 /// record) in the capability layout. Sample k is record k + this.
 int SampleRecordOffset(SampleLayout layout);
@@ -273,7 +277,7 @@ SampleHeader DecodeSampleHeader(std::string_view bytes);
 std::string EncodeSampleHeader(const SampleHeader& header, int record_length);
 StudyRecord DecodeStudyRecord(std::string_view bytes);
 std::string EncodeStudyRecord(const StudyRecord& study, int record_length);
-/// Decodes a sample with charCount blocks in the given layout.
+/// Decodes a sample with charCount blocks (taken within 0 ... 10) in the given layout.
 SampleRecord DecodeSampleRecord(std::string_view bytes, SampleLayout layout, int charCount);
 /// Builds a sample's bytes the way the programs of this system write samples: date, time and
 /// comment blank-padded or cut (control layout); for each of the charCount blocks its flag and
@@ -289,16 +293,21 @@ std::string EncodeLabelRecord(const LabelRecord& record);
 
 // ---- files ----------------------------------------------------------------------------------
 
+// Every file below is opened for reading only unless FileMode::kReadWrite is asked for (the
+// database tool's rewrites, appends), so a database that may only be read can be charted; a missing
+// file is still created empty, which fails with 70 where the database may not be written.
+
 /// The product library of a study type and volume, open for reading.
 class ProductLibrary {
  public:
   /// Opens (creates when missing) DataPath + T + "DATA\" + T + "-LIB." + V.
   static ProductLibrary Open(FileSystem& files, std::string_view dataPath,
-                             std::string_view studyType, std::string_view volume);
+                             std::string_view studyType, std::string_view volume,
+                             FileMode mode = FileMode::kRead);
   /// Number of product records (rounded).
-  int RecordCount() const { return file_.RecordCount(); }
+  std::int64_t RecordCount() const { return file_.RecordCount(); }
   /// Product record p (p >= 1); beyond the end it reads as zero bytes.
-  ProductRecord Read(int productNo) const;
+  ProductRecord Read(std::int64_t productNo) const;
   void Close() { file_.Close(); }
   RandomFile& file() { return file_; }
 
@@ -311,10 +320,10 @@ class CharacteristicFile {
  public:
   static CharacteristicFile Open(FileSystem& files, std::string_view dataPath,
                                  std::string_view studyType, std::string_view volume,
-                                 int productNo);
-  int RecordCount() const { return file_.RecordCount(); }
+                                 int productNo, FileMode mode = FileMode::kRead);
+  std::int64_t RecordCount() const { return file_.RecordCount(); }
   /// Characteristic record c (c >= 1).
-  CharacteristicRecord Read(int charNo) const;
+  CharacteristicRecord Read(std::int64_t charNo) const;
   void Close() { file_.Close(); }
   RandomFile& file() { return file_; }
 
@@ -327,26 +336,29 @@ class CharacteristicFile {
 class SampleFile {
  public:
   /// Opens (creates when missing) the sample file with the record length of the study type's
-  /// layout and charCount.
+  /// layout and SampleCharCount(charCount) (SystemError(err::kBadRecordLength) for a count of 0
+  /// or below). Appending needs FileMode::kReadWrite.
   static SampleFile Open(FileSystem& files, std::string_view dataPath, std::string_view studyType,
-                         std::string_view volume, int productNo, int studyNo, int charCount);
+                         std::string_view volume, int productNo, int studyNo, int charCount,
+                         FileMode mode = FileMode::kRead);
 
   SampleLayout layout() const { return layout_; }
+  /// The characteristics of each sample record (the product's charCount cut to 10).
   int charCount() const { return char_count_; }
   int record_length() const { return file_.record_length(); }
   /// Records of the file: length / record length rounded, halves to even.
-  int RecordCount() const { return file_.RecordCount(); }
+  std::int64_t RecordCount() const { return file_.RecordCount(); }
   /// Samples: record count minus 1 (control) or 2 (capability); never below 0.
-  int SampleCount() const;
+  std::int64_t SampleCount() const;
   /// Record 1.
   SampleHeader ReadHeader() const;
   /// Record 2 (capability layout).
   StudyRecord ReadStudyRecord() const;
   /// Sample k (k >= 1): record k + 1 (control) or k + 2 (capability). A sample beyond the end of
   /// the file reads as zero bytes (flags '\0', readings 0).
-  SampleRecord ReadSample(int k) const;
+  SampleRecord ReadSample(std::int64_t k) const;
   /// The raw bytes of record r.
-  std::string ReadRecord(int r) const { return file_.Read(r); }
+  std::string ReadRecord(std::int64_t r) const { return file_.Read(r); }
   /// Whether the study is deleted: the first three bytes of record 2 are "DLT".
   bool IsDeleted() const;
   /// Appends one sample as record (record count + 1), built by EncodeSampleRecord. The whole
@@ -379,7 +391,8 @@ void AppendWholeRecord(RandomFile& file, std::string_view bytes);
 class CompanionUpdate {
  public:
   CompanionUpdate(int m, int n) : m_(m), n_(n) {}
-  /// Opens the companion file of the study, writes the outstanding records and closes it.
+  /// Opens the companion file of the study for writing, writes the outstanding records and closes
+  /// it.
   void Run(FileSystem& files, std::string_view dataPath, std::string_view studyType,
            std::string_view volume, int productNo, int studyNo);
   /// The same on an open companion file (record length 45).
@@ -399,11 +412,18 @@ void MaintainCompanionFile(FileSystem& files, std::string_view dataPath,
                            std::string_view studyType, std::string_view volume, int productNo,
                            int studyNo, int m, int n);
 
-/// The volume label lookup: opens DataPath + T + "DATA\Vol-LBL" (record length 20); when it has
-/// no records, writes records 1 to 10 as 20 blanks each (cutting the file back to empty when that
-/// fails, so a retry starts again); returns the 20 characters of record (code of V) - 64.
+/// The volume label lookup: opens DataPath + T + "DATA\Vol-LBL" (record length 20) for reading;
+/// only when it has no records is it opened for writing and given records 1 to 10, 20 blanks each,
+/// in one 200-byte write (cut back to its length before when that fails, so a retry starts
+/// again). A file that holds records is never written. Returns the 20 characters of record
+/// (code of V) - 64; bytes of that record beyond the end of a short file read as blanks.
 std::string VolumeLabelLookup(FileSystem& files, std::string_view dataPath,
                               std::string_view studyType, std::string_view volume);
+
+/// The label the lookup would give, without writing anything: a missing or empty Vol-LBL gives 20
+/// blanks (the database tool's reading commands).
+std::string ReadVolumeLabel(FileSystem& files, std::string_view dataPath,
+                            std::string_view studyType, std::string_view volume);
 
 /// Record number of a volume letter in Vol-LBL ("A" = 1 ... "J" = 10; code of the letter - 64).
 int VolumeLabelRecord(std::string_view volume);

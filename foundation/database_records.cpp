@@ -58,6 +58,7 @@ SampleLayout LayoutOf(std::string_view studyType) {
 }
 
 int SampleRecordLength(SampleLayout layout, int charCount) {
+  charCount = std::clamp(charCount, 0, kMaxCharCount);
   if (layout == SampleLayout::kControl) return 25 * charCount + 50;
   return charCount <= 6 ? 35 : 5 * charCount + 1;
 }
@@ -298,6 +299,7 @@ bool CharBlock::SlotIsBlank(int j) const {
 }
 
 SampleRecord DecodeSampleRecord(std::string_view bytes, SampleLayout layout, int charCount) {
+  charCount = std::clamp(charCount, 0, kMaxCharCount);
   SampleRecord s;
   const auto length = static_cast<std::size_t>(SampleRecordLength(layout, charCount));
   s.raw = Padded(bytes, std::max(length, bytes.size()));
@@ -315,6 +317,7 @@ SampleRecord DecodeSampleRecord(std::string_view bytes, SampleLayout layout, int
 
 std::string EncodeSampleRecord(const SampleRecord& s, SampleLayout layout, int charCount,
                                int subgroupSize) {
+  charCount = std::clamp(charCount, 0, kMaxCharCount);
   const auto length = static_cast<std::size_t>(SampleRecordLength(layout, charCount));
   std::string b = BaseBytes(s.raw, length);
   EncodeFields(SampleRecordFields(layout), s, b);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/database.h"
 #include "foundation/format.h"
 #include "foundation/setup.h"
 #include "platform/keys.h"
@@ -136,15 +137,10 @@ std::string VolumeLabel(Kit& kit, const std::string& volume_letter) {
   make_dir(dirs.study_type_dir);
   make_dir(dirs.volume_dir);
 
-  int record = volume_letter.empty() ? 1 : static_cast<unsigned char>(volume_letter[0]) - 64;
+  // The lookup fills an empty Vol-LBL all at once or not at all, so F10 after a failure starts it
+  // again on the file as it was.
   std::string label;
-  auto lookup = [&] {
-    RandomFile f = kit.p.files.OpenRandom(dirs.study_type_dir + "\\Vol-LBL", 20);
-    if (f.RecordCount() == 0)
-      for (int n = 1; n <= 10; ++n) f.Write(n, std::string(20, ' '));
-    label = f.Read(record);
-    f.Close();
-  };
+  auto lookup = [&] { label = VolumeLabelLookup(kit.p.files, pr.DataPath, "CTL", volume_letter); };
   if (kit.traps && kit.traps->installed()) {
     Guard(*kit.traps, 2, lookup);
   } else {

@@ -98,7 +98,7 @@ void SaveControlSamples(Loggerin& lg) {
     SampleFile file;
     lg.Guarded(kStepSampleFile, [&] {
       file = SampleFile::Open(lg.p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
-                              lg.charCount);
+                              lg.charCount, FileMode::kReadWrite);
     });
     const int n = lg.subgroupSize;
     for (int sample = 1; sample <= lg.SaveCount; ++sample) {
@@ -139,7 +139,7 @@ void SaveCapabilitySamples(Loggerin& lg) {
   SampleFile file;
   lg.Guarded(kStepSampleFile, [&] {
     file = SampleFile::Open(lg.p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
-                            lg.charCount);
+                            lg.charCount, FileMode::kReadWrite);
   });
   for (int sample = 1; sample <= lg.SaveCount; ++sample) {
     s.PrintAt(6, 10, FormatUsing("SAVING SAMPLE  ##", {static_cast<double>(sample)}));

@@ -22,6 +22,7 @@ constexpr ErrorEntry kErrors[] = {
     {err::kBadFileMode, "BadFileMode", "Bad file mode", {}, "", false, false, false, ""},
     {err::kDeviceIo, "DeviceIo", "Device I/O error", {EIO}, "DEVICE ERROR,", true, true, true, "DEVICE ERROR,"},
     {err::kFileAlreadyExists, "FileAlreadyExists", "File already exists", {}, "", false, false, false, ""},
+    {err::kBadRecordLength, "BadRecordLength", "Bad record length", {}, "", false, false, false, ""},
     {err::kDiskFull, "DiskFull", "Disk full", {ENOSPC, EDQUOT, EFBIG}, "", false, false, false, ""},
     {err::kInputPastEnd, "InputPastEnd", "Input past end of file", {}, "", false, false, false, ""},
     {err::kBadRecordNumber, "BadRecordNumber", "Bad record number", {}, "", false, false, false, ""},

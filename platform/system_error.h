@@ -28,6 +28,7 @@ constexpr int kFileNotFound = 53;
 constexpr int kBadFileMode = 54;
 constexpr int kDeviceIo = 57;
 constexpr int kFileAlreadyExists = 58;
+constexpr int kBadRecordLength = 59;
 constexpr int kDiskFull = 61;
 constexpr int kInputPastEnd = 62;
 constexpr int kBadRecordNumber = 63;

@@ -114,7 +114,7 @@ int Transfer(Translate& t) {
   Guard(t.traps, kStepOpenTransfer, [&] {
     source.Open(t.p.files, t.transferFile);
     samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
-                               st.productNo, st.studyNo, st.charCount);
+                               st.productNo, st.studyNo, st.charCount, FileMode::kReadWrite);
   });
   int count = 0;
   for (;;) {

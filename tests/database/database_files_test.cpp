@@ -72,7 +72,7 @@ TEST_F(DatabaseFiles, DirectoriesAreCreatedAndCreatingThemAgainIsNoError) {
 }
 
 TEST_F(DatabaseFiles, FourthSampleOfThreeCharacteristicsStartsAtByte500) {
-  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 12, 3, 3);
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 12, 3, 3, FileMode::kReadWrite);
   ASSERT_EQ(f.record_length(), 125);
   f.AppendRecord(EncodeSampleHeader({"LINE 3", "", "", ""}, 125));
   for (int k = 1; k <= 4; ++k) f.AppendSample(Sample("03-1" + std::to_string(k) + "-1991", k, 3, 5), 5);
@@ -93,7 +93,7 @@ TEST_F(DatabaseFiles, FourthSampleOfThreeCharacteristicsStartsAtByte500) {
 }
 
 TEST_F(DatabaseFiles, CapabilityFileOfThreeCharacteristics) {
-  SampleFile f = SampleFile::Open(files_, kDataPath, "CAP", "A", 2, 1, 3);
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CAP", "A", 2, 1, 3, FileMode::kReadWrite);
   ASSERT_EQ(f.record_length(), 35);
   f.AppendRecord(EncodeSampleHeader({"A", "B", "C", ""}, 35));
   f.AppendRecord(EncodeStudyRecord({"04-02-1991", "13:10", "CAPABILITY OF LINE 2", ""}, 35));
@@ -133,7 +133,7 @@ TEST_F(DatabaseFiles, RecordCountRoundsAndAppendFollowsTheCountedRecords) {
   // 100-byte "samples" of a product with two characteristics: 150 bytes count as 2 records.
   const std::string name = SampleFileName(kDataPath, "CTL", "A", 1, 1);
   PutHostBytes(name, std::string(150, 'x'));
-  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 1, 1, 2);
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 1, 1, 2, FileMode::kReadWrite);
   ASSERT_EQ(f.record_length(), 100);
   f.AppendSample(Sample("05-01-1991", 1, 2, 2), 2);
   f.Close();
@@ -143,7 +143,7 @@ TEST_F(DatabaseFiles, RecordCountRoundsAndAppendFollowsTheCountedRecords) {
   EXPECT_EQ(bytes.substr(200, 10), "05-01-1991");
 
   PutHostBytes(name, std::string(250, 'x'));
-  f = SampleFile::Open(files_, kDataPath, "CTL", "A", 1, 1, 2);
+  f = SampleFile::Open(files_, kDataPath, "CTL", "A", 1, 1, 2, FileMode::kReadWrite);
   f.AppendSample(Sample("05-02-1991", 1, 2, 2), 2);
   f.Close();
   bytes = HostBytes(name);
@@ -152,7 +152,7 @@ TEST_F(DatabaseFiles, RecordCountRoundsAndAppendFollowsTheCountedRecords) {
 }
 
 TEST_F(DatabaseFiles, DeletedStudyAndEmptyFiles) {
-  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 3, 2, 1);
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 3, 2, 1, FileMode::kReadWrite);
   EXPECT_EQ(f.SampleCount(), 0);
   EXPECT_FALSE(f.IsDeleted());
   const SampleRecord beyond = f.ReadSample(5);
@@ -165,7 +165,7 @@ TEST_F(DatabaseFiles, DeletedStudyAndEmptyFiles) {
 // A disk that fills up before the record is written: the file keeps its whole records, those
 // appended before stay, and a retry appends the record again.
 TEST_F(DatabaseFiles, DiskFullAppendLeavesWholeRecordsAndRetrySucceeds) {
-  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 4, 1, 2);
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 4, 1, 2, FileMode::kReadWrite);
   f.AppendRecord(EncodeSampleHeader({"H", "", "", ""}, 100));
   f.AppendSample(Sample("06-01-1991", 1, 2, 3), 3);
   f.AppendSample(Sample("06-02-1991", 2, 2, 3), 3);
@@ -209,7 +209,8 @@ class FileSizeLimit {
 // A disk that fills up in the middle of a record (the write gets part of the record out and
 // then fails): the part is cut off again, so the rounded count never takes it for a sample.
 TEST_F(DatabaseFiles, AppendCutShortInsideTheRecordIsCutBack) {
-  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 5, 1, 4);  // 150-byte records
+  // 150-byte records
+  SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 5, 1, 4, FileMode::kReadWrite);
   f.AppendRecord(EncodeSampleHeader({"H", "", "", ""}, 150));
   f.AppendSample(Sample("07-01-1991", 1, 4, 4), 4);
   ASSERT_EQ(f.file().Length(), 300);
@@ -280,16 +281,106 @@ TEST_F(DatabaseFiles, VolumeLabelFileGetsTenBlankRecordsAndJReadsRecordTen) {
   EXPECT_EQ(VolumeLabelRecord("J"), 10);
 }
 
-TEST_F(DatabaseFiles, VolumeLabelInitialisationFailingPartWayLeavesNoRecords) {
+// The ten blank records go out in one write: a failing write, or one cut short by the file-size
+// limit after 60 bytes, leaves no records, and the retry fills the file.
+TEST_F(DatabaseFiles, VolumeLabelInitialisationIsOneWriteOfAllOrNothing) {
+  const std::string name = "C:\\SPC\\CTLDATA\\Vol-LBL";
   int writes = 0;
   files_.SetFaultHook([&writes](FileOp op, const std::string&) {
-    return op == FileOp::kWrite && ++writes == 4 ? ENOSPC : 0;
+    if (op == FileOp::kWrite) ++writes;
+    return op == FileOp::kWrite && writes == 1 ? ENOSPC : 0;
   });
   EXPECT_THROW(VolumeLabelLookup(files_, kDataPath, "CTL", "B"), SystemError);
-  EXPECT_EQ(HostBytes("C:\\SPC\\CTLDATA\\Vol-LBL").size(), 0u);
-  files_.SetFaultHook({});
+  EXPECT_EQ(HostBytes(name).size(), 0u);
   EXPECT_EQ(VolumeLabelLookup(files_, kDataPath, "CTL", "B"), std::string(20, ' '));
-  EXPECT_EQ(HostBytes("C:\\SPC\\CTLDATA\\Vol-LBL").size(), 200u);
+  EXPECT_EQ(writes, 2) << "one write for the ten records";
+  EXPECT_EQ(HostBytes(name), std::string(200, ' '));
+  files_.SetFaultHook({});
+
+  fs::remove(files_.Resolve(name));
+  {
+    FileSizeLimit limit(60);
+    ASSERT_TRUE(limit.ok());
+    try {
+      VolumeLabelLookup(files_, kDataPath, "CTL", "B");
+      ADD_FAILURE() << "the lookup should fail";
+    } catch (const SystemError& e) {
+      EXPECT_EQ(e.number(), err::kDiskFull);
+    }
+  }
+  EXPECT_EQ(HostBytes(name).size(), 0u);
+  EXPECT_EQ(VolumeLabelLookup(files_, kDataPath, "CTL", "B"), std::string(20, ' '));
+  EXPECT_EQ(HostBytes(name).size(), 200u);
+}
+
+// A Vol-LBL that holds records (here three, as a program killed part way used to leave it) is
+// read and never written: it is opened for reading only, and a record beyond its end (or the
+// part of one) is a blank label.
+TEST_F(DatabaseFiles, ShortVolumeLabelFileIsReadOnlyAndMissingRecordsAreBlank) {
+  const std::string name = "C:\\SPC\\CTLDATA\\Vol-LBL";
+  const std::string three = PadRight("PLANT 1", 20) + PadRight("PLANT 2", 20) + PadRight("PLANT 3", 20);
+  files_.SetFaultHook([](FileOp op, const std::string&) {
+    return op == FileOp::kOpenForWriting || op == FileOp::kWrite ? EROFS : 0;
+  });
+  struct Case {
+    std::string file;
+    std::string volume;
+    std::string label;
+  };
+  const Case cases[] = {
+      {three, "A", PadRight("PLANT 1", 20)},
+      {three, "C", PadRight("PLANT 3", 20)},
+      {three, "D", std::string(20, ' ')},
+      {three, "J", std::string(20, ' ')},
+      {three + "PLANT 4", "D", PadRight("PLANT 4", 20)},  // 67 bytes: record 4 is cut short
+  };
+  for (const Case& c : cases) {
+    PutHostBytes(name, c.file);
+    EXPECT_EQ(VolumeLabelLookup(files_, kDataPath, "CTL", c.volume), c.label) << c.volume;
+    EXPECT_EQ(ReadVolumeLabel(files_, kDataPath, "CTL", c.volume), c.label) << c.volume;
+    EXPECT_EQ(HostBytes(name), c.file);
+  }
+  // An empty file must be filled, which a database that may not be written refuses.
+  PutHostBytes(name, "");
+  try {
+    VolumeLabelLookup(files_, kDataPath, "CTL", "A");
+    ADD_FAILURE() << "an empty Vol-LBL on a write-protected disk";
+  } catch (const SystemError& e) {
+    EXPECT_EQ(e.number(), err::kPermissionDenied);
+  }
+  EXPECT_EQ(ReadVolumeLabel(files_, kDataPath, "CTL", "A"), std::string(20, ' '));
+  EXPECT_EQ(HostBytes(name), "");
+}
+
+// A product record's charCount forms the sample record length: 0 or below forms none and is
+// refused with its own error number; above 10 it is cut to 10, the most a product has.
+TEST_F(DatabaseFiles, DamagedCharCountIsRefusedOrCutToTen) {
+  struct Case {
+    int charCount;
+    int control_length;  // 0: refused
+    int capability_length;
+  };
+  const Case cases[] = {{-32768, 0, 0}, {-3, 0, 0}, {0, 0, 0},        {1, 75, 35},
+                        {10, 300, 51},  {11, 300, 51}, {32767, 300, 51}};
+  for (const Case& c : cases) {
+    for (const char* type : {"CTL", "CAP"}) {
+      const int length = std::string(type) == "CTL" ? c.control_length : c.capability_length;
+      try {
+        SampleFile f = SampleFile::Open(files_, kDataPath, type, "A", 9, 1, c.charCount);
+        EXPECT_EQ(f.record_length(), length) << type << " " << c.charCount;
+        EXPECT_EQ(f.charCount(), std::min(c.charCount, kMaxCharCount));
+        EXPECT_EQ(f.ReadSample(1).blocks.size(), static_cast<std::size_t>(f.charCount()));
+      } catch (const SystemError& e) {
+        EXPECT_EQ(length, 0) << type << " " << c.charCount << ": " << e.what();
+        EXPECT_EQ(e.number(), err::kBadRecordLength);
+        EXPECT_NE(std::string(e.what()).find(std::to_string(c.charCount)), std::string::npos);
+      }
+    }
+  }
+  // The codecs take a count outside 0 ... 10 within it, whatever a caller hands them.
+  EXPECT_EQ(DecodeSampleRecord(std::string(75, 'x'), SampleLayout::kControl, -5).blocks.size(), 0u);
+  EXPECT_EQ(DecodeSampleRecord("", SampleLayout::kControl, 1000).blocks.size(), 10u);
+  EXPECT_EQ(EncodeSampleRecord({}, SampleLayout::kCapability, 1000, 1).size(), 51u);
 }
 
 }  // namespace

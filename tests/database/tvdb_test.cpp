@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -44,12 +46,13 @@ class Tvdb : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(TvdbPath())) GTEST_SKIP() << "tvdb is not built: " << TvdbPath();
   }
-  // Runs tvdb in the work directory; returns its exit code, output in out_ / err_.
-  int Run(const std::string& args) {
+  // Runs tvdb in the work directory (after the shell commands `before`); returns its exit code,
+  // or -1 when a signal ended it; output in out_ / err_.
+  int Run(const std::string& args, const std::string& before = "") {
     const std::string out = dir_.path() + "/tvdb.out";
     const std::string err = dir_.path() + "/tvdb.err";
-    const std::string cmd = "cd '" + dir_.path() + "' && '" + TvdbPath() + "' " + args + " >'" +
-                            out + "' 2>'" + err + "'";
+    const std::string cmd = "cd '" + dir_.path() + "' && " + before + "'" + TvdbPath() + "' " +
+                            args + " >'" + out + "' 2>'" + err + "'";
     const int status = std::system(cmd.c_str());
     out_ = ReadHost(out);
     err_ = ReadHost(err);
@@ -285,6 +288,166 @@ TEST_F(Tvdb, BadCommandLinesChangeNothing) {
     }
     EXPECT_TRUE(Tree(dir_.path() + "/db") == before) << c.args << " changed the database";
   }
+}
+
+// Rewrites fields of product p in the library of db/ (as a damaged file or another program would).
+void PatchProduct(const std::string& dp, int p, const std::function<void(ProductRecord&)>& patch) {
+  FileSystem files(Settings::FromValues({}));
+  ProductLibrary lib = ProductLibrary::Open(files, dp, "CTL", "A", FileMode::kReadWrite);
+  ProductRecord r = lib.Read(p);
+  patch(r);
+  lib.file().Write(p, EncodeProductRecord(r));
+}
+
+// The reading commands create and change nothing, also where the study count names studies
+// without sample files, the volume has no library and Vol-LBL is missing.
+TEST_F(Tvdb, ReadingCommandsWriteNothing) {
+  const std::string d = "-d 'db/' ";
+  ASSERT_EQ(Run(d + "add-product partNo=P charCount=1 subgroupSize=2"), 0) << err_;
+  ASSERT_EQ(Run(d + "add-char 1 charName=A specUpper=5"), 0) << err_;
+  ASSERT_EQ(Run(d + "add-study 1"), 0) << err_;
+  ASSERT_EQ(Run(d + "add-sample 1 1 c1=1,2"), 0) << err_;
+  PatchProduct(dir_.path() + "/db/", 1, [](ProductRecord& r) { r.studyCount = 400; });
+  ASSERT_EQ(Run(d + "add-product partNo=Q charCount=1 subgroupSize=2"), 0) << err_;
+  const auto before = Tree(dir_.path() + "/db");
+  ASSERT_FALSE(fs::exists(dir_.path() + "/db/CTLDATA/Vol-LBL"));
+
+  struct Case {
+    const char* args;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"list-studies 1", 0},      {"--json list-studies 1", 0}, {"list-products", 0},
+      {"-v C list-products", 0},  {"-t CAP list-products", 0},  {"list-chars 2", 0},
+      {"list-samples 1 1", 0},    {"list-samples 1 7", 1},      {"show label", 0},
+      {"show label J", 0},        {"show header 1 3", 1},       {"show sample 1 1 1", 0},
+      {"show char 2 1", 1},       {"show companion 1 1 1", 1},  {"show product 2", 0},
+      {"-v C show product 1", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(d + c.args), c.exit_code) << c.args << "\n" << err_;
+    EXPECT_TRUE(Tree(dir_.path() + "/db") == before) << c.args << " wrote to the database";
+  }
+  EXPECT_EQ(Run(d + "list-studies 1"), 0);
+  EXPECT_EQ(std::count(out_.begin(), out_.end(), '\n'), 400);
+  EXPECT_EQ(out_.substr(0, 12), "1  samples 1");
+  EXPECT_NE(out_.find("\n2  samples 0"), std::string::npos) << out_.substr(0, 200);
+  EXPECT_EQ(Run(d + "--json show label D"), 0);
+  EXPECT_EQ(out_, "{\"volume\": \"D\", \"label\": \"" + std::string(20, ' ') + "\"}\n");
+}
+
+// add-study writes the study's records before the product's study count. A run cut off after
+// the first (a sample file with no more than its header records that no study count names) is
+// written afresh by the next run; a sample file that holds samples is refused and left alone.
+TEST_F(Tvdb, AddStudyCutOffBeforeTheStudyCountIsCompletedByTheNextRun) {
+  struct Case {
+    const char* type;
+    int leftover_bytes;  // the sample file of study 2 as a cut-off run left it
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"CTL", 0, 0}, {"CTL", 40, 0}, {"CTL", 100, 0}, {"CTL", 200, 1},
+      {"CAP", 35, 0}, {"CAP", 50, 0}, {"CAP", 70, 0}, {"CAP", 71, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string db = "db" + std::to_string(++n) + "/";  // a fresh database for each case
+    const std::string d = "-d '" + db + "' -t " + c.type + " ";
+    ASSERT_EQ(Run(d + "add-product partNo=P charCount=2 subgroupSize=1"), 0) << err_;
+    ASSERT_EQ(Run(d + "add-study 1"), 0) << err_;
+    const std::string name = dir_.path() + "/" + db + c.type + "DATA/A/" + c.type + "-1.2";
+    { std::ofstream(name, std::ios::binary) << std::string(c.leftover_bytes, 'z'); }
+
+    EXPECT_EQ(Run(d + "add-study 1 headerValue1=SECOND"), c.exit_code)
+        << c.type << " " << c.leftover_bytes << err_;
+    FileSystem files(Settings::FromValues({}));
+    const std::string dp = dir_.path() + "/" + db;
+    const ProductRecord prod = ProductLibrary::Open(files, dp, c.type, "A").Read(1);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(prod.studyCount, 2);
+      SampleFile f = SampleFile::Open(files, dp, c.type, "A", 1, 2, 2);
+      EXPECT_EQ(f.ReadHeader().headerValue1, "SECOND    ");
+      EXPECT_EQ(f.SampleCount(), 0);
+      EXPECT_EQ(f.file().Length(), SampleRecordOffset(f.layout()) * f.record_length());
+      EXPECT_EQ(Run(d + "add-sample 1 2 c1=1 c2=2"), 0) << err_;
+      EXPECT_EQ(out_, "product 1 study 2 sample 1\n");
+    } else {
+      EXPECT_EQ(prod.studyCount, 1);
+      EXPECT_EQ(ReadHost(name), std::string(c.leftover_bytes, 'z'));
+    }
+  }
+}
+
+// Damaged counts in a product record: a charCount from which no sample record length can be
+// formed is refused with a message and exit code 1 (never a crash), a charCount above 10 is taken
+// as 10, a subgroup size a sample cannot hold and a negative study count are refused where used.
+TEST_F(Tvdb, DamagedCountsAreRefusedWithAMessage) {
+  struct Case {
+    std::int16_t charCount;
+    std::int16_t subgroupSize;
+    std::int16_t studyCount;
+    const char* args;
+    int exit_code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {-3, 2, 1, "show sample 1 1 1", 1, "charCount is -3"},
+      {-3, 2, 1, "list-samples 1 1", 1, "charCount is -3"},
+      {0, 2, 1, "list-studies 1", 1, "charCount is 0"},
+      {-32768, 2, 0, "add-study 1", 1, "charCount is -32768"},
+      {-1, 2, 1, "add-sample 1 1", 1, "charCount is -1"},
+      {32767, 2, 1, "list-samples 1 1", 0, "10: \"T\" 1 2"},
+      {32767, 2, 1, "show sample 1 1 1", 0, "10: \"T\" 1 2"},
+      {2, 7, 1, "add-sample 1 1 c1=1,2,3,4,5,6,7", 1, "subgroup size 7"},
+      {2, -4, 1, "add-sample 1 1", 1, "subgroup size -4"},
+      {2, 2, -2, "add-study 1", 1, "damaged study count (-2)"},
+  };
+  const std::string d = "-d 'db/' ";
+  ASSERT_EQ(Run(d + "add-product partNo=P charCount=10 subgroupSize=2"), 0) << err_;
+  ASSERT_EQ(Run(d + "add-study 1"), 0) << err_;
+  std::string blocks;
+  for (int c = 1; c <= 10; ++c) blocks += " c" + std::to_string(c) + "=1,2";
+  ASSERT_EQ(Run(d + "add-sample 1 1" + blocks), 0) << err_;
+  const std::string dp = dir_.path() + "/db/";
+  for (const Case& c : cases) {
+    PatchProduct(dp, 1, [&](ProductRecord& r) {
+      r.charCount = c.charCount;
+      r.subgroupSize = c.subgroupSize;
+      r.studyCount = c.studyCount;
+    });
+    const auto before = Tree(dir_.path() + "/db");
+    EXPECT_EQ(Run(d + c.args), c.exit_code) << c.args << " charCount " << c.charCount << "\n" << err_;
+    const std::string& text = c.exit_code == 0 ? out_ : err_;
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.args << ": " << text.substr(0, 300);
+    if (c.exit_code != 0) {
+      EXPECT_TRUE(Tree(dir_.path() + "/db") == before) << c.args;
+    }
+  }
+}
+
+// A sample appended across the file-size limit (ulimit -f) fails like a full disk and leaves only
+// whole records; without the limit the same append succeeds.
+TEST_F(Tvdb, AppendAcrossTheFileSizeLimitLeavesWholeRecords) {
+  const std::string d = "-d 'db/' ";
+  ASSERT_EQ(Run(d + "add-product partNo=P charCount=1 subgroupSize=5"), 0) << err_;
+  ASSERT_EQ(Run(d + "add-study 1"), 0) << err_;
+  ASSERT_EQ(Run(d + "add-sample 1 1 c1=1,2,3,4,5"), 0) << err_;
+  // 54 records of 75 bytes (4050 bytes); the limit of 8 blocks of 512 bytes ends the next record
+  // 46 bytes in.
+  const std::string name = dir_.path() + "/db/CTLDATA/A/CTL-1.1";
+  std::string bytes = ReadHost(name);
+  ASSERT_EQ(bytes.size(), 150u);
+  const std::string sample = bytes.substr(75);
+  while (bytes.size() < 54 * 75) bytes += sample;
+  { std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes; }
+
+  EXPECT_EQ(Run(d + "add-sample 1 1 c1=6,7,8,9,10", "ulimit -f 8 && "), 1) << err_;
+  EXPECT_NE(err_.find("Disk full"), std::string::npos) << err_;
+  EXPECT_EQ(ReadHost(name).size(), bytes.size());
+  EXPECT_TRUE(ReadHost(name) == bytes) << "the records before the append changed";
+  ASSERT_EQ(Run(d + "add-sample 1 1 c1=6,7,8,9,10"), 0) << err_;
+  EXPECT_EQ(out_, "product 1 study 1 sample 54\n");
+  EXPECT_EQ(ReadHost(name).size(), 55u * 75);
 }
 
 }  // namespace

@@ -260,6 +260,7 @@ constexpr SchemeCase kSchemeCases[] = {
     {54, nullptr, false, false, nullptr},
     {57, "DEVICE ERROR,", true, true, "DEVICE ERROR,"},
     {58, nullptr, false, false, nullptr},
+    {59, nullptr, false, false, nullptr},
     {61, nullptr, false, false, nullptr},
     {62, nullptr, false, false, nullptr},
     {63, nullptr, false, false, nullptr},

@@ -174,6 +174,66 @@ TEST(VolumeLabel, EmptyFileGetsTenBlankRecordsAndJReadsRecordTen) {
   EXPECT_EQ(file.substr(0, 180), std::string(180, ' '));
 }
 
+// VolumeLabel under FORMPLOT's kit trap, with one write to an empty Vol-LBL failing (a device
+// error, which offers F10) and F10 retrying: whichever write failed, the retry leaves ten blank
+// records and the label of volume D is 20 blanks.
+TEST(VolumeLabel, RetryAfterAFailedWriteLeavesTenBlankRecords) {
+  for (int failing : {1, 4}) {
+    WorkDir dir;
+    dir.Write("spc/keep", "");
+    Profile pr = ColourProfile();
+    pr.DataPath = "C:\\SPC\\";
+    std::string label;
+    FormplotErrorState state;
+    int writes = 0;
+    RunResult r = dir.Run(
+        [&](Platform& p) {
+          p.files.SetFaultHook([&](FileOp op, const std::string&) {
+            return op == FileOp::kWrite && ++writes == failing ? EIO : 0;
+          });
+          TrapSlot slot;
+          ModuleTrap trap(p, pr, state, "TV-GENL");
+          slot.Install(&trap);
+          Kit kit{p, pr, &slot, [&](const char* routine) { state.RtnName = routine; }, &state};
+          SETSCR(kit);
+          label = VolumeLabel(kit, "D");
+          return 0;
+        },
+        "<F10>");
+    EXPECT_EQ(label, std::string(20, ' ')) << "write " << failing;
+    EXPECT_EQ(dir.Read("spc/CTLDATA/Vol-LBL"), std::string(200, ' ')) << "write " << failing;
+    const Snapshot* error = testkit::FindSnapshot(r, "Rtn VolumeLabel");
+    if (writes >= failing) {
+      ASSERT_NE(error, nullptr) << "write " << failing;
+      EXPECT_NE(RunResult::Row(*error, 25).find("DEVICE ERROR, <F10> CONTINUE"), std::string::npos);
+    }
+  }
+}
+
+// A Vol-LBL of three records (60 bytes, left by another program): volume D has a blank label, so
+// the top frame line runs on unbroken after "VOL: D", and the file is not rewritten.
+TEST(VolumeLabel, RecordBeyondAShortFileIsABlankLabel) {
+  WorkDir dir;
+  const std::string three = std::string(20, 'A') + std::string(20, 'B') + std::string(20, 'C');
+  dir.Write("spc/CTLDATA/Vol-LBL", three);
+  Profile pr = ColourProfile();
+  pr.DataPath = "C:\\SPC\\";
+  std::string label;
+  RunResult r = WithKit(
+      dir, "",
+      [&](Kit& kit) {
+        label = VolumeLabel(kit, "D");
+        SCRNS(kit, {"TITLE", "CTL", true, "D", label});
+        WaitKey(*kit.p.keyboard);
+      },
+      pr);
+  EXPECT_EQ(label, std::string(20, ' '));
+  EXPECT_EQ(dir.Read("spc/CTLDATA/Vol-LBL"), three);
+  ASSERT_FALSE(r.snapshots.empty());
+  const std::string top = RunResult::Row(r.snapshots.back(), 1);
+  EXPECT_NE(top.find("VOL: D \u2550\u2550"), std::string::npos) << top;
+}
+
 TEST(VolumeLabel, DataPathWithoutSeparatorIsUsedUnchanged) {
   WorkDir dir;
   Profile pr = ColourProfile();

@@ -108,10 +108,24 @@ void NoMore(const std::vector<std::string>& args, std::size_t count, const std::
 }
 
 // ---- reading what a command depends on --------------------------------------------------------
+//
+// Files are opened for reading unless the command writes them, and a file the command only reads
+// is looked for first: a missing one counts as empty and is not created.
+
+std::string LibraryName(const Context& ctx) {
+  return ProductLibraryName(ctx.dataPath, ctx.studyType, ctx.volume);
+}
+
+std::string SamplesName(const Context& ctx, int p, int s) {
+  return SampleFileName(ctx.dataPath, ctx.studyType, ctx.volume, p, s);
+}
 
 ProductRecord LoadProduct(Context& ctx, int p, bool allow_free = false) {
+  if (!ctx.files.Exists(LibraryName(ctx))) {
+    throw DatabaseError("product " + std::to_string(p) + " is not in the library (there is none)");
+  }
   ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
-  const int count = lib.RecordCount();
+  const std::int64_t count = lib.RecordCount();
   if (p > count) {
     throw DatabaseError("product " + std::to_string(p) + " is not in the library (" +
                         std::to_string(count) + " records)");
@@ -147,9 +161,14 @@ StudyRef LoadStudy(Context& ctx, const std::string& product_arg, const std::stri
   return ref;
 }
 
-SampleFile OpenSamples(Context& ctx, const StudyRef& ref) {
+// The sample file of an existing study (DatabaseError when there is none; nothing is created).
+SampleFile OpenSamples(Context& ctx, const StudyRef& ref, FileMode mode = FileMode::kRead) {
+  if (!ctx.files.Exists(SamplesName(ctx, ref.p, ref.s))) {
+    throw DatabaseError("study " + std::to_string(ref.s) + " of product " +
+                        std::to_string(ref.p) + " has no sample file");
+  }
   return SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, ref.p, ref.s,
-                          ref.product.charCount);
+                          ref.product.charCount, mode);
 }
 
 // Creates the directory DataPath names (when it ends with a separator), then the study type and
@@ -165,7 +184,8 @@ void EnsureDirectories(Context& ctx, const std::string& volume) {
 
 // The tool's own rewrite of a product record (its study count).
 void RewriteProduct(Context& ctx, int p, const ProductRecord& r) {
-  ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
+  ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume,
+                                            FileMode::kReadWrite);
   lib.file().Write(p, EncodeProductRecord(r));
 }
 
@@ -209,8 +229,10 @@ int AddProduct(Context& ctx, const std::vector<std::string>& args) {
   r.reservedC = get("reservedC", " ");
 
   EnsureDirectories(ctx, ctx.volume);
-  ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
-  const int p = lib.RecordCount() + 1;
+  ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume,
+                                            FileMode::kReadWrite);
+  if (lib.RecordCount() >= 32767) throw DatabaseError("the library holds 32767 products");
+  const int p = static_cast<int>(lib.RecordCount()) + 1;
   AppendWholeRecord(lib.file(), EncodeProductRecord(r));
   if (ctx.json) {
     std::cout << "{\"product\": " << p << "}\n";
@@ -251,9 +273,9 @@ int AddChar(Context& ctx, const std::vector<std::string>& args) {
   }
 
   const ProductRecord product = LoadProduct(ctx, p);
-  CharacteristicFile file =
-      CharacteristicFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p);
-  const int n = file.RecordCount() + 1;
+  CharacteristicFile file = CharacteristicFile::Open(ctx.files, ctx.dataPath, ctx.studyType,
+                                                     ctx.volume, p, FileMode::kReadWrite);
+  const std::int64_t n = file.RecordCount() + 1;
   if (n > product.charCount) {
     throw DatabaseError("product " + std::to_string(p) + " has all its " +
                         std::to_string(product.charCount) + " characteristics");
@@ -285,17 +307,27 @@ int AddStudy(Context& ctx, const std::vector<std::string>& args) {
   };
   ProductRecord product = LoadProduct(ctx, p);
   if (product.studyCount >= 32767) throw DatabaseError("no further study number");
-  const int s = product.studyCount + 1;
-  SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
-                                     product.charCount);
-  if (file.file().Length() != 0) {
-    throw DatabaseError("the sample file of study " + std::to_string(s) + " exists already");
+  if (product.studyCount < 0) {
+    throw DatabaseError("product " + std::to_string(p) + " has a damaged study count (" +
+                        std::to_string(product.studyCount) + ")");
   }
-  file.AppendRecord(EncodeSampleHeader({get("headerValue1"), get("headerValue2"),
-                                        get("headerValue3"), ""},
-                                       file.record_length()));
+  const int s = product.studyCount + 1;
+  // The study's records go first and the product's study count last, so the study exists only
+  // once both are written. A run cut off in between leaves a sample file that holds no more than
+  // header records and that no study count names yet: it is written afresh here. A file that
+  // holds samples belongs to someone else and is left alone.
+  SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
+                                     product.charCount, FileMode::kReadWrite);
+  const int headers = SampleRecordOffset(file.layout());
+  if (file.file().Length() > static_cast<std::int64_t>(headers) * file.record_length()) {
+    throw DatabaseError("the sample file of study " + std::to_string(s) +
+                        " exists already and holds samples");
+  }
+  file.file().Write(1, EncodeSampleHeader({get("headerValue1"), get("headerValue2"),
+                                           get("headerValue3"), ""},
+                                          file.record_length()));
   if (cap) {
-    file.AppendRecord(EncodeStudyRecord(
+    file.file().Write(2, EncodeStudyRecord(
         {get("studyDate"), get("studyTime"), get("studyComment"), ""}, file.record_length()));
   }
   file.Close();
@@ -346,9 +378,16 @@ int AddSample(Context& ctx, const std::vector<std::string>& args) {
   const int s = study.s;
   const ProductRecord& product = study.product;
   const SampleLayout layout = LayoutOf(ctx.studyType);
+  const int chars = SampleCharCount(product.charCount);
+  if (layout == SampleLayout::kControl &&
+      (product.subgroupSize < 1 || product.subgroupSize > kMaxSubgroupSize)) {
+    throw DatabaseError("product " + std::to_string(p) + " has subgroup size " +
+                        std::to_string(product.subgroupSize) + "; a sample holds 1 to " +
+                        std::to_string(kMaxSubgroupSize) + " readings");
+  }
   std::vector<std::string> known;
   if (layout == SampleLayout::kControl) known = {"date", "time", "comment"};
-  for (int c = 1; c <= product.charCount; ++c) known.push_back("c" + std::to_string(c));
+  for (int c = 1; c <= chars; ++c) known.push_back("c" + std::to_string(c));
   const auto f = ParseFields(args, 3, known);
   const int readings = layout == SampleLayout::kControl ? product.subgroupSize : 1;
 
@@ -360,18 +399,18 @@ int AddSample(Context& ctx, const std::vector<std::string>& args) {
   sample.sampleDate = get("date");
   sample.sampleTime = get("time");
   sample.sampleComment = get("comment");
-  for (int c = 1; c <= product.charCount; ++c) {
+  for (int c = 1; c <= chars; ++c) {
     const std::string key = "c" + std::to_string(c);
     sample.blocks.push_back(f.count(key) ? ParseBlock(key, f.at(key), readings)
                                          : CharBlock::Skipped());
   }
 
-  SampleFile file = OpenSamples(ctx, study);
+  SampleFile file = OpenSamples(ctx, study, FileMode::kReadWrite);
   if (file.RecordCount() < SampleRecordOffset(layout)) {
     throw DatabaseError("study " + std::to_string(s) + " has no header records");
   }
   file.AppendSample(sample, product.subgroupSize);
-  const int k = file.SampleCount();
+  const std::int64_t k = file.SampleCount();
   if (ctx.json) {
     std::cout << "{\"product\": " << p << ", \"study\": " << s << ", \"sample\": " << k << "}\n";
   } else {
@@ -384,7 +423,7 @@ int DeleteStudy(Context& ctx, const std::vector<std::string>& args) {
   NoMore(args, 3, "delete-study P S");
   const StudyRef study = LoadStudy(ctx, args[1], args[2]);
   const int s = study.s;
-  SampleFile file = OpenSamples(ctx, study);
+  SampleFile file = OpenSamples(ctx, study, FileMode::kReadWrite);
   if (file.RecordCount() < 2) {
     throw DatabaseError("study " + std::to_string(s) +
                         " has no record 2 to carry the deleted mark (no samples yet)");
@@ -414,10 +453,14 @@ int SetLabel(Context& ctx, const std::vector<std::string>& args) {
 
 int ListProducts(Context& ctx, const std::vector<std::string>& args) {
   NoMore(args, 1, "list-products");
+  if (!ctx.files.Exists(LibraryName(ctx))) {
+    std::cout << (ctx.json ? "[]\n" : "");
+    return 0;
+  }
   ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
-  const int n = lib.RecordCount();
+  const std::int64_t n = lib.RecordCount();
   if (ctx.json) std::cout << "[";
-  for (int p = 1; p <= n; ++p) {
+  for (std::int64_t p = 1; p <= n; ++p) {
     const ProductRecord r = lib.Read(p);
     if (ctx.json) {
       std::cout << (p > 1 ? ",\n " : "") << "{\"product\": " << p << ", "
@@ -438,11 +481,15 @@ int ListChars(Context& ctx, const std::vector<std::string>& args) {
   NoMore(args, 2, "list-chars P");
   const int p = ParseInt("product", args[1], 1, 32767);
   LoadProduct(ctx, p, true);
+  if (!ctx.files.Exists(CharacteristicFileName(ctx.dataPath, ctx.studyType, ctx.volume, p))) {
+    std::cout << (ctx.json ? "[]\n" : "");
+    return 0;
+  }
   CharacteristicFile file =
       CharacteristicFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p);
-  const int n = file.RecordCount();
+  const std::int64_t n = file.RecordCount();
   if (ctx.json) std::cout << "[";
-  for (int c = 1; c <= n; ++c) {
+  for (std::int64_t c = 1; c <= n; ++c) {
     const CharacteristicRecord r = file.Read(c);
     if (ctx.json) {
       std::cout << (c > 1 ? ",\n " : "") << "{\"characteristic\": " << c << ", "
@@ -465,18 +512,24 @@ int ListStudies(Context& ctx, const std::vector<std::string>& args) {
   const ProductRecord product = LoadProduct(ctx, p);
   if (ctx.json) std::cout << "[";
   for (int s = 1; s <= product.studyCount; ++s) {
-    SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
-                                       product.charCount);
-    const SampleHeader h = file.ReadHeader();
+    // A study without a sample file is listed with no samples (and its file is not created).
+    SampleHeader h;
+    std::int64_t samples = 0;
+    bool deleted = false;
+    if (ctx.files.Exists(SamplesName(ctx, p, s))) {
+      SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
+                                         product.charCount);
+      h = file.ReadHeader();
+      samples = file.SampleCount();
+      deleted = file.IsDeleted();
+    }
     if (ctx.json) {
-      std::cout << (s > 1 ? ",\n " : "") << "{\"study\": " << s
-                << ", \"samples\": " << file.SampleCount()
-                << ", \"deleted\": " << (file.IsDeleted() ? "true" : "false") << ", "
+      std::cout << (s > 1 ? ",\n " : "") << "{\"study\": " << s << ", \"samples\": " << samples
+                << ", \"deleted\": " << (deleted ? "true" : "false") << ", "
                 << Describe(h).Json().substr(1);
     } else {
-      std::cout << s << "  samples " << file.SampleCount() << (file.IsDeleted() ? "  DELETED" : "")
-                << "  " << h.headerValue1 << " " << h.headerValue2 << " " << h.headerValue3
-                << "\n";
+      std::cout << s << "  samples " << samples << (deleted ? "  DELETED" : "") << "  "
+                << h.headerValue1 << " " << h.headerValue2 << " " << h.headerValue3 << "\n";
     }
   }
   if (ctx.json) std::cout << "]\n";
@@ -488,9 +541,9 @@ int ListSamples(Context& ctx, const std::vector<std::string>& args) {
   const StudyRef study = LoadStudy(ctx, args[1], args[2]);
   const ProductRecord& product = study.product;
   SampleFile file = OpenSamples(ctx, study);
-  const int n = file.SampleCount();
+  const std::int64_t n = file.SampleCount();
   if (ctx.json) std::cout << "[";
-  for (int k = 1; k <= n; ++k) {
+  for (std::int64_t k = 1; k <= n; ++k) {
     const RecordOut o = Describe(file.ReadSample(k), file.layout(), product.subgroupSize);
     if (ctx.json) {
       std::cout << (k > 1 ? ",\n " : "") << "{\"sample\": " << k << ", " << o.Json().substr(1);
@@ -512,7 +565,7 @@ int Show(Context& ctx, const std::vector<std::string>& args) {
     if (v.size() != 1 || v[0] < 'A' || v[0] > 'J') throw UsageError("volume: A to J");
     RecordOut o;
     o.Text("volume", v);
-    o.Add(Describe(LabelRecord{VolumeLabelLookup(ctx.files, ctx.dataPath, ctx.studyType, v)}));
+    o.Add(Describe(LabelRecord{ReadVolumeLabel(ctx.files, ctx.dataPath, ctx.studyType, v)}));
     Emit(ctx, o, "volume label");
     return 0;
   }
@@ -527,9 +580,13 @@ int Show(Context& ctx, const std::vector<std::string>& args) {
     const int p = num(2, "product");
     const int c = num(3, "characteristic");
     LoadProduct(ctx, p, true);
-    CharacteristicFile file =
-        CharacteristicFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p);
-    if (c > file.RecordCount()) {
+    const bool present =
+        ctx.files.Exists(CharacteristicFileName(ctx.dataPath, ctx.studyType, ctx.volume, p));
+    CharacteristicFile file;
+    if (present) {
+      file = CharacteristicFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p);
+    }
+    if (!present || c > file.RecordCount()) {
       throw DatabaseError("product " + std::to_string(p) + " has no characteristic " +
                           std::to_string(c));
     }
@@ -548,14 +605,14 @@ int Show(Context& ctx, const std::vector<std::string>& args) {
                               std::to_string(s);
     if (kind == "companion") {
       const int k = num(4, "record");
-      RandomFile file = ctx.files.OpenRandom(
-          CompanionFileName(ctx.dataPath, ctx.studyType, ctx.volume, p, s), kCompanionRecordLength);
+      const std::string name = CompanionFileName(ctx.dataPath, ctx.studyType, ctx.volume, p, s);
+      if (!ctx.files.Exists(name)) throw DatabaseError("no companion record " + std::to_string(k));
+      RandomFile file = ctx.files.OpenRandom(name, kCompanionRecordLength, FileMode::kRead);
       if (k > file.RecordCount()) throw DatabaseError("no companion record " + std::to_string(k));
       Emit(ctx, Describe(DecodeCompanionRecord(file.Read(k))), title + " record " + args[4]);
       return 0;
     }
-    SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
-                                       product.charCount);
+    SampleFile file = OpenSamples(ctx, {p, s, product});
     if (kind == "header") {
       Emit(ctx, Describe(file.ReadHeader()), title);
     } else if (kind == "study") {

@@ -136,10 +136,10 @@ class DemoWriter {
   int Product(const std::string& type, ProductRecord r, const std::vector<CharSpec>& chars) {
     r.recordType = r.recordType.empty() ? type : r.recordType;
     r.charCount = static_cast<std::int16_t>(chars.size());
-    ProductLibrary lib = ProductLibrary::Open(files_, dataPath_, type, "A");
+    ProductLibrary lib = ProductLibrary::Open(files_, dataPath_, type, "A", FileMode::kReadWrite);
     const int p = lib.RecordCount() + 1;
     AppendWholeRecord(lib.file(), EncodeProductRecord(r));
-    CharacteristicFile cf = CharacteristicFile::Open(files_, dataPath_, type, "A", p);
+    CharacteristicFile cf = CharacteristicFile::Open(files_, dataPath_, type, "A", p, FileMode::kReadWrite);
     for (const CharSpec& c : chars) AppendWholeRecord(cf.file(), EncodeCharacteristicRecord(c.record));
     return p;
   }
@@ -147,7 +147,7 @@ class DemoWriter {
   void FreeSlot(const std::string& type) {
     ProductRecord r;
     r.recordType = "DLT";
-    ProductLibrary lib = ProductLibrary::Open(files_, dataPath_, type, "A");
+    ProductLibrary lib = ProductLibrary::Open(files_, dataPath_, type, "A", FileMode::kReadWrite);
     AppendWholeRecord(lib.file(), EncodeProductRecord(r));
   }
 
@@ -156,11 +156,12 @@ class DemoWriter {
             const SampleHeader& header, Calendar calendar, int count,
             const std::function<char(int k, int c)>& flag = {},
             const std::function<std::string(int k)>& comment = {}) {
-    ProductLibrary lib = ProductLibrary::Open(files_, dataPath_, type, "A");
+    ProductLibrary lib = ProductLibrary::Open(files_, dataPath_, type, "A", FileMode::kReadWrite);
     ProductRecord product = lib.Read(p);
     const int s = product.studyCount + 1;
     const int n = product.subgroupSize;
-    SampleFile file = SampleFile::Open(files_, dataPath_, type, "A", p, s, product.charCount);
+    SampleFile file = SampleFile::Open(files_, dataPath_, type, "A", p, s, product.charCount,
+                                       FileMode::kReadWrite);
     file.AppendRecord(EncodeSampleHeader(header, file.record_length()));
     const bool cap = file.layout() == SampleLayout::kCapability;
     if (cap) {
@@ -203,7 +204,7 @@ class DemoWriter {
   }
 
   void MarkDeleted(const std::string& type, int p, int s, int charCount) {
-    SampleFile file = SampleFile::Open(files_, dataPath_, type, "A", p, s, charCount);
+    SampleFile file = SampleFile::Open(files_, dataPath_, type, "A", p, s, charCount, FileMode::kReadWrite);
     std::string record = file.ReadRecord(2);
     record.replace(0, 3, "DLT");
     file.file().Write(2, record);
