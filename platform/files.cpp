@@ -444,6 +444,9 @@ RandomFile FileSystem::OpenRandom(std::string_view name, int record_length, File
   std::string path = Resolve(name);
   if (mode == FileMode::kReadWrite) CheckFault(&fault_, FileOp::kOpenForWriting, path);
   CheckFault(&fault_, FileOp::kOpen, path);
+  // Opening creates a missing file, in either mode: a hook sees that as a creation too.
+  if (fault_ && ::access(path.c_str(), F_OK) != 0 && errno == ENOENT)
+    CheckFault(&fault_, FileOp::kCreate, path);
   RandomFile f;
   f.fd_ = OpenRegularFile(path, (mode == FileMode::kRead ? O_RDONLY : O_RDWR) | O_CREAT, 0644);
   f.record_length_ = record_length < 1 ? 1 : record_length;

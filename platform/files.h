@@ -18,8 +18,9 @@
 namespace tv {
 
 /// The file operations, as seen by a fault hook. Every open is kOpen; a random-access file opened
-/// for writing is also kOpenForWriting first (a hook failing it, with kCreate, kMakeDir, kWrite,
-/// kTruncate and kRemove, plays a write-protected disk).
+/// for writing is also kOpenForWriting first, and one opened while missing (so created) is also
+/// kCreate (a hook failing kOpenForWriting, kCreate, kMakeDir, kWrite, kTruncate and kRemove
+/// plays a write-protected disk).
 enum class FileOp { kOpen, kRead, kWrite, kTruncate, kMakeDir, kRemove, kCreate, kOpenForWriting };
 
 /// A test hook: called before each operation; a non-zero return is taken as the errno with which

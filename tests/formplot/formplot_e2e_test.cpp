@@ -2,14 +2,18 @@
 // runs over a small database, and the return to SPCHUB. Every chart RZ is asked to print is kept,
 // so a test reads which product and characteristic it shows and with which limits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "formplot/formplot.h"
 #include "formplot/tv_rept.h"
+#include "foundation/format.h"
 #include "tests/formplot/plot_labels.h"
 #include "tests/testkit/database_fixture.h"
 
@@ -38,7 +42,10 @@ class FormplotRun : public ::testing::Test {
     auto programs = std::make_shared<CapturingPrograms>(dir.path());
     programs->failures = rz_failures;
     Outcome o;
-    o.run = dir.Run(formplot::Run, keys, {}, [&](Platform& p) { p.programs = programs.get(); });
+    o.run = dir.Run(formplot::Run, keys, {}, [&](Platform& p) {
+      p.programs = programs.get();
+      if (fault_hook) p.files.SetFaultHook(fault_hook);
+    });
     o.plots = programs->plots;
     for (const std::string& plot : programs->plots) o.charts.push_back(ChartName(plot));
     o.starts = programs->starts;
@@ -50,6 +57,7 @@ class FormplotRun : public ::testing::Test {
 
   testkit::WorkDir dir;
   int rz_failures = 0;
+  FaultHook fault_hook;
 };
 
 TEST_F(FormplotRun, StartUpShowsTheProductScreenAndF2ReturnsToSpchub) {
@@ -328,6 +336,65 @@ TEST_F(FormplotRun, FailedRzShowsTheDeviceErrorAndF10RetriesThePrint) {
   EXPECT_NE(row.find("Mod TV-PLOT Rtn PRINTAPLOT"), std::string::npos);
   EXPECT_EQ(o.charts.size(), 2u) << "the print ran again after F10";
   EXPECT_FALSE(dir.Exists("PLOT.PLT"));
+}
+
+// A database that may only be read (shared read-only, a write-protected copy): below CTLDATA every
+// write, and every file or folder that would be made, fails as on a write-protected disk; a
+// folder that exists is found as it is. With Vol-LBL holding its records FORMPLOT charts from it.
+// A volume without a library, which opening must create, is error 70 with F10; once the
+// protection is lifted, F10 goes on.
+TEST_F(FormplotRun, ReadOnlyDatabaseChartsAndAMissingLibraryIsWriteProtect) {
+  const std::string database = dir.path() + "/CTLDATA";
+  bool protect = true;
+  int refused = 0;
+  fault_hook = [&](FileOp op, const std::string& path) {
+    if (!protect || path.compare(0, database.size(), database) != 0) return 0;
+    const bool exists = ::access(path.c_str(), F_OK) == 0;
+    if (op == FileOp::kOpen || op == FileOp::kRead || (op == FileOp::kMakeDir && exists)) return 0;
+    ++refused;
+    return EROFS;
+  };
+  struct Case {
+    const char* what;
+    bool library;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"library present", true, "1<Enter><F4>"},
+      {"library missing", false, "<F10>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(database);
+    if (c.library) testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT")});
+    dir.Write("CTLDATA/Vol-LBL", PadRight("PLANT 1", 20) + std::string(180, ' '));
+    protect = true;
+    refused = 0;
+    if (!c.library) {
+      // The library's creation fails; the protection is lifted while the error line is shown.
+      fault_hook = [&, inner = fault_hook](FileOp op, const std::string& path) {
+        const int e = inner(op, path);
+        if (e != 0 && op == FileOp::kCreate) protect = false;
+        return e;
+      };
+    }
+    Outcome o = Run(std::string(c.keys) + Leave());
+    EXPECT_EQ(o.run.exit_code, 0);
+    const Snapshot* error = testkit::FindSnapshot(o.run, "DISK WRITE PROTECT");
+    if (c.library) {
+      EXPECT_EQ(error, nullptr) << "a database that is only read was written";
+      EXPECT_EQ(refused, 0);
+      EXPECT_EQ(o.charts, std::vector<std::string>{"SHAFT/DIA"});
+    } else {
+      ASSERT_NE(error, nullptr);
+      const std::string row = testkit::RunResult::Row(*error, 25);
+      EXPECT_EQ(row.rfind("DISK WRITE PROTECT, <F10> CONTINUE, <esc> QUIT TMod TV=SPRT Rtn PartSel", 0), 0u)
+          << row;
+      EXPECT_TRUE(dir.Exists("CTLDATA/CTL-LIB.A")) << "the retry creates the library";
+      EXPECT_NE(testkit::FindSnapshot(o.run, "PRODUCT SELECTION"), nullptr);
+    }
+    EXPECT_EQ(testkit::ReadHostFile(database + "/Vol-LBL").substr(0, 7), "PLANT 1");
+  }
 }
 
 TEST_F(FormplotRun, MissingSetupFileIsTheSetupError) {

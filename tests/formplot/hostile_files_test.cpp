@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -94,6 +98,35 @@ TEST(FormplotHostileFiles, PlotFileLinkIsReplacedNotWrittenThrough) {
   ASSERT_EQ(programs->plots.size(), 1u);
   EXPECT_EQ(testing::ChartName(programs->plots[0]), "SHAFT/DIA");
   EXPECT_EQ(dir.Read("precious.txt"), "KEEP");
+}
+
+// FORMPLOT itself (the program file, as a user starts it) under a file-size limit (ulimit -f)
+// smaller than a chart: the write of PLOT.PLT fails like a full disk, error 61 on the error line,
+// and the program ends by its error scheme instead of the limit's signal ending it part way.
+TEST(FormplotHostileFiles, PlotFileBeyondTheFileSizeLimitIsError61) {
+  const char* bin = std::getenv("TV_BINARY_DIR");
+  const std::string program = std::string(bin != nullptr ? bin : TV_BINARY_DIR) + "/formplot/FORMPLOT";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << "FORMPLOT is not built: " << program;
+  testkit::WorkDir dir;
+  testkit::WriteStandardSetup(dir);
+  testkit::WriteVolume(dir, "A", {testkit::SimpleProduct("SHAFT")});
+  dir.Write("keys.txt", "1<Enter><F4><Esc>");
+  // 16 blocks of 512 bytes: room for the snapshots, not for a chart.
+  const std::string cmd = "cd '" + dir.path() + "' && ulimit -f 16 && TOLVANE_HEADLESS=1 " +
+                          "TOLVANE_KEYS=keys.txt TOLVANE_SNAPSHOTS=snapshots " +
+                          "TOLVANE_RECORD_STARTS=starts.log '" + program + "' >out.txt 2>err.txt";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << status;
+  EXPECT_EQ(WEXITSTATUS(status), kExitError) << dir.Read("err.txt");
+  std::string last;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/snapshots")) {
+    if (e.path().extension() == ".txt") last = std::max(last, e.path().filename().string());
+  }
+  ASSERT_FALSE(last.empty());
+  const std::string text = dir.Read("snapshots/" + last);
+  const std::size_t row25 = text.find("System error 61 occured,    <esc> Quit to DOS");
+  ASSERT_NE(row25, std::string::npos) << text;
+  EXPECT_NE(text.find("Mod TV-PLOT", row25), std::string::npos) << text;
 }
 
 // A setup file that is not a file, too large, or with an over-long value is the setup message.

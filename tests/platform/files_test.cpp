@@ -259,6 +259,22 @@ TEST_F(FilesTest, ReadModeNeverAsksForWriteAccess) {
   RandomFile created = files.OpenRandom("C:\\NEW.BIN", 10, FileMode::kRead);
   EXPECT_TRUE(dir.Exists("NEW.BIN"));
   EXPECT_EQ(created.Length(), 0);
+
+  // On a disk that refuses new files too, the missing file fails with 70 in either mode and is
+  // not made, while the existing one still opens for reading.
+  files.SetFaultHook([](FileOp op, const std::string&) {
+    return op == FileOp::kOpenForWriting || op == FileOp::kCreate ? EROFS : 0;
+  });
+  for (FileMode mode : {FileMode::kRead, FileMode::kReadWrite}) {
+    try {
+      files.OpenRandom("C:\\OTHER.BIN", 10, mode);
+      ADD_FAILURE() << "created on a write-protected disk";
+    } catch (const SystemError& e) {
+      EXPECT_EQ(e.number(), err::kPermissionDenied);
+    }
+  }
+  EXPECT_FALSE(dir.Exists("OTHER.BIN"));
+  EXPECT_EQ(files.OpenRandom("C:\\DATA.BIN", 10, FileMode::kRead).Read(1), "0123456789");
 }
 
 // Record numbers are 64-bit; one whose byte offset no file can hold is a bad record number.
