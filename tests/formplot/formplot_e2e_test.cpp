@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -322,6 +323,71 @@ TEST_F(FormplotRun, DataBeyondTheWorkingArraysIsBoundedOrSkippedWithANote) {
   std::vector<std::string> want = {"LONG/DIA", "LONG/DIA", "LONG/DIA"};
   for (int c = 1; c <= 10; ++c) want.push_back("TWELVE/C" + std::to_string(c));
   EXPECT_EQ(o.charts, want);
+}
+
+// A damaged charCount in the product record: 0 or below forms no sample record length and stops
+// the run with error 59 on the error line; above 10 it is cut to 10, and the run charts.
+TEST_F(FormplotRun, DamagedCharCountIsError59OrCutToTen) {
+  struct Case {
+    int charCount;
+    bool refused;
+  };
+  for (const Case& c : {Case{-3, true}, Case{0, true}, Case{-32768, true}, Case{32767, false}}) {
+    SCOPED_TRACE(c.charCount);
+    TestProduct p = SimpleProduct("SHAFT");
+    if (c.charCount >= 0) p.charCountOverride = c.charCount;
+    testkit::WriteVolume(dir, "A", {p});
+    if (c.charCount < 0) {  // as a damaged library holds it
+      std::string library = dir.Read("CTLDATA/CTL-LIB.A");
+      ProductRecord r = DecodeProductRecord(library.substr(0, kProductRecordLength));
+      r.charCount = static_cast<std::int16_t>(c.charCount);
+      library.replace(0, kProductRecordLength, EncodeProductRecord(r));
+      dir.Write("CTLDATA/CTL-LIB.A", library);
+    }
+    Outcome o = Run("1<Enter><F4>" + std::string(c.refused ? "<Esc>" : "") + Leave());
+    const Snapshot* error = testkit::FindSnapshot(o.run, "System error 59 occured");
+    if (c.refused) {
+      ASSERT_NE(error, nullptr);
+      const std::string row = testkit::RunResult::Row(*error, 25);
+      EXPECT_EQ(row.rfind("System error 59 occured,    <esc> Quit to DOS", 0), 0u) << row;
+      EXPECT_NE(row.find("Mod TV-REPT"), std::string::npos) << row;
+      EXPECT_EQ(o.run.exit_code, kExitError);
+      EXPECT_TRUE(o.charts.empty());
+    } else {
+      EXPECT_EQ(error, nullptr);
+      EXPECT_EQ(o.run.exit_code, 0);
+      EXPECT_EQ(o.charts, std::vector<std::string>{"SHAFT/DIA"});
+    }
+  }
+}
+
+// Record counts are 64-bit: a sample file of more than 2^31 records (sparse, with its last five
+// samples written) charts those samples like the same five in a short file.
+TEST_F(FormplotRun, SampleFileBeyond2To31RecordsChartsItsLastSamples) {
+  TestProduct p = SimpleProduct("SHAFT");
+  p.historyWindow = 5;
+  testkit::WriteVolume(dir, "A", {p});
+  Outcome short_file = Run("1<Enter><F4>" + Leave());
+  ASSERT_EQ(short_file.charts, std::vector<std::string>{"SHAFT/DIA"});
+
+  const std::string name = dir.path() + "/CTLDATA/A/CTL-1.1";
+  const std::string bytes = testkit::ReadHostFile(name);
+  const std::size_t length = 75;  // one characteristic
+  ASSERT_EQ(bytes.size(), 6 * length);
+  const std::int64_t records = (std::int64_t{1} << 31) + 6;
+  std::error_code ec;
+  std::filesystem::resize_file(name, static_cast<std::uintmax_t>(records) * length, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of " << records << " records here: " << ec.message();
+  {
+    std::fstream f(name, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>((records - 5) * static_cast<std::int64_t>(length)));
+    f.write(bytes.data() + length, static_cast<std::streamsize>(5 * length));
+    ASSERT_TRUE(f.good());
+  }
+  Outcome huge_file = Run("1<Enter><F4>" + Leave());
+  EXPECT_EQ(huge_file.run.exit_code, 0);
+  ASSERT_EQ(huge_file.charts, std::vector<std::string>{"SHAFT/DIA"});
+  EXPECT_TRUE(huge_file.plots[0] == short_file.plots[0]) << "the chart differs";
 }
 
 TEST_F(FormplotRun, FailedRzShowsTheDeviceErrorAndF10RetriesThePrint) {
