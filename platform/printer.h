@@ -1,24 +1,49 @@
-// The printer service: a character stream (tabs, form feed 12 and byte 18 pass through), and the
-// print-screen service that sends the current screen to the printer (text screens as lines,
-// graphics screens as a PNG). Output goes to files in the printer directory of the settings and,
-// when a printer command is set, each finished file is handed to that command.
+// The printer service: a character stream of 80 columns with its print position, the column tab,
+// the control characters 12 (form feed) and 18, and the print-screen service that sends the
+// current screen to the printer. Each print job, everything from one form feed to the next, is
+// composed into a PDF document a user can keep; with a printer command set, that document is what
+// the command receives. The print position and the job still open live in files of the printer
+// directory, so a job goes on across program starts until its form feed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/print_head.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
 
 namespace tv {
 
+/// The printer operations, as seen by a fault hook.
+enum class PrintOp {
+  kWrite,     ///< characters of the stream (Write, Tab)
+  kHardCopy,  ///< a screen hard copy (PrintScreen)
+  kHandOver,  ///< a finished document going to the printer (the form feed, PrintFile)
+};
+
+/// A test hook, asked before each printer operation: a non-zero return is the error number with
+/// which the operation fails before it does anything (err::kDeviceFault for a printer off line,
+/// err::kOutOfPaper).
+using PrinterFaultHook = std::function<int(PrintOp op)>;
+
 class Printer {
  public:
   virtual ~Printer() = default;
-  /// Sends bytes to the printer; raises SystemError (device fault 25, out of paper 27) on failure.
+  /// Sends bytes to the printer. A form feed ends the print job: its document is made and handed
+  /// to the printer. Raises SystemError (device fault 25, out of paper 27) on failure; a failed
+  /// Write leaves the open job as it was.
   virtual void Write(std::string_view bytes) = 0;
-  /// Sends the current screen to the printer.
+  /// Tab to column c: blanks up to c when the print position is left of c, nothing when it is at
+  /// c, a line end and then blanks up to c when it is right of c.
+  virtual void Tab(int column) = 0;
+  /// The print position: the column (1 .. 81) the next character prints at, worked out from the
+  /// bytes sent since the last line end or form feed, whichever program sent them.
+  virtual int column() = 0;
+  /// Sends the current screen to the printer: a text screen as its 25 lines, a graphics screen as
+  /// a picture; both start on a line of their own.
   virtual void PrintScreen(const Screen& screen) = 0;
   /// Hands a finished page file (PNG, PDF) to the printer; used by the print utilities.
   virtual void PrintFile(const std::string& host_path) = 0;
@@ -27,14 +52,34 @@ class Printer {
   virtual std::string NextFileName(const std::string& prefix, const std::string& extension) = 0;
   /// The host path of a named file in the printer directory (the directory is made when missing).
   virtual std::string FilePath(const std::string& name) = 0;
+
+  /// Installs a fault hook (tests); an empty function removes it.
+  void SetFaultHook(PrinterFaultHook hook) { fault_ = std::move(hook); }
+
+ protected:
+  /// Raises the hook's error for the operation, if it gives one.
+  void CheckFault(PrintOp op) const;
+
+ private:
+  PrinterFaultHook fault_;
 };
 
-/// The printer of the settings: "printer_dir" (default "PRINT"), "printer_command".
+/// The printer of the settings: "printer_dir" (default "PRINT"), "printer_command", "paper".
+///
+/// Its files in the printer directory:
+///   PRINTER.TXT      every character sent, as the printer prints it (line continuations and
+///                    tab blanks included), appended
+///   OPENJOB.DAT      the print job still open: its characters and hard copies since the last
+///                    form feed, appended record by record
+///   JOB-NNNN.pdf     the document of each finished print job
+///   SCREEN-NNNN.png  the picture of each graphics screen hard copy, as the screen showed it
 class SpoolPrinter : public Printer {
  public:
-  /// Prints to the printer directory and command of the settings.
+  /// Prints to the printer directory, command and paper of the settings.
   explicit SpoolPrinter(const Settings& settings);
   void Write(std::string_view bytes) override;
+  void Tab(int column) override;
+  int column() override;
   void PrintScreen(const Screen& screen) override;
   void PrintFile(const std::string& host_path) override;
   std::string NextFileName(const std::string& prefix, const std::string& extension) override;
@@ -42,10 +87,33 @@ class SpoolPrinter : public Printer {
 
   /// The stream file that Write appends to.
   std::string stream_path() const;
+  /// The file of the open print job.
+  std::string job_path() const;
+
+  /// The largest open job; a job that would grow past it is finished first, as by a form feed.
+  static constexpr std::size_t kMaxJobBytes = 32u << 20;
 
  private:
+  struct JobFileId {
+    unsigned long long device = 0, inode = 0;
+    long long size = -1;
+    long long modified_ns = 0;
+    bool operator==(const JobFileId&) const = default;
+  };
+  void EnsureDir() const;
+  void SyncHead();
+  void Remember();
+  void AppendLog(std::string_view bytes);
+  void AppendRecord(char kind, std::string_view payload);
+  void FinishJob();
+  void WriteStream(std::string_view bytes);
+
   std::string dir_;
   std::string command_;
+  std::string paper_;
+  PrintHead head_;         // the print position after the open job
+  JobFileId known_;        // the job file head_ was worked out from
+  long long job_size_ = 0;  // bytes of the job file that hold whole records
 };
 
 /// Renders the text of a screen as 25 lines of UTF-8 (the text layer in graphics modes).
@@ -53,5 +121,7 @@ std::string ScreenTextUtf8(const Screen& screen);
 /// Renders a screen to a PNG file: graphics modes as their pixels, text mode with the 8 x 16 font
 /// in its colours. Raises SystemError on a write failure.
 void WriteScreenPng(const Screen& screen, const std::string& host_path);
+/// The PNG of a screen as WriteScreenPng writes it.
+std::string ScreenPngBytes(const Screen& screen);
 
 }  // namespace tv

@@ -58,4 +58,10 @@ void WriteScreenPng(const Screen& screen, const std::string& host_path) {
   WritePng(screen.graphics() ? GraphicsImage(screen.canvas()) : TextImage(screen), host_path);
 }
 
+std::string ScreenPngBytes(const Screen& screen) {
+  const std::vector<std::uint8_t> png =
+      EncodePng(screen.graphics() ? GraphicsImage(screen.canvas()) : TextImage(screen));
+  return std::string(png.begin(), png.end());
+}
+
 }  // namespace tv

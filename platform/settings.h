@@ -34,8 +34,9 @@ class Settings {
   //   record_starts    file that records program starts instead of performing them
   //   date             fixed date "MM-DD-YYYY[ HH:MM[:SS]]" instead of the machine's clock
   //   printer_dir      where printed output is written, default "PRINT"
-  //   printer_command  command (argument vector, split at blanks) each finished print file is
-  //                    handed to, for example "lp"
+  //   printer_command  command (argument vector, split at blanks) each finished print file (the
+  //                    PDF of a print job, a chart page) is handed to, for example "lp"
+  //   paper            a4 or letter: the paper of print jobs and chart pages
   //   serial_device    device file for COM1, default "/dev/ttyS0"
   //   serial_timeout_ms  how long the serial port waits for each answer and each write, default
   //                    10000

@@ -1,0 +1,297 @@
+#include "platform/print_document.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "platform/cp437.h"
+#include "platform/print_head.h"
+#include "platform/system_error.h"
+
+namespace tv {
+namespace {
+
+constexpr PaperSize kPapers[] = {{"a4", 595.276, 841.890}, {"letter", 612, 792}};
+constexpr double kMarginPt = 36;
+constexpr double kDisplayAspect = 3.0 / 4.0;  // height : width of the screen the picture showed
+constexpr const char* kFontFamily = "monospace";
+
+[[noreturn]] void DocumentFault(const std::string& what) {
+  throw SystemError(err::kDeviceFault, "Device fault: print job document: " + what);
+}
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
+struct FdSink {
+  int fd;
+  int error = 0;
+};
+
+cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<FdSink*>(closure);
+  while (length > 0) {
+    const ssize_t n = ::write(sink->fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      sink->error = n < 0 ? errno : ENOSPC;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    data += n;
+    length -= static_cast<unsigned int>(n);
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct PngSource {
+  std::string_view bytes;
+  std::size_t at = 0;
+};
+
+cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) {
+  auto* src = static_cast<PngSource*>(closure);
+  if (src->bytes.size() - src->at < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, src->bytes.data() + src->at, length);
+  src->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The hard copy as it goes on paper: every lit pixel of the screen black, every dark one white.
+Surface InkImage(std::string_view png) {
+  PngSource src{png};
+  Surface image(cairo_image_surface_create_from_png_stream(ReadPng, &src));
+  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("a hard copy is not a PNG");
+  const int width = cairo_image_surface_get_width(image.get());
+  const int height = cairo_image_surface_get_height(image.get());
+  Surface ink(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  if (cairo_surface_status(ink.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("no memory for a hard copy");
+  // Painted onto black first, so that a transparent pixel counts as dark.
+  Context cr(cairo_create(ink.get()));
+  cairo_set_source_rgb(cr.get(), 0, 0, 0);
+  cairo_paint(cr.get());
+  cairo_set_source_surface(cr.get(), image.get(), 0, 0);
+  cairo_paint(cr.get());
+  cr.reset();
+  cairo_surface_flush(ink.get());
+  unsigned char* data = cairo_image_surface_get_data(ink.get());
+  const int stride = cairo_image_surface_get_stride(ink.get());
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = row[x];
+      const int luma = (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
+      row[x] = luma > 127 ? 0x000000u : 0xFFFFFFu;
+    }
+  }
+  cairo_surface_mark_dirty(ink.get());
+  return ink;
+}
+
+// Lays the pieces out on sheets: the current line's characters by column, the line on the sheet.
+class Composer {
+ public:
+  Composer(cairo_t* cr, const PaperSize& paper) : cr_(cr) {
+    text_width_ = paper.width_pt - 2 * kMarginPt;
+    pitch_ = (paper.height_pt - 2 * kMarginPt) / kPrintLinesPerSheet;
+    advance_ = text_width_ / PrintHead::kColumns;
+    cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr_, 10);
+    cairo_text_extents_t m{};
+    cairo_text_extents(cr_, "M", &m);
+    const double size = m.x_advance > 0 ? 10 * advance_ / m.x_advance : pitch_;
+    cairo_set_font_size(cr_, std::min(size, pitch_));
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+  }
+
+  void Text(std::string_view bytes) {
+    for (unsigned char b : bytes) {
+      const PrintStep step = head_.Feed(b);
+      if (step.continues_line) EndLine();
+      if (step.kind == PrintByte::kCharacter) {
+        if (line_.size() < static_cast<std::size_t>(step.column)) line_.resize(step.column, ' ');
+        line_[static_cast<std::size_t>(step.column - 1)] = static_cast<char>(b);
+      } else if (step.ends_line) {
+        EndLine();
+      }
+    }
+  }
+
+  void HardCopy(std::string_view png) {
+    if (head_.column() > 1 || !line_.empty()) EndLine();
+    head_.Reset();
+    Surface image = InkImage(png);
+    const double height = text_width_ * kDisplayAspect;
+    const int lines = static_cast<int>(height / pitch_ + 0.999);
+    NextSheetWhileBeyond();
+    if (line_no_ > 0 && line_no_ + lines > kPrintLinesPerSheet) NewSheet();
+    const double w = cairo_image_surface_get_width(image.get());
+    const double h = cairo_image_surface_get_height(image.get());
+    cairo_save(cr_);
+    cairo_translate(cr_, kMarginPt, kMarginPt + line_no_ * pitch_);
+    cairo_scale(cr_, text_width_ / w, height / h);
+    cairo_set_source_surface(cr_, image.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    line_no_ += lines;
+  }
+
+  void Finish() {
+    if (!line_.empty()) EndLine();
+  }
+
+ private:
+  void EndLine() {
+    const std::size_t end = line_.find_last_not_of(' ');
+    if (end != std::string::npos) {
+      NextSheetWhileBeyond();
+      cairo_move_to(cr_, kMarginPt, kMarginPt + line_no_ * pitch_ + 0.78 * pitch_);
+      cairo_show_text(cr_, Cp437ToUtf8(line_.substr(0, end + 1)).c_str());
+    }
+    line_.clear();
+    ++line_no_;
+  }
+
+  void NextSheetWhileBeyond() {
+    while (line_no_ >= kPrintLinesPerSheet) {
+      cairo_show_page(cr_);
+      line_no_ -= kPrintLinesPerSheet;
+    }
+  }
+
+  void NewSheet() {
+    cairo_show_page(cr_);
+    line_no_ = 0;
+  }
+
+  cairo_t* cr_;
+  PrintHead head_;
+  std::string line_;
+  int line_no_ = 0;  // the line on the current sheet, from 0
+  double text_width_ = 0;
+  double pitch_ = 0;
+  double advance_ = 0;
+};
+
+}  // namespace
+
+const PaperSize& PaperByName(std::string_view name) {
+  for (const PaperSize& p : kPapers) {
+    if (name.size() == p.name.size() &&
+        std::equal(name.begin(), name.end(), p.name.begin(),
+                   [](char a, char b) { return (a | 0x20) == b; }))
+      return p;
+  }
+  return kPapers[0];
+}
+
+bool PrintsAnything(const std::vector<PrintJobPiece>& pieces) {
+  for (const PrintJobPiece& piece : pieces) {
+    if (piece.kind == PrintJobPiece::Kind::kHardCopy) return true;
+    for (unsigned char b : piece.bytes)
+      if (b != ' ' && ClassifyPrintByte(b) == PrintByte::kCharacter) return true;
+  }
+  return false;
+}
+
+void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize& paper, int fd) {
+  FdSink sink{fd};
+  Surface surface(cairo_pdf_surface_create_for_stream(WriteToFd, &sink, paper.width_pt, paper.height_pt));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("cannot be started");
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Print job");
+  {
+    Context cr(cairo_create(surface.get()));
+    Composer composer(cr.get(), paper);
+    for (const PrintJobPiece& piece : pieces) {
+      if (piece.kind == PrintJobPiece::Kind::kHardCopy)
+        composer.HardCopy(piece.bytes);
+      else
+        composer.Text(piece.bytes);
+    }
+    composer.Finish();
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+      DocumentFault(cairo_status_to_string(cairo_status(cr.get())));
+  }
+  cairo_surface_finish(surface.get());
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    DocumentFault(sink.error != 0 ? std::strerror(sink.error)
+                                  : cairo_status_to_string(cairo_surface_status(surface.get())));
+}
+
+}  // namespace tv
+
+namespace tv {
+
+std::string PrintJobRecord(const PrintJobPiece& piece) {
+  std::string r(1, piece.kind == PrintJobPiece::Kind::kHardCopy ? 'H' : 'T');
+  r += std::to_string(piece.bytes.size());
+  r += ':';
+  r += piece.bytes;
+  r += '\n';
+  return r;
+}
+
+ParsedPrintJob ParsePrintJob(std::string_view content) {
+  ParsedPrintJob job;
+  if (content.size() < kPrintJobHeader.size()) {
+    job.damaged = content != kPrintJobHeader.substr(0, content.size());
+    return job;
+  }
+  if (content.substr(0, kPrintJobHeader.size()) != kPrintJobHeader) {
+    job.damaged = true;
+    return job;
+  }
+  std::size_t at = kPrintJobHeader.size();
+  job.whole_bytes = at;
+  while (at < content.size()) {
+    PrintJobPiece piece;
+    const char kind = content[at];
+    if (kind == 'H') {
+      piece.kind = PrintJobPiece::Kind::kHardCopy;
+    } else if (kind != 'T') {
+      job.damaged = true;
+      return job;
+    }
+    std::size_t p = at + 1;
+    std::size_t length = 0;
+    int digits = 0;
+    while (p < content.size() && content[p] >= '0' && content[p] <= '9') {
+      if (++digits > 12) {
+        job.damaged = true;
+        return job;
+      }
+      length = length * 10 + static_cast<std::size_t>(content[p] - '0');
+      ++p;
+    }
+    if (p == content.size()) return job;  // cut short in its length
+    if (digits == 0 || content[p] != ':') {
+      job.damaged = true;
+      return job;
+    }
+    ++p;
+    if (content.size() - p < length + 1) return job;  // cut short in its bytes
+    if (content[p + length] != '\n') {
+      job.damaged = true;
+      return job;
+    }
+    piece.bytes.assign(content.substr(p, length));
+    job.pieces.push_back(std::move(piece));
+    at = p + length + 1;
+    job.whole_bytes = at;
+  }
+  return job;
+}
+
+}  // namespace tv
