@@ -14,6 +14,21 @@
 #include "platform/print_head.h"
 #include "platform/system_error.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef TV_ADDRESS_SANITIZER
+// fontconfig, which cairo asks for the monospaced font, keeps its configuration until the process
+// ends and never frees it; the leak checker of the sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace tv {
 namespace {
 

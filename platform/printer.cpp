@@ -44,6 +44,14 @@ std::vector<std::string> SplitBlanks(const std::string& s) {
   return out;
 }
 
+// Hands a finished file to the printer command, when one is set; false when the command fails.
+bool RunCommand(const std::string& command, const std::string& host_path) {
+  if (command.empty()) return true;
+  std::vector<std::string> args = SplitBlanks(command);
+  args.push_back(host_path);
+  return RunTool(args) == 0;
+}
+
 std::string Numbered(const std::string& dir, const std::string& prefix, int n, const std::string& extension) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "-%04d", n);
@@ -282,13 +290,9 @@ void SpoolPrinter::FinishJob() {
     const PaperSize& paper = PaperByName(paper_);
     const std::string pdf =
         WriteNumberedFile(dir_, "JOB", ".pdf", [&](int fd) { WritePrintJobPdf(job.pieces, paper, fd); });
-    if (!command_.empty()) {
-      std::vector<std::string> args = SplitBlanks(command_);
-      args.push_back(pdf);
-      if (RunTool(args) != 0) {
-        ::unlink(pdf.c_str());  // the job stays open until the printer takes it
-        DeviceFault(command_);
-      }
+    if (!RunCommand(command_, pdf)) {
+      ::unlink(pdf.c_str());  // the job stays open until the printer takes it
+      DeviceFault(command_);
     }
   }
   if (::unlink(job_path().c_str()) != 0 && errno != ENOENT) DeviceFault(job_path());
@@ -387,10 +391,7 @@ void SpoolPrinter::PrintScreen(const Screen& screen) {
 
 void SpoolPrinter::PrintFile(const std::string& host_path) {
   CheckFault(PrintOp::kHandOver);
-  if (command_.empty()) return;
-  std::vector<std::string> args = SplitBlanks(command_);
-  args.push_back(host_path);
-  if (RunTool(args) != 0) DeviceFault(command_);
+  if (!RunCommand(command_, host_path)) DeviceFault(command_);
 }
 
 std::string ScreenTextUtf8(const Screen& screen) {
