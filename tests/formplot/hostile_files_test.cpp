@@ -83,6 +83,22 @@ TEST(FormplotHostileFiles, UnreadableCharacteristicOrSampleFileIsError75) {
   }
 }
 
+// A DataPath whose folder is missing (the likeliest set-up mistake) cannot hold the database
+// folders; the volume label file is then "PATH NOT FOUND" with F10, not "System error 53".
+TEST(FormplotHostileFiles, MissingDataPathFolderIsPathNotFound) {
+  testkit::WorkDir dir;
+  dir.settings["drive_c"] = dir.path();
+  dir.WriteSetup({"C:\\SPC\\", "C", "", "TOLVANE WORKS"});
+  const Outcome o = RunFormplot(dir, "<Esc>");
+  const Snapshot* s = testkit::FindSnapshot(o.run, "PATH NOT FOUND,");
+  ASSERT_NE(s, nullptr);
+  const std::string row = testkit::RunResult::Row(*s, 25);
+  // The module words from column 49 overwrite the end of the offer.
+  EXPECT_EQ(row.rfind("PATH NOT FOUND, <F10> CONTINUE, <esc> QUIT TO DOMod TV-GENL Rtn VolumeLabel", 0), 0u)
+      << row;
+  EXPECT_EQ(o.run.exit_code, kExitError);
+}
+
 // PLOT.PLT left as a link to another file: the chart goes into a new PLOT.PLT and the linked file
 // keeps its bytes.
 TEST(FormplotHostileFiles, PlotFileLinkIsReplacedNotWrittenThrough) {
