@@ -1,27 +1,37 @@
-// Hostile files read through the file layer, one case per run so that `/usr/bin/time -v` reports
-// each case's peak memory: a 5 GB sparse state file, the state file as a link to /dev/zero, a
-// 1 GiB line read with a bounded line reader, and a 5 GB sparse setup file. Prints what each
-// read gave and how long it took; no assertions.
+// Hostile files against the file layer and the programs: the peak memory and the time of each
+// case, each run in a child process of its own (its peak is its own) in a fresh directory. The
+// cases: a 5 GB sparse state file and the state file as a link to /dev/zero; a 1 GiB line read with
+// a bounded line reader; a 5 GB sparse SP.DAT and SP.DAT as a link to /dev/zero, read by the setup
+// reader, by LAUNCHER and by FORMPLOT on the headless platform. Prints each case's outcome, time
+// and peak resident size against the bound of 64 MiB; the exit code is 1 when a case went over it.
 //
-//   /usr/bin/time -v build/plain/bench/hostile_files_bench state-huge /tmp/somewhere
-#include <sys/stat.h>
+//   build/plain/bench/hostile_files_bench            every case
+//   build/plain/bench/hostile_files_bench line-huge  one case
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "formplot/formplot.h"
 #include "foundation/profile.h"
 #include "foundation/setup.h"
 #include "foundation/shared_state.h"
+#include "launcher/launcher.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "platform/system_error.h"
 
 namespace {
 
 using tv::FileSystem;
+
+constexpr long kBoundKiB = 64 * 1024;
 
 void Sparse(const std::string& path, long long bytes) {
   std::FILE* f = std::fopen(path.c_str(), "w");
@@ -29,6 +39,12 @@ void Sparse(const std::string& path, long long bytes) {
   if (::truncate(path.c_str(), bytes) != 0) std::perror(path.c_str());
 }
 
+void LinkToZero(const std::string& path) {
+  ::unlink(path.c_str());
+  if (::symlink("/dev/zero", path.c_str()) != 0) std::perror("symlink");
+}
+
+// What a file-layer read gave.
 std::string Outcome(const std::function<void()>& op) {
   try {
     op();
@@ -40,45 +56,131 @@ std::string Outcome(const std::function<void()>& op) {
   }
 }
 
+// A whole program on the headless platform in dir, its starts recorded; its end as an exit code.
+std::string RunProgram(const std::string& dir, const std::function<int(tv::Platform&)>& program,
+                       const std::string& keys) {
+  tv::Settings settings = tv::Settings::FromValues({{"headless", "1"},
+                                                    {"work_dir", dir},
+                                                    {"key_text", keys},
+                                                    {"snapshots", ""},
+                                                    {"record_starts", dir + "/starts.log"},
+                                                    {"date", "03-15-1991 10:30:00"}});
+  auto host = tv::CreateHeadlessPlatform(settings);
+  return "exit " + std::to_string(tv::RunOn(host->platform(), program));
+}
+
+struct Case {
+  const char* name;
+  std::function<std::string(const std::string& dir, FileSystem& files)> run;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"state-huge",
+       [](const std::string& dir, FileSystem& files) {
+         Sparse(dir + "/TVSTATE.DAT", 5LL << 30);
+         return Outcome([&] { tv::ReadSharedStateFile(files, dir + "/TVSTATE.DAT"); });
+       }},
+      {"state-zero",
+       [](const std::string& dir, FileSystem& files) {
+         LinkToZero(dir + "/TVSTATE.DAT");
+         return Outcome([&] { tv::ReadSharedStateFile(files, dir + "/TVSTATE.DAT"); });
+       }},
+      {"line-huge",
+       [](const std::string& dir, FileSystem& files) {
+         Sparse(dir + "/IMPORT.TXT", 1LL << 30);
+         return Outcome([&] {
+           tv::LineReader in = files.OpenLines(dir + "/IMPORT.TXT", 255);
+           in.ReadLine();
+         });
+       }},
+      {"setup-huge",
+       [](const std::string& dir, FileSystem& files) {
+         Sparse(dir + "/SP.DAT", 5LL << 30);
+         tv::Profile profile;
+         return Outcome([&] { tv::ReadSetup(files, profile, 5); });
+       }},
+      {"setup-zero",
+       [](const std::string& dir, FileSystem& files) {
+         LinkToZero(dir + "/SP.DAT");
+         tv::Profile profile;
+         return Outcome([&] { tv::ReadSetup(files, profile, 5); });
+       }},
+      {"launcher-setup-huge",
+       [](const std::string& dir, FileSystem&) {
+         Sparse(dir + "/SP.DAT", 5LL << 30);
+         return RunProgram(dir, tv::launcher::Run, "1<Enter>");
+       }},
+      {"launcher-setup-zero",
+       [](const std::string& dir, FileSystem&) {
+         LinkToZero(dir + "/SP.DAT");
+         return RunProgram(dir, tv::launcher::Run, "1<Enter>");
+       }},
+      {"formplot-setup-zero",
+       [](const std::string& dir, FileSystem&) {
+         LinkToZero(dir + "/SP.DAT");
+         return RunProgram(dir, tv::formplot::Run, "<Esc>");
+       }},
+  };
+  return cases;
+}
+
+// Runs one case in a child process; prints its line and returns whether it kept within the bound.
+bool Measure(const Case& c) {
+  char dir_template[] = "/tmp/hostile-bench-XXXXXX";
+  if (::mkdtemp(dir_template) == nullptr) return false;
+  const std::string dir = dir_template;
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return false;
+  const auto start = std::chrono::steady_clock::now();
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    ::dup2(pipe_fds[1], STDERR_FILENO);  // a program's message is part of the outcome
+    FileSystem files(tv::Settings::FromValues({{"work_dir", dir}}));  // SP.DAT by its bare name
+    const std::string outcome = c.run(dir, files);
+    if (::write(pipe_fds[1], outcome.data(), outcome.size()) < 0) std::perror("write");
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string outcome;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) outcome.append(buf, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(child, &status, 0, &usage);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status)) outcome += " ended by signal " + std::to_string(WTERMSIG(status));
+  for (char& ch : outcome) ch = ch == '\n' ? ' ' : ch;
+  const bool within = WIFEXITED(status) && usage.ru_maxrss <= kBoundKiB;
+  std::printf("%-20s %9.1f ms  peak %6ld KiB  %-11s %s\n", c.name, ms, usage.ru_maxrss,
+              within ? "ok" : "OVER 64 MiB", outcome.c_str());
+  std::string cleanup = "rm -rf '" + dir + "'";
+  if (std::system(cleanup.c_str()) != 0) std::perror("rm");
+  return within;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s state-huge|state-zero|line-huge|setup-huge DIR\n", argv[0]);
+  if (argc > 2) {
+    std::fprintf(stderr, "usage: %s [CASE]\n", argv[0]);
     return 2;
   }
-  const std::string which = argv[1];
-  const std::string dir = argv[2];
-  FileSystem files(tv::Settings::FromValues({}));
-  std::function<void()> op;
-  if (which == "state-huge") {
-    Sparse(dir + "/TVSTATE.DAT", 5LL << 30);
-    op = [&] { tv::ReadSharedStateFile(files, dir + "/TVSTATE.DAT"); };
-  } else if (which == "state-zero") {
-    ::unlink((dir + "/TVSTATE.DAT").c_str());
-    if (::symlink("/dev/zero", (dir + "/TVSTATE.DAT").c_str()) != 0) std::perror("symlink");
-    op = [&] { tv::ReadSharedStateFile(files, dir + "/TVSTATE.DAT"); };
-  } else if (which == "line-huge") {
-    Sparse(dir + "/IMPORT.TXT", 1LL << 30);
-    op = [&] {
-      tv::LineReader in = files.OpenLines(dir + "/IMPORT.TXT", 255);
-      in.ReadLine();
-    };
-  } else if (which == "setup-huge") {
-    Sparse(dir + "/SP.DAT", 5LL << 30);
-    op = [&] {
-      tv::Profile profile;
-      tv::ReadSetup(files, profile, 5);  // SP.DAT is read by its bare name: run in DIR
-    };
-    if (::chdir(dir.c_str()) != 0) std::perror(dir.c_str());
-  } else {
-    std::fprintf(stderr, "unknown case %s\n", which.c_str());
+  bool all_within = true;
+  bool found = false;
+  for (const Case& c : Cases()) {
+    if (argc == 2 && c.name != std::string(argv[1])) continue;
+    found = true;
+    all_within = Measure(c) && all_within;
+  }
+  if (!found) {
+    std::fprintf(stderr, "unknown case %s; the cases:", argv[1]);
+    for (const Case& c : Cases()) std::fprintf(stderr, " %s", c.name);
+    std::fprintf(stderr, "\n");
     return 2;
   }
-  const auto start = std::chrono::steady_clock::now();
-  const std::string outcome = Outcome(op);
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%s: %s in %.1f ms\n", which.c_str(), outcome.c_str(), ms);
-  return 0;
+  return all_within ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,6 +81,38 @@ TEST_F(FilesTest, MissingFileIsFileNotFoundAndMissingFolderIsPathNotFound) {
       {"removing in a missing folder", [&] { files.Remove("C:\\SPC\\GONE.TXT"); }, err::kPathNotFound},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.op), c.number) << c.what;
+}
+
+// A file that exists but may not be read is not a missing file: Exists says it is there, and
+// opening it raises the number of its errno (EACCES: 70), as a folder that may not be searched
+// does from Exists itself. Run as an ordinary user (a child that drops root, which reads anything).
+TEST_F(FilesTest, UnreadableFileExistsAndOpeningItRaisesItsErrnoNumber) {
+  dir.Write("LOCKED.DAT", "C:\\SPC\\\r\n");
+  dir.Write("SHUT/INSIDE.DAT", "x");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(Host("LOCKED.DAT").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(Host("SHUT").c_str(), 0), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Each failed check sets its bit of the exit status; 100: no ordinary user to run as.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    int failed = 0;
+    if (!files.Exists("C:\\LOCKED.DAT")) failed |= 1;
+    if (ErrorOf([&] { files.OpenText("C:\\LOCKED.DAT"); }) != err::kPermissionDenied) failed |= 2;
+    if (ErrorOf([&] { files.OpenRandom("C:\\LOCKED.DAT", 10, FileMode::kRead); }) != err::kPermissionDenied)
+      failed |= 4;
+    if (ErrorOf([&] { files.OpenLines("C:\\LOCKED.DAT", 80); }) != err::kPermissionDenied) failed |= 8;
+    if (ErrorOf([&] { files.Exists("C:\\SHUT\\INSIDE.DAT"); }) != err::kPermissionDenied) failed |= 16;
+    ::_exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(Host("SHUT").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no ordinary user to run the checks as";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): Exists 1, OpenText 2, OpenRandom 4, "
+                                       "OpenLines 8, Exists in a shut folder 16";
 }
 
 // Whatever stands in place of a file that is not a regular file is refused at once with 75, by
