@@ -2,12 +2,15 @@
 // case, each run in a child process of its own (its peak is its own) in a fresh directory. The
 // cases: a 5 GB sparse state file and the state file as a link to /dev/zero; a 1 GiB line read with
 // a bounded line reader; a 5 GB sparse SP.DAT and SP.DAT as a link to /dev/zero, read by the setup
-// reader, by LAUNCHER and by FORMPLOT on the headless platform. Prints each case's outcome, time
-// and peak resident size against the bound of 64 MiB; the exit code is 1 when a case went over it.
+// reader, by LAUNCHER and by FORMPLOT on the headless platform; FORMPLOT charting a product whose
+// charCount is damaged (-32768, and 32767 over a sparse sample file of more than 2^31 records).
+// Prints each case's outcome, time and peak resident size against the bound of 64 MiB; the exit
+// code is 1 when a case went over it.
 //
 //   build/plain/bench/hostile_files_bench            every case
 //   build/plain/bench/hostile_files_bench line-huge  one case
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "formplot/formplot.h"
+#include "foundation/database.h"
 #include "foundation/profile.h"
 #include "foundation/setup.h"
 #include "foundation/shared_state.h"
@@ -44,6 +48,33 @@ void LinkToZero(const std::string& path) {
   if (::symlink("/dev/zero", path.c_str()) != 0) std::perror("symlink");
 }
 
+// A volume A of one product with a damaged charCount and one study, below dir (the working
+// directory, where SP.DAT puts the database); the sample file is sparse, `records` records long.
+void DamagedProduct(const std::string& dir, int charCount, long long records) {
+  ::mkdir((dir + "/CTLDATA").c_str(), 0755);
+  ::mkdir((dir + "/CTLDATA/A").c_str(), 0755);
+  auto put = [&](const std::string& name, const std::string& bytes) {
+    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::perror(name.c_str());
+    if (f != nullptr) std::fclose(f);
+  };
+  put("SP.DAT", "\r\nC\r\n\r\nTOLVANE WORKS\r\nX\r\n");
+  tv::ProductRecord r;
+  r.recordType = "CTL";
+  r.partNo = "SHAFT";
+  r.charCount = static_cast<std::int16_t>(charCount);
+  r.subgroupSize = 2;
+  r.studyCount = 1;
+  r.historyWindow = 25;
+  put("CTLDATA/CTL-LIB.A", tv::EncodeProductRecord(r));
+  tv::CharacteristicRecord c;
+  c.charName = "DIA";
+  put("CTLDATA/A/CTL-1", tv::EncodeCharacteristicRecord(c));
+  const int length = tv::SampleRecordLength(tv::SampleLayout::kControl, charCount);
+  put("CTLDATA/A/CTL-1.1", tv::EncodeSampleHeader({"LATHE 4", "", "", ""}, length));
+  Sparse(dir + "/CTLDATA/A/CTL-1.1", records * length);
+}
+
 // What a file-layer read gave.
 std::string Outcome(const std::function<void()>& op) {
   try {
@@ -64,6 +95,7 @@ std::string RunProgram(const std::string& dir, const std::function<int(tv::Platf
                                                     {"key_text", keys},
                                                     {"snapshots", ""},
                                                     {"record_starts", dir + "/starts.log"},
+                                                    {"record_missing_ok", "1"},
                                                     {"date", "03-15-1991 10:30:00"}});
   auto host = tv::CreateHeadlessPlatform(settings);
   return "exit " + std::to_string(tv::RunOn(host->platform(), program));
@@ -121,6 +153,16 @@ const std::vector<Case>& Cases() {
          LinkToZero(dir + "/SP.DAT");
          return RunProgram(dir, tv::formplot::Run, "<Esc>");
        }},
+      {"formplot-charcount-low",
+       [](const std::string& dir, FileSystem&) {
+         DamagedProduct(dir, -32768, 6);
+         return RunProgram(dir, tv::formplot::Run, "1<Enter><F4><Esc>");
+       }},
+      {"formplot-charcount-high",
+       [](const std::string& dir, FileSystem&) {
+         DamagedProduct(dir, 32767, (1LL << 31) + 6);
+         return RunProgram(dir, tv::formplot::Run, "1<Enter><F4><F2>Y");
+       }},
   };
   return cases;
 }
@@ -155,7 +197,7 @@ bool Measure(const Case& c) {
   if (!WIFEXITED(status)) outcome += " ended by signal " + std::to_string(WTERMSIG(status));
   for (char& ch : outcome) ch = ch == '\n' ? ' ' : ch;
   const bool within = WIFEXITED(status) && usage.ru_maxrss <= kBoundKiB;
-  std::printf("%-20s %9.1f ms  peak %6ld KiB  %-11s %s\n", c.name, ms, usage.ru_maxrss,
+  std::printf("%-24s %9.1f ms  peak %6ld KiB  %-11s %s\n", c.name, ms, usage.ru_maxrss,
               within ? "ok" : "OVER 64 MiB", outcome.c_str());
   std::string cleanup = "rm -rf '" + dir + "'";
   if (std::system(cleanup.c_str()) != 0) std::perror("rm");
