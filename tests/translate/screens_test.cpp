@@ -109,6 +109,17 @@ TEST_F(TranslateTest, RoutineSelectionScreen) {
   EXPECT_NE(r.snapshots[0].text.find("MACHINE   :  LATHE 4   "), std::string::npos);
 }
 
+TEST_F(TranslateTest, RoutineSelectionOnAHerculesDisplay) {
+  Study("CTL", 2, 3);
+  st.DisplayType = "H";
+  RunResult r = Run("<F2>");
+  ASSERT_FALSE(r.snapshots.empty());
+  const Snapshot& screen = r.snapshots[0];
+  EXPECT_NE(screen.colours.substr(0, screen.colours.find('\n')).find("hercules"), std::string::npos)
+      << screen.colours.substr(0, 60);
+  EXPECT_EQ(testkit::CompareGolden("translate/routine_selection_hercules.txt", screen.text), "");
+}
+
 TEST_F(TranslateTest, RoutineSelectionOfACapabilityStudy) {
   Study("CAP", 3, 1);
   RunResult r = Run("4<Enter><snap>3<Enter><snap>");
