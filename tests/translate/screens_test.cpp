@@ -214,8 +214,9 @@ TEST_F(TranslateTest, FileNameScreenAsksAgainForWhatCannotBeRead) {
   ASSERT_EQ(::mkfifo((dir.path() + "/PIPE.CSV").c_str(), 0644), 0);
   RunResult shown = Run("5<Enter>");
   EXPECT_EQ(testkit::CompareGolden("translate/file_name.txt", shown.last_text()), "");
-  // A missing file, a folder, a FIFO and an empty name give the empty field again, no message.
-  for (const char* name : {"MISSING.CSV", "FOLDER", "PIPE.CSV", "NOFOLDER/X.CSV", ""}) {
+  // A missing file, a folder, a FIFO, a device and an empty name give the empty field again, no
+  // message.
+  for (const char* name : {"MISSING.CSV", "FOLDER", "PIPE.CSV", "NOFOLDER/X.CSV", "/dev/null", ""}) {
     RunResult r = Run(std::string("5<Enter>") + name + "<Enter>");
     EXPECT_EQ(r.last_text(), shown.last_text()) << name;
     EXPECT_EQ(r.exit_code, kExitScriptEnded) << name;
