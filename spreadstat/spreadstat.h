@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "spreadstat/capability.h"
 #include "spreadstat/cells.h"
+#include "spreadstat/chart.h"
 #include "spreadstat/statistics.h"
 
 namespace tv::spreadstat {
@@ -84,6 +85,8 @@ struct Spreadstat {
   Cells cells;
   float skewCoefficient = 0;
   IndexResult indices;
+  ChartScale scale;
+  ChartRange chart;
 
   explicit Spreadstat(Platform& platform) : p(platform), kit{platform, profile, &traps, {}, nullptr} {}
   Spreadstat(const Spreadstat&) = delete;
@@ -115,6 +118,11 @@ void StatisticsPanel(Spreadstat& ss);
 void CapabilityScreen(Spreadstat& ss);
 /// The text of the capability screen.
 void CapabilityPanel(Spreadstat& ss);
+/// The curve choice screen: F1 the normal curve, F3 the skewed one; at |skewness| >= 1.25 only
+/// F1 (the normal curve) or F2. Returns false when the operator leaves with F2.
+bool CurveChoice(Spreadstat& ss);
+/// The capability chart on the left of the capability screen.
+void CapabilityChart(Spreadstat& ss);
 
 /// The result-screen heading (company name and date, row 1).
 void ResultHeading(Spreadstat& ss);

@@ -18,12 +18,16 @@ using testing::Row;
 using testing::RunSpreadstat;
 
 std::string Row1(const testing::Run& r, int row) { return Row(r.result, 0, row); }
+// Row of the result screen of a capability run that chose the normal curve with F1.
+std::string RowCap(const testing::Run& r, int row) { return Row(r.result, 1, row); }
 
 // ---- golden screens -------------------------------------------------------------------------
 
 struct GoldenCase {
   const char* name;
   std::function<SharedState()> state;
+  const char* keys = "<F2>";
+  std::size_t shots = 1;  // the screen compared is the last of them
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
@@ -39,11 +43,15 @@ TEST_P(GoldenScreens, TextAndPicture) {
   const GoldenCase& c = GetParam();
   for (const char* display : {"C", "H"}) {
     testkit::WorkDir dir;
-    const testing::Run r = RunSpreadstat(WithDisplay(c.state(), display), "<F2>", &dir);
-    ASSERT_EQ(r.result.snapshots.size(), 1u);
+    const testing::Run r = RunSpreadstat(WithDisplay(c.state(), display), c.keys, &dir);
+    // Snapshots written to files: the last one is kept in memory.
+    char file[32], after[32];
+    std::snprintf(file, sizeof file, "snaps/%04zu.png", c.shots);
+    std::snprintf(after, sizeof after, "snaps/%04zu.txt", c.shots + 1);
+    ASSERT_FALSE(dir.Exists(after));
     const std::string name = std::string("spreadstat/") + c.name + "_" + display;
-    EXPECT_EQ(testkit::CompareGolden(name + ".txt", r.result.snapshots[0].text), "");
-    const std::string picture = dir.Read("snaps/0001.png");
+    EXPECT_EQ(testkit::CompareGolden(name + ".txt", r.result.snapshots.back().text), "");
+    const std::string picture = dir.Read(file);
     ASSERT_FALSE(picture.empty());
     EXPECT_TRUE(testkit::CompareGolden(name + ".png", picture).empty())
         << name << ".png differs (GENERATE=1 rewrites it; look at both pictures)";
@@ -89,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                      s.cellCount = 12;
                      return s;
                    }},
-        GoldenCase{"capability", [] { return CapStudy(CapSet(), "CAP"); }},
-        GoldenCase{"capability_upper_only", UpperOnly}),
+        GoldenCase{"capability", [] { return CapStudy(CapSet(), "CAP"); }, "<F1><F2>", 2},
+        GoldenCase{"capability_upper_only", UpperOnly, "<F1><F2>", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the state handed on --------------------------------------------------------------------
@@ -146,8 +154,8 @@ TEST(HandOn, MovingStatisticsGoToMovesum) {
 TEST(HandOn, CapabilityStudyWithEstimateShowsActualAndHandsBackA) {
   SharedState in = CapStudy(CapSet(), "CAP");
   in.sigmaMethod = "E";
-  const testing::Run r = RunSpreadstat(in, "<F2>");
-  EXPECT_EQ(Row1(r, 6).substr(0, 20), "STD DEV ACT.:  0.072");
+  const testing::Run r = RunSpreadstat(in, "<F1><F2>");
+  EXPECT_EQ(RowCap(r, 6).substr(0, 20), "STD DEV ACT.:  0.072");
   EXPECT_EQ(r.state.sigmaMethod, "A");
 }
 
@@ -176,25 +184,25 @@ TEST(HandOn, ControlStudyEstimateUsesD2OfTheSubgroupSize) {
 // ---- panel contents -------------------------------------------------------------------------
 
 TEST(Panels, OneSidedUpperLeavesTheLowerRowsEmpty) {
-  const testing::Run r = RunSpreadstat(UpperOnly(), "<F2>");
-  for (int row : {3, 4, 8}) EXPECT_EQ(Row1(r, row).substr(0, 26), std::string(26, ' ')) << row;
-  for (int row : {16, 18}) EXPECT_EQ(Row1(r, row).substr(52, 28), std::string(28, ' ')) << row;
+  const testing::Run r = RunSpreadstat(UpperOnly(), "<F1><F2>");
+  for (int row : {3, 4, 8}) EXPECT_EQ(RowCap(r, row).substr(0, 26), std::string(26, ' ')) << row;
+  for (int row : {16, 18}) EXPECT_EQ(RowCap(r, row).substr(52, 28), std::string(28, ' ')) << row;
   // z = (10.25 - 10.041) / .072 = 2.903: 0.18 % above (reference_figures.py).
-  EXPECT_EQ(Row1(r, 9).substr(0, 23), "% > SPEC. :  0.18  EST.");
-  EXPECT_EQ(Row1(r, 3).substr(28, 20), "UPPER SPEC.: 10.25  ");
-  EXPECT_EQ(Row1(r, 17).substr(52, 22), "XB + 3 STD DEV =10.26 ");
+  EXPECT_EQ(RowCap(r, 9).substr(0, 23), "% > SPEC. :  0.18  EST.");
+  EXPECT_EQ(RowCap(r, 3).substr(28, 20), "UPPER SPEC.: 10.25  ");
+  EXPECT_EQ(RowCap(r, 17).substr(52, 22), "XB + 3 STD DEV =10.26 ");
 }
 
 TEST(Panels, NominalWithOneToleranceIsOneSided) {
   SharedState s = CapStudy(CapSet(), "CAP");
   s.specLower = NoValue;  // 10.00 +0.30 only
-  const testing::Run r = RunSpreadstat(s, "<F2>");
-  EXPECT_EQ(Row1(r, 3).substr(0, 26), std::string(26, ' '));  // no CAP.RATIO
-  EXPECT_EQ(Row1(r, 4).substr(0, 26), std::string(26, ' '));  // no CP. INDEX
-  EXPECT_EQ(Row1(r, 5).substr(0, 18), "CPK       :  1.199");    // (10.3 - 10.041) / .216
-  EXPECT_EQ(Row1(r, 8).substr(0, 26), std::string(26, ' '));
-  EXPECT_EQ(Row1(r, 5).substr(28, 26), std::string(26, ' '));  // no TOLERANCE - line
-  EXPECT_EQ(Row1(r, 4).substr(28, 19), "TOLERANCE +:  0.30 ");
+  const testing::Run r = RunSpreadstat(s, "<F1><F2>");
+  EXPECT_EQ(RowCap(r, 3).substr(0, 26), std::string(26, ' '));  // no CAP.RATIO
+  EXPECT_EQ(RowCap(r, 4).substr(0, 26), std::string(26, ' '));  // no CP. INDEX
+  EXPECT_EQ(RowCap(r, 5).substr(0, 18), "CPK       :  1.199");    // (10.3 - 10.041) / .216
+  EXPECT_EQ(RowCap(r, 8).substr(0, 26), std::string(26, ' '));
+  EXPECT_EQ(RowCap(r, 5).substr(28, 26), std::string(26, ' '));  // no TOLERANCE - line
+  EXPECT_EQ(RowCap(r, 4).substr(28, 19), "TOLERANCE +:  0.30 ");
 }
 
 TEST(Panels, LongCompanyNameStartsInColumnOne) {
@@ -235,6 +243,7 @@ struct StopCase {
   const char* name;
   std::function<void(SharedState&)> change;
   const char* message;  // row 22
+  const char* before = "";  // the keys that reach the failing step
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -246,10 +255,12 @@ TEST_P(Stops, MessageThenF10ReturnsToTheCaller) {
   SharedState s = CapStudy(CapSet(), "HIS");
   c.change(s);
   // F2 does nothing here; F10 leaves.
-  const testing::Run r = RunSpreadstat(s, "<F2><F10>");
-  ASSERT_GE(r.result.snapshots.size(), 2u) << c.name;
-  EXPECT_EQ(Row1(r, 22).substr(0, std::string(c.message).size()), c.message) << c.name;
-  EXPECT_EQ(Row1(r, 23).substr(0, 25), "<F10> TO RESTART PROGRAM.") << c.name;
+  const std::string before = c.before;
+  const testing::Run r = RunSpreadstat(s, before + "<F2><F10>");
+  const std::size_t at = before.empty() ? 0 : 1;
+  ASSERT_GE(r.result.snapshots.size(), at + 2) << c.name;
+  EXPECT_EQ(Row(r.result, at, 22).substr(0, std::string(c.message).size()), c.message) << c.name;
+  EXPECT_EQ(Row(r.result, at, 23).substr(0, 25), "<F10> TO RESTART PROGRAM.") << c.name;
   EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTSUM TVSTATE.DAT"}) << c.name;
   EXPECT_EQ(r.state.runOption, 4);
   EXPECT_EQ(r.result.keys_left, 0u);
@@ -280,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                    s.specUpper = 0;
                    s.specLower = 0;
                  },
-                 kDivision},
+                 kDivision, "<F1>"},
         // Overflow takes the same path: a mean of 30000 with 5 decimals leaves 32 bits.
         StopCase{"RoundEvenOverflow",
                  [](SharedState& s) {

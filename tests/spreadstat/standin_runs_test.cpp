@@ -276,6 +276,13 @@ struct HubCase {
 
 void PrintTo(const HubCase& c, std::ostream* os) { *os << c.name; }
 
+// Whether the case asks for the capability screen (its curve choice takes F1 first).
+bool Capability(const HubCase& c) {
+  for (const auto& [field, text] : c.form)
+    if (field == kAnalysis && text == "CAP") return true;
+  return false;
+}
+
 class HubRuns : public DemoDir, public ::testing::WithParamInterface<HubCase> {};
 
 TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
@@ -286,7 +293,8 @@ TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
   // choice), F2, then back to SPCHUB and LAUNCHER.
   const std::string option = chart ? "3" : "1";
   const std::string script = std::string("1<Enter>") + (chart ? "2" : "3") + "<Enter>" + option +
-                             "<Enter>" + FormKeys(chart ? kType : kVolume, c.form) + "<F2>x" +
+                             "<Enter>" + FormKeys(chart ? kType : kVolume, c.form) +
+                             (Capability(c) ? "<F1>" : "") + "<F2>x" +
                              option + "<Enter><F2>9<Enter>9<Enter><Esc>";
   const std::map<std::string, testkit::Program> programs = {
       {"LAUNCHER", launcher::Run},         {"SPCHUB", standins::SpchubMain},
@@ -400,14 +408,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The capability study's sigma method comes back as "A"; the rest of the demo's odd cases.
 TEST_F(DemoDir, DemoCharacteristicsForTheAnalysisEdgeCases) {
-  auto run = [&](int charNo, const char* mode) {
+  auto run = [&](int charNo, const char* mode, const char* keys = "<F10><F2>") {
     AnalysisRequest r;
     r.studyType = "CAP";
     r.productNo = 2;  // GASKET 80
     r.charNo = charNo;
     r.analysisMode = mode;
     WriteSharedStateFile(files_, dir_.path() + "/TVSTATE.DAT", Fill(r));
-    return dir_.Run(spreadstat::Run, "<F10><F2>", {"TVSTATE.DAT"});
+    return dir_.Run(spreadstat::Run, keys, {"TVSTATE.DAT"});
   };
   // Bead height: every reading the same, the division-by-zero screen, then back to CHARTSUM.
   const testkit::RunResult equal = run(1, "HIS");
@@ -420,8 +428,8 @@ TEST_F(DemoDir, DemoCharacteristicsForTheAnalysisEdgeCases) {
   EXPECT_GE(std::fabs(ReadNumber(skew.substr(10))), 1.25) << skew;
   EXPECT_NE(skewed.snapshots.at(0).text.find("*** DISTRIBUTION NOT NORMAL ***"), std::string::npos);
   // Inner diameter 80.00 +0.30: one-sided, no CAP.RATIO and CP. INDEX lines, no lower rows.
-  const testkit::RunResult one = run(3, "CAP");
-  const Snapshot& panel = one.snapshots.at(0);
+  const testkit::RunResult one = run(3, "CAP", "<F1><F2>");
+  const Snapshot& panel = one.snapshots.at(1);
   EXPECT_EQ(testkit::RunResult::Row(panel, 3).substr(0, 26), std::string(26, ' '));
   EXPECT_EQ(testkit::RunResult::Row(panel, 4).substr(0, 26), std::string(26, ' '));
   EXPECT_EQ(testkit::RunResult::Row(panel, 5).substr(0, 12), "CPK       : ");
