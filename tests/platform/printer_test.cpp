@@ -385,6 +385,29 @@ INSTANTIATE_TEST_SUITE_P(Printer, Sheets,
                                            SheetCase{"picture_goes_to_the_next_sheet", 33, 2, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A text screen's hard copy is its lines of text, on lines of their own, and searchable in the
+// document.
+TEST(PrintJob, TextScreenHardCopyStartsOnItsOwnLine) {
+  testkit::WorkDir dir;
+  Screen s;
+  s.PrintAt(1, 3, "FILE STRUCTURE");
+  s.PrintAt(25, 1, "\xC8\xCD\xBC");
+  SpoolPrinter printer(PrintSettings(dir));
+  printer.Write("TITLE");
+  printer.PrintScreen(s);
+  printer.Write("\f");
+  const std::string stream = dir.Read("PRINT/PRINTER.TXT");
+  EXPECT_EQ(stream.substr(0, 25), "TITLE\r\n  FILE STRUCTURE\r\n");
+  EXPECT_EQ(stream.substr(stream.size() - 6), "\xC8\xCD\xBC\r\n\f");
+  ASSERT_EQ(Documents(dir).size(), 1u);
+  const auto words = testkit::PdfWords(Documents(dir)[0]);
+  EXPECT_EQ(testkit::PdfText(words), "TITLE\nFILE STRUCTURE\n\u255A\u2550\u255D\n");
+  ASSERT_EQ(words.size(), 4u);
+  EXPECT_EQ(ColumnOf(words[1]), 3);
+  EXPECT_EQ(LineOf(words[3]), 26);
+  EXPECT_TRUE(testkit::PdfImages(Documents(dir)[0]).empty());
+}
+
 TEST(PrintJob, NothingOnPaperMakesNoDocument) {
   testkit::WorkDir dir;
   SpoolPrinter printer(PrintSettings(dir));
