@@ -3,6 +3,7 @@
 // one; a numeric field holds no comma and does not start with a quote; a line without quotes is
 // its fields joined by commas; and the fields written back the way spreadsheet programs write
 // them (every text quoted, its quotes doubled) read back as the same fields.
+// max_len: 4096
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
