@@ -34,7 +34,8 @@ TEST(Simulator, GeneratedReadingsAreItemsOfNineCharacters) {
 
 TEST(Simulator, FaultNamesReadBack) {
   for (Fault f : {Fault::kNone, Fault::kWrongEnd, Fault::kShortItem, Fault::kSilence, Fault::kGarbage,
-                  Fault::kCutLine, Fault::kTooMany, Fault::kHangUpFirst, Fault::kHangUpMid, Fault::kFlood}) {
+                  Fault::kCutLine, Fault::kTooMany, Fault::kHangUpFirst, Fault::kHangUpMid, Fault::kStopMid, Fault::kVanishMid,
+                  Fault::kFlood}) {
     Fault back = Fault::kNone;
     ASSERT_TRUE(ParseFault(FaultName(f), back)) << FaultName(f);
     EXPECT_EQ(back, f) << FaultName(f);

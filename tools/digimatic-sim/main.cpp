@@ -29,7 +29,7 @@ const char kUsage[] =
     "  --commas            an answer's items on one line, separated by commas\n"
     "  --pace              2400 baud pacing\n"
     "  --fault NAME[:CH]   misbehave: none wrong-end short-item silence garbage cut-line too-many\n"
-    "                      hangup-first hangup-mid flood; CH the channel (default every channel;\n"
+    "                      hangup-first hangup-mid stop-mid vanish-mid flood; CH the channel (default every channel;\n"
     "                      silence without CH: no answer to the start command)\n"
     "  --fault-count N     hangup-first: hang up on the first N start commands (default 1)\n";
 

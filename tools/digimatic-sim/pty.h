@@ -28,6 +28,8 @@ class PseudoTerminal {
   /// old pair goes), then the old master and slave are closed, so a reader on the old slave sees
   /// the end of its input.
   void HangUp(const std::string& link);
+  /// Closes the pair for good: the slave's device goes away, and master() is -1.
+  void Close() { ClosePair(); }
 
  private:
   void OpenPair();

@@ -33,6 +33,7 @@ constexpr FaultEntry kFaults[] = {
     {Fault::kGarbage, "garbage"},    {Fault::kCutLine, "cut-line"},
     {Fault::kTooMany, "too-many"},   {Fault::kHangUpFirst, "hangup-first"},
     {Fault::kHangUpMid, "hangup-mid"}, {Fault::kFlood, "flood"},
+    {Fault::kStopMid, "stop-mid"},   {Fault::kVanishMid, "vanish-mid"},
 };
 
 std::string ReadingText(double value) {
@@ -154,6 +155,16 @@ void LoggerSimulator::HangUp() {
   ++hangups_;
 }
 
+void LoggerSimulator::Vanish() {
+  pty_->Close();
+  if (!config_.link.empty()) ::unlink(config_.link.c_str());
+  out_.clear();
+  line_.clear();
+  hangup_at_ = std::string::npos;
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++hangups_;
+}
+
 void LoggerSimulator::Answer(const std::string& command) {
   if (cut_) return;
   if (command == kStartCommand) {
@@ -187,8 +198,15 @@ void LoggerSimulator::Answer(const std::string& command) {
         return;
       }
       case Fault::kTooMany: items = GenerateReadings(static_cast<std::uint32_t>(channel), 1000)[channel]; break;
+      case Fault::kStopMid:
+        items.resize(items.size() / 2);
+        Queue(items, false);
+        cut_ = true;
+        return;
+      case Fault::kVanishMid:
       case Fault::kHangUpMid:
         if (!mid_hangup_done_) {
+          vanish_ = config_.fault == Fault::kVanishMid;
           mid_hangup_done_ = true;
           items.resize(items.size() / 2);
           Queue(items, false);
@@ -233,7 +251,11 @@ void LoggerSimulator::Serve() {
       }
     }
     if (hangup_at_ == 0) {
-      HangUp();
+      if (vanish_) {
+        Vanish();
+      } else {
+        HangUp();
+      }
       continue;
     }
     pollfd fds[2] = {{pty_->master(), static_cast<short>(POLLIN | (want_out ? POLLOUT : 0)), 0},

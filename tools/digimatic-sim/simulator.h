@@ -26,6 +26,9 @@ enum class Fault {
   kTooMany,      ///< the channel sends 1000 readings
   kHangUpFirst,  ///< hang-up in place of the answer to the start command (count times)
   kHangUpMid,    ///< hang-up after half of the channel's readings (once)
+  kStopMid,      ///< silence after half of the channel's readings, between two items
+  kVanishMid,    ///< after half of the channel's readings the device goes away: the other end
+                 ///< closed, no new one in its place (the link, when given, removed)
   kFlood,        ///< the answers go out at once, however fast, even with pacing asked for
 };
 
@@ -79,6 +82,7 @@ class LoggerSimulator {
   void Queue(const std::vector<std::string>& items, bool end_line);
   void Handle(const std::string& bytes);
   void HangUp();
+  void Vanish();
 
   SimulatorConfig config_;
   std::unique_ptr<PseudoTerminal> pty_;
@@ -90,6 +94,7 @@ class LoggerSimulator {
   int first_hangups_left_ = 0;
   bool mid_hangup_done_ = false;
   std::size_t hangup_at_ = std::string::npos;  // bytes of out_ after which to hang up
+  bool vanish_ = false;                          // kVanishMid: the hang-up leaves no device
 
   mutable std::mutex mutex_;
   std::vector<std::string> commands_;
