@@ -398,6 +398,9 @@ class CompanionUpdate {
   /// The same on an open companion file (record length 45).
   void Run(RandomFile& file);
   bool done() const { return started_ && next_ > last_; }
+  /// The last record known to be in place once a run has started (the one before the record
+  /// that failed); -1 before any run has opened the file.
+  int last_in_place() const { return started_ ? next_ - 1 : -1; }
 
  private:
   int m_;

@@ -47,7 +47,9 @@ void KeepCompanionFile(Loggerin& lg, int saved) {
   try {
     run();
   } catch (const SystemError&) {
-    int have = m;
+    // The records in place: as the file says, or when it cannot be read as far as the update
+    // got before it failed.
+    int have = update.last_in_place() >= 0 ? update.last_in_place() : m;
     try {
       RandomFile f = lg.p.files.OpenRandom(
           CompanionFileName(st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo),
