@@ -35,18 +35,29 @@ inline const char* ErrnoName(int e) {
 /// Counts the file operations and fails operation `at` (1-based; 0: none) with `errno_value`,
 /// only that once or that one and every one after it.
 struct FaultAt {
+  FaultAt() = default;
+  FaultAt(int at_op, int e, bool from_then_on) : at(at_op), errno_value(e), persistent(from_then_on) {}
   int at = 0;
   int errno_value = 0;
   bool persistent = false;
   int ops = 0;
   bool fired = false;
+  std::vector<std::string> paths;  ///< the host path of each operation, in order
   FaultHook hook() {
-    return [this](FileOp, const std::string&) {
+    return [this](FileOp, const std::string& path) {
       ++ops;
+      paths.push_back(path);
       if (at == 0 || ops < at || (ops > at && !persistent)) return 0;
       fired = true;
       return errno_value;
     };
+  }
+  /// The number of the first operation on a file whose path ends with `name` (0: none).
+  int FirstOn(const std::string& name) const {
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      if (paths[i].size() >= name.size() && paths[i].compare(paths[i].size() - name.size(), name.size(), name) == 0)
+        return static_cast<int>(i) + 1;
+    return 0;
   }
   std::string Describe() const {
     return std::string(ErrnoName(errno_value)) + " at operation " + std::to_string(at) +

@@ -1,0 +1,98 @@
+// TRANSLATE's delimited import with a file operation failing at every point of the run in turn:
+// every database file keeps its old bytes, the sample file grows by whole samples only, each the
+// sample the run without a fault appended there, and whatever is missing was shown on the screen.
+#include <gtest/gtest.h>
+
+#include "foundation/database.h"
+#include "foundation/shared_state.h"
+#include "tests/reliability/fault_sweep.h"
+#include "tests/testkit/database_fixture.h"
+#include "translate/translate.h"
+
+namespace tv {
+namespace {
+
+using reliability::FaultAt;
+using testkit::RunResult;
+using testkit::WorkDir;
+
+// The import of four samples into a control study of one characteristic with three samples,
+// then the answers to a failure: F10 to retry, a key to go on, F2 to leave.
+constexpr const char* kKeys =
+    "5<Enter>LOT.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><F10><F10><Enter><Enter><F2>";
+
+struct Outcome {
+  RunResult run;
+  std::map<std::string, std::string> files;
+};
+
+Outcome RunWith(FaultAt& fault, std::map<std::string, std::string>* before) {
+  WorkDir dir;
+  testkit::TestProduct product;
+  product.partNo = "SHAFT 40-118";
+  product.subgroupSize = 2;
+  product.chars.push_back({"CHAR 1"});
+  product.studies.push_back(testkit::SimpleStudy(3));
+  testkit::WriteVolume(dir, "A", {product}, "CTL");
+  testkit::WriteStandardSetup(dir);
+  SharedState st;
+  st.volumeLetter = "A";
+  st.productNo = 1;
+  st.studyNo = 1;
+  st.partNo = "SHAFT 40-118    ";
+  st.firstSampleNo = 1;
+  st.lastSampleNo = 3;
+  st.charCount = 1;
+  st.subgroupSize = 2;
+  st.DisplayType = "C";
+  st.studyType = "CTL";
+  for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
+  dir.Write("TVSTATE.DAT", EncodeSharedState(st));
+  std::string csv;
+  for (int k = 1; k <= 4; ++k) csv += "\"D\",\"T\",\"C\"," + std::to_string(k) + ",0\r\n";
+  dir.Write("LOT.CSV", csv);
+  if (before != nullptr) *before = reliability::FileImage(dir.path());
+  Outcome out;
+  out.run = dir.Run(translate::Run, kKeys, {"TVSTATE.DAT"}, [&](Platform& p) { p.files.SetFaultHook(fault.hook()); });
+  out.files = reliability::FileImage(dir.path());
+  return out;
+}
+
+TEST(TranslateFaults, EveryOperationFailingInTurnLosesNoSample) {
+  FaultAt counter;
+  std::map<std::string, std::string> before;
+  const Outcome clean = RunWith(counter, &before);
+  const std::string sample_file = "CTLDATA/A/CTL-1.1";
+  const int reclen = SampleRecordLength("CTL", 1);
+  ASSERT_EQ(clean.files.at(sample_file).size(), static_cast<std::size_t>(reclen * (1 + 3 + 4)));
+  ASSERT_GT(counter.ops, 0);
+  auto record_length = [&](const std::string& path) {
+    if (path == sample_file) return reclen;
+    return path.rfind("CTLDATA/", 0) == 0 ? 1 : 0;
+  };
+  // The file name screen checks the name by opening the file: a name that does not check out is
+  // asked for again without a message, whatever the error, and nothing has been written yet.
+  const int name_check = counter.FirstOn("/LOT.CSV");
+  ASSERT_GT(name_check, 0);
+  for (int e : reliability::kErrnos) {
+    for (bool persistent : {false, true}) {
+      for (int at = 1; at <= counter.ops; ++at) {
+        FaultAt fault{at, e, persistent};
+        const Outcome r = RunWith(fault, nullptr);
+        SCOPED_TRACE(fault.Describe());
+        ASSERT_TRUE(fault.fired);
+        reliability::ExpectDatabaseIntact(before, r.files, clean.files, record_length);
+        if (at == name_check) {
+          EXPECT_EQ(r.files, before);
+          EXPECT_NE(r.run.snapshots.at(3).text.find("FILE NAME:"), std::string::npos);
+        } else if (r.files.at(sample_file) != clean.files.at(sample_file)) {
+          const bool refused_at_start = r.run.snapshots.empty() && r.run.exit_code != 0;
+          EXPECT_TRUE(reliability::ShowedError(r.run, clean.run) || refused_at_start);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tv
