@@ -14,6 +14,7 @@
 #include "spreadstat/capability.h"
 #include "spreadstat/cells.h"
 #include "spreadstat/chart.h"
+#include "spreadstat/probability_plot.h"
 #include "spreadstat/statistics.h"
 
 namespace tv::spreadstat {
@@ -23,6 +24,7 @@ constexpr int kStepAnalysis = 400;
 constexpr int kStepHardCopy = 410;
 constexpr int kStepFormFeed = 411;
 constexpr int kStepReturn = 420;
+constexpr int kStepPrint = 412;
 
 /// The second-byte codes WaitKey and WaitFunctionKey return for the function keys.
 constexpr int kKeyCodeF1 = 59;
@@ -87,6 +89,7 @@ struct Spreadstat {
   IndexResult indices;
   ChartScale scale;
   ChartRange chart;
+  PlotCells plot;
 
   explicit Spreadstat(Platform& platform) : p(platform), kit{platform, profile, &traps, {}, nullptr} {}
   Spreadstat(const Spreadstat&) = delete;
@@ -123,6 +126,22 @@ void CapabilityPanel(Spreadstat& ss);
 bool CurveChoice(Spreadstat& ss);
 /// The capability chart on the left of the capability screen.
 void CapabilityChart(Spreadstat& ss);
+
+/// The normal probability plot (analysisMode "NORM").
+void ProbabilityPlot(Spreadstat& ss);
+/// The probability-plot key loop: "P" prints the probability-plot report, F2 leaves.
+void ProbabilityKeyLoop(Spreadstat& ss);
+/// The probability-plot report on the printer, with the hard copy of the plot.
+void ProbabilityReport(Spreadstat& ss);
+
+/// Printing: text (PC bytes, "\r\n" line ends), the tab to a column (blanks up to it, or a new
+/// line and blanks when the line is past it), the form feed that ends a print job after ending
+/// the open line, and the hard copy of the screen.
+void PrintText(Spreadstat& ss, const std::string& text);
+void PrintLineEnd(Spreadstat& ss);
+void PrintTab(Spreadstat& ss, int column);
+void PrintFormFeed(Spreadstat& ss);
+void ScreenHardCopy(Spreadstat& ss);
 
 /// The result-screen heading (company name and date, row 1).
 void ResultHeading(Spreadstat& ss);

@@ -64,7 +64,7 @@ std::string CellFormat(int intDigits, int decimals) {
 }
 
 std::string RefusalOf(const SharedState& st) {
-  if (st.analysisMode != "HIS" && st.analysisMode != "CAP") return "";
+  if (st.analysisMode != "HIS" && st.analysisMode != "CAP" && st.analysisMode != "NORM") return "";
   if (st.subgroupSize < 1 || st.subgroupSize > 6) return "SUBGROUP SIZE IS NOT 1 TO 6.";
   if (st.countT < 1) return "NO SUBGROUP IS COUNTED.";
   const std::int32_t n = static_cast<std::int32_t>(st.subgroupSize) * st.countT;
@@ -195,8 +195,12 @@ int Run(Platform& p) {
   const bool shown = Guard(ss.traps, kStepAnalysis, [&] {
     if (st.analysisMode == "HIS") HistogramScreen(ss);
     if (st.analysisMode == "CAP") CapabilityScreen(ss);
+    if (st.analysisMode == "NORM") ProbabilityPlot(ss);
   });
-  if (shown) ResultKeyLoop(ss);
+  if (shown && st.analysisMode == "NORM")
+    ProbabilityKeyLoop(ss);
+  else if (shown)
+    ResultKeyLoop(ss);
   ReturnToCaller(ss);
   return kExitOk;
 }
