@@ -22,16 +22,16 @@ constexpr const char* kRoutineTitles[] = {
     "ASCII DELIMITED to TOLVANE",
 };
 
-void Banner(Translate& t, const std::string& title) {
-  SCRNS(t.kit, ScrnsArgs{title, t.st.studyType, true, t.st.volumeLetter, ""});
-}
-
 bool IsImport(int routineNo) {
   return routineNo == kDifToDatabase || routineNo == kFixedToDatabase ||
          routineNo == kDelimitedToDatabase;
 }
 
 }  // namespace
+
+void Banner(Translate& t, const std::string& title) {
+  SCRNS(t.kit, ScrnsArgs{title, t.st.studyType, true, t.st.volumeLetter, ""});
+}
 
 void GetField(Translate& t, int row, int col, std::string& text, int width,
               const std::string& fieldType, const std::string& exitKeys) {

@@ -10,6 +10,7 @@
 //   field_map.cpp        MapFields, the field mapping screen, and ItemOf
 //   record_builder.cpp   BuildRecord
 //   result_screen.cpp    ResultScreen and RefusalScreen
+//   dif_export.cpp       DifExport (routine 2), WriteDifSample and ExportRangeRefusal
 #pragma once
 
 #include <array>
@@ -39,6 +40,8 @@ constexpr int kStepReadFirst = 540;       ///< open the source file and read its
 constexpr int kStepOpenTransfer = 550;    ///< reopen the source file and open the sample file
 constexpr int kStepReadRecord = 551;      ///< read the next source record
 constexpr int kStepAppend = 552;          ///< append one sample
+constexpr int kStepExportRange = 560;     ///< count the samples of the study before an export
+constexpr int kStepWriteDif = 561;        ///< write the DIF file of an export
 
 // ---- routines ------------------------------------------------------------------------------
 constexpr int kDifToDatabase = 1;
@@ -142,6 +145,8 @@ int RoutineChoice(std::string_view text, bool capability);
 /// The routine selection screen. Returns routineNo, or 0 when it was left with F2 or F10
 /// (exitKey tells which).
 int RoutineSelection(Translate& t, const std::string& note);
+/// The banner of TRANSLATE's screens with its title.
+void Banner(Translate& t, const std::string& title);
 /// The study panel of the upper right window.
 void StudyPanel(Translate& t);
 /// The file name screen: true with transferFile set once the name checks out, false after F2.
@@ -210,5 +215,16 @@ std::string ResultLine(const Translate& t, int count);
 void ResultScreen(Translate& t, int count);
 /// A transfer refused before it started: the message at row 10, then a wait for any key.
 void RefusalScreen(Translate& t, const std::string& message);
+
+// ---- dif_export.cpp ------------------------------------------------------------------------
+/// The refusal of an export whose range firstSampleNo ... lastSampleNo is not a range of samples
+/// of the study (first below 1, first after last, last beyond the last sample); "" when it is.
+std::string ExportRangeRefusal(Translate& t);
+/// Writes one sample as a DIF tuple: the start item, the three texts (control layout), then per
+/// characteristic its flag and its subgroupSize readings.
+void WriteDifSample(TextWriter& out, const SampleRecord& sample, bool capability, int charCount,
+                    int subgroupSize);
+/// Routine 2, "TOLVANE to DIF".
+void DifExport(Translate& t);
 
 }  // namespace tv::translate

@@ -109,6 +109,8 @@ int Run(Platform& p) {
     }
     if (t.routineNo == kDelimitedToDatabase)
       AsciiDelimitedImport(t);
+    else if (t.routineNo == kDatabaseToDif)
+      DifExport(t);
     else
       note = "ROUTINE NOT YET AVAILABLE";
   }

@@ -1,0 +1,102 @@
+// Routine 2, "TOLVANE to DIF": the samples firstSampleNo to lastSampleNo of the current study as a
+// DIF table, one tuple per sample and one vector per item of a sample, for spreadsheet programs.
+// The check of the export range is shared with the fixed-length export.
+#include "foundation/format.h"
+#include "translate/translate.h"
+
+namespace tv::translate {
+
+std::string ExportRangeRefusal(Translate& t) {
+  const SharedState& st = t.st;
+  const std::string name =
+      SampleFileName(st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo);
+  std::int64_t samples = 0;
+  Guard(t.traps, kStepExportRange, [&] {
+    samples = 0;
+    if (!t.p.files.Exists(name)) return;
+    SampleFile file = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
+                                       st.productNo, st.studyNo, st.charCount, FileMode::kRead);
+    samples = file.SampleCount();
+    file.Close();
+  });
+  const int first = st.firstSampleNo;
+  const int last = st.lastSampleNo;
+  if (first < 1 || first > last || last > samples)
+    return FormatUsing("NO SAMPLES ##### TO ##### IN THE STUDY.   CANNOT PERFORM TRANSFER.",
+                       {static_cast<double>(first), static_cast<double>(last)});
+  return "";
+}
+
+namespace {
+
+// The indicator line of a data item: its type and its value as printed numbers.
+std::string Indicator(int type, float value = 0) {
+  return NumberStyle(static_cast<double>(type)) + "," + NumberStyle(value);
+}
+
+}  // namespace
+
+void WriteDifSample(TextWriter& out, const SampleRecord& sample, bool capability,
+                    int charCount, int subgroupSize) {
+  auto item = [&out](const std::string& indicator, const std::string& value) {
+    out.WriteLine(indicator);
+    out.WriteLine(value);
+  };
+  item(Indicator(-1), "BOT");
+  if (!capability) {
+    for (const std::string* text : {&sample.sampleDate, &sample.sampleTime, &sample.sampleComment})
+      item(Indicator(1), "\"" + *text + "\"");
+  }
+  for (int c = 0; c < charCount; ++c) {
+    const CharBlock& block = sample.blocks[static_cast<std::size_t>(c)];
+    item(Indicator(1), std::string(1, block.charFlag));
+    for (int j = 0; j < subgroupSize; ++j)
+      item(Indicator(0, block.reading[static_cast<std::size_t>(j)]), "V");
+  }
+}
+
+void DifExport(Translate& t) {
+  if (!FileNameScreen(t)) return;
+  CharFormats(t);
+  const std::string refusal = ExportRangeRefusal(t);
+  if (!refusal.empty()) {
+    RefusalScreen(t, refusal);
+    return;
+  }
+  Banner(t, "TOLVANE TO LOTUS");
+  StudyPanel(t);
+  Screen& s = t.p.screen;
+  s.PrintAt(15, 55, " ** PLEASE WAIT ** ");
+  s.PrintAt(16, 55, "COPYING TOLVANE DATA");
+  s.PrintAt(17, 55, "    TO DIF FILE    ");
+  const SharedState& st = t.st;
+  const int first = st.firstSampleNo;
+  const int count = st.lastSampleNo - first + 1;
+  const int charCount = std::min<int>(st.charCount, kMaxCharCount);
+  const int n = t.subgroupSize();
+  const int vectors = t.capability() ? 2 * charCount : (n + 1) * charCount + 3;
+  // A retry after a failed write starts the file afresh.
+  Guard(t.traps, kStepWriteDif, [&] {
+    SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
+                                          st.productNo, st.studyNo, st.charCount, FileMode::kRead);
+    TextWriter out = t.p.files.CreateText(t.transferFile);
+    s.PrintAt(7, 5, FormatUsing("### SAMPLES TO TRANSFER", {static_cast<double>(count)}));
+    const std::string empty = "\"\"";
+    for (const std::string& line :
+         {std::string("TABLE"), std::string("0,1"), empty, std::string("TUPLES"),
+          "0," + NumberStyle(static_cast<double>(count)), empty, std::string("VECTORS"),
+          "0," + NumberStyle(static_cast<double>(vectors)), empty, std::string("DATA"),
+          std::string("0,0"), empty})
+      out.WriteLine(line);
+    for (int k = 1; k <= count; ++k) {
+      s.PrintAt(9, 5, FormatUsing("TRANSFERING SAMPLE NO. ###", {static_cast<double>(k)}));
+      WriteDifSample(out, samples.ReadSample(first + k - 1), t.capability(), charCount, n);
+    }
+    out.WriteLine(Indicator(-1));
+    out.WriteLine("EOD");
+    out.Close();
+    samples.Close();
+  });
+}
+
+}  // namespace tv::translate
