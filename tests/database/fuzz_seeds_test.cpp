@@ -12,6 +12,7 @@
 #include "foundation/database.h"
 #include "foundation/shared_state.h"
 #include "platform/font.h"
+#include "translate/translate.h"
 
 namespace tv {
 namespace {
@@ -145,6 +146,21 @@ TEST(FuzzSeeds, FontFilesLoad) {
     BitmapFont font;
     ASSERT_NO_THROW(font = BitmapFont::Load({path.string()})) << c.seed;
     EXPECT_EQ(font.glyph_count(), c.glyphs) << c.seed;
+  }
+}
+
+TEST(FuzzSeeds, DelimitedRecordsReadAsTheirFields) {
+  const struct {
+    const char* seed;
+    bool whole;
+    std::size_t fields;
+  } cases[] = {{"part_example", true, 4}, {"doubled_quotes", true, 3}, {"lone_quotes", true, 4},
+               {"too_many_fields", false, 100}};
+  for (const auto& c : cases) {
+    std::vector<translate::SourceField> fields;
+    EXPECT_EQ(translate::ParseDelimitedRecord(Seed("delimited_record_fuzzer", c.seed), fields), c.whole)
+        << c.seed;
+    EXPECT_EQ(fields.size(), c.fields) << c.seed;
   }
 }
 
