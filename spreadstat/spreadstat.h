@@ -143,6 +143,24 @@ void PrintTab(Spreadstat& ss, int column);
 void PrintFormFeed(Spreadstat& ss);
 void ScreenHardCopy(Spreadstat& ss);
 
+/// Run options 200 and 210: the capability screen with the normal curve, its hard copy and a form
+/// feed; then 210 returns to the report program and 200 starts the main program (MOVEHUB for
+/// "MVG", CHARTHUB otherwise) with runOption and cellSpec as they are.
+void PrintedCapability(Spreadstat& ss);
+/// The figures of a summary line.
+struct SummaryFigures {
+  std::string flagA = " ", flagR = " ";  ///< control-chart signals of the averages and ranges
+  float cpIndex = 0, cpkIndex = 0;
+  float pctAbove = 0, pctBelow = 0;  ///< estimated, not clamped, capped at 99.99
+  bool hasUpper = false, hasLower = false;
+};
+/// The summary figures of the state: the data gathered from X whatever the study type, the
+/// estimated standard deviation when sigmaMethod is "E", the stored control limits or those of
+/// the factor table by subgroup size.
+SummaryFigures SummaryOf(SharedState& st, int n);
+/// Run option 220: one summary line from column 48 of the printer's line, then the main program.
+void SummaryLine(Spreadstat& ss);
+
 /// The result-screen heading (company name and date, row 1).
 void ResultHeading(Spreadstat& ss);
 /// The study and specification block with the skewness lines in column K.

@@ -115,6 +115,33 @@ namespace {
 
 bool Unattended(int runOption) { return runOption == 200 || runOption == 210 || runOption == 220; }
 
+// The unattended runs: a state that cannot be analysed (checked as a capability analysis of the
+// subgroup readings, the cells being automatic) prints nothing but the line end or the form feed,
+// and the run ends as after a division by zero.
+void RunUnattended(Spreadstat& ss) {
+  SharedState st = ss.st;
+  st.analysisMode = "CAP";
+  st.cellCount = 1;
+  if (ss.st.runOption == 220) st.studyType = "CTL";
+  std::string refusal = RefusalOf(st);
+  if (refusal.empty()) refusal = RefusedStateField(ss.st, kSpreadstatStateFields);
+  ss.valueFormat = ValueFormat(ss.st.intDigits, ss.st.decimals);
+  ss.statFormat = StatFormat(ss.st.intDigits, ss.st.decimals);
+  ss.cellFormat = CellFormat(ss.st.intDigits, ss.st.decimals);
+  if (ss.st.runOption == 220) {
+    if (refusal.empty()) return SummaryLine(ss);
+    PrintLineEnd(ss);
+    StartWithSharedState(ss.p, ss.st.studyType == "MVG" ? "MOVEHUB" : "CHARTHUB", ss.st);
+    return;
+  }
+  if (refusal.empty()) return PrintedCapability(ss);
+  PrintFormFeed(ss);
+  if (ss.st.runOption == 200)
+    StartWithSharedState(ss.p, ss.st.studyType == "MVG" ? "MOVEHUB" : "CHARTHUB", ss.st);
+  else
+    ReturnToCaller(ss);
+}
+
 // The screen of the program's own error case and of a refused state: the message on rows 22 and
 // 23, then F10; the start-up screen mode is restored for the return to the caller.
 void StopScreen(Spreadstat& ss, const std::string& message) {
@@ -170,17 +197,14 @@ int Run(Platform& p) {
   });
   ss.traps.Install(&trap);
 
-  if (Unattended(st.runOption)) {
-    std::fprintf(stderr, "SPREADSTAT: run option %d is not available in this version\n",
-                 static_cast<int>(st.runOption));
-    if (p.release_terminal) p.release_terminal();
-    return kExitError;
-  }
-
   std::string refusal = RefusalOf(st);
   if (const std::string field = RefusedStateField(st, kSpreadstatStateFields);
       refusal.empty() && !field.empty())
     refusal = ToUpper(field) + " OUT OF RANGE.";
+  if (Unattended(st.runOption)) {
+    RunUnattended(ss);
+    return kExitOk;
+  }
   if (!refusal.empty()) {
     StopScreen(ss, refusal + "  CHECK DATA ENTERED.");
     ReturnToCaller(ss);

@@ -2,6 +2,7 @@
 // SPREADSTAT on one of them in a work directory, with the state it handed on.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,8 @@ struct Run {
 /// Runs SPREADSTAT on the state with the key script in a fresh work directory, or in `keep`, where
 /// the snapshots are also written as files to the folder "snaps".
 inline Run RunSpreadstat(const SharedState& state, const std::string& keys,
-                         testkit::WorkDir* keep = nullptr) {
+                         testkit::WorkDir* keep = nullptr,
+                         const std::function<void(Platform&)>& prepare = {}) {
   testkit::WorkDir local;
   testkit::WorkDir& dir = keep != nullptr ? *keep : local;
   for (const char* program : {"CHARTSUM", "MOVESUM", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
@@ -123,7 +125,7 @@ inline Run RunSpreadstat(const SharedState& state, const std::string& keys,
                        dir.path() + "/TVSTATE.DAT", state);
   Run r;
   if (keep != nullptr) dir.settings["snapshots"] = dir.path() + "/snaps";
-  r.result = dir.Run(tv::spreadstat::Run, keys, {"TVSTATE.DAT"});
+  r.result = dir.Run(tv::spreadstat::Run, keys, {"TVSTATE.DAT"}, prepare);
   if (!r.result.starts.empty()) {
     r.handed_on = true;
     r.state = DecodeSharedState(dir.Read("TVSTATE.DAT"));

@@ -1,0 +1,206 @@
+// What SPREADSTAT prints: the hard copy of a result screen, the unattended runs 200 and 210 (the
+// capability screen printed) and 220 (one summary line continuing its caller's line), each ending
+// in the program it goes back to, and printer failures taking the row-25 message with F10.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "foundation/database.h"
+#include "tests/spreadstat/fixture.h"
+#include "tests/testkit/pdf_read.h"
+
+namespace tv::spreadstat {
+namespace {
+
+using testing::CapSet;
+using testing::CapStudy;
+using testing::ControlStudy;
+using testing::RunSpreadstat;
+
+int Images(const std::string& pdf) {
+  const std::vector<testkit::PdfImage> images = testkit::PdfImages(pdf);
+  return static_cast<int>(std::count_if(images.begin(), images.end(),
+                                        [](const testkit::PdfImage& i) { return i.type == "image"; }));
+}
+
+TEST(HardCopy, POnTheHistogramPrintsOneCopyAndOneFormFeedThenReturns) {
+  for (const char* type : {"CAP", "MVG"}) {
+    testkit::WorkDir dir;
+    SharedState s = CapStudy(CapSet(), "HIS");
+    if (std::string(type) == "MVG") s = ControlStudy({{5.0f}, {5.4f}, {5.1f}, {5.9f}, {5.5f}}, {}, "MVG");
+    const testing::Run r = RunSpreadstat(s, "p", &dir);
+    EXPECT_EQ(r.result.starts,
+              std::vector<std::string>{std::string("state ") +
+                                       (std::string(type) == "MVG" ? "MOVESUM" : "CHARTSUM") +
+                                       " TVSTATE.DAT"});
+    const std::string stream = dir.Read("PRINT/PRINTER.TXT");
+    EXPECT_EQ(std::count(stream.begin(), stream.end(), '\x0c'), 1) << type;
+    ASSERT_TRUE(dir.Exists("PRINT/JOB-0001.pdf")) << type;
+    EXPECT_FALSE(dir.Exists("PRINT/JOB-0002.pdf")) << type;
+    EXPECT_EQ(Images(dir.path() + "/PRINT/JOB-0001.pdf"), 1) << type;
+    EXPECT_NE(r.result.final_screen.text.find("LOADING MAIN PROGRAM"), std::string::npos);
+  }
+}
+
+TEST(HardCopy, PrinterOutOfPaperTakesTheRow25MessageAndF10PrintsAgain) {
+  testkit::WorkDir dir;
+  int failures = 1;
+  const testing::Run r = RunSpreadstat(CapStudy(CapSet(), "HIS"), "p<F10>", &dir, [&](Platform& p) {
+    p.printer->SetFaultHook([&](PrintOp op) {
+      if (op != PrintOp::kHardCopy || failures == 0) return 0;
+      --failures;
+      return err::kOutOfPaper;
+    });
+  });
+  const Snapshot* message = testkit::FindSnapshot(r.result, "OUT OF PAPER");
+  ASSERT_NE(message, nullptr) << r.result.final_screen.text;
+  EXPECT_NE(testkit::RunResult::Row(*message, 25).find("OUT OF PAPER"), std::string::npos);
+  EXPECT_EQ(Images(dir.path() + "/PRINT/JOB-0001.pdf"), 1);
+  EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTSUM TVSTATE.DAT"});
+}
+
+// ---- run options 200 and 210 ------------------------------------------------------------------
+
+TEST(PrintedCapability, ScreenPrintedThenTheCallerOrTheMainProgram) {
+  struct Case {
+    int option;
+    const char* type;
+    const char* start;
+    int runOption;  // handed on
+  };
+  const Case cases[] = {{210, "CAP", "state CHARTSUM TVSTATE.DAT", 4},
+                        {200, "CAP", "state CHARTHUB TVSTATE.DAT", 200},
+                        {200, "MVG", "state MOVEHUB TVSTATE.DAT", 200}};
+  for (const Case& c : cases) {
+    testkit::WorkDir dir;
+    SharedState s = CapStudy(CapSet(), "HIS");
+    if (std::string(c.type) == "MVG")
+      s = ControlStudy({{5.0f}, {5.4f}, {5.1f}, {5.9f}, {5.5f}, {5.2f}}, {}, "MVG");
+    s.runOption = static_cast<std::int16_t>(c.option);
+    s.cellSpec = "2/9.9/.05/1/9/11/";  // replaced by automatic cells
+    const testing::Run r = RunSpreadstat(s, "", &dir);
+    EXPECT_EQ(r.result.exit_code, kExitOk) << c.option << " waited for a key";
+    EXPECT_EQ(r.result.starts, std::vector<std::string>{c.start}) << c.option;
+    EXPECT_EQ(r.state.runOption, c.runOption) << c.option;
+    EXPECT_EQ(r.state.analysisMode, "CAP") << c.option;
+    EXPECT_EQ(r.state.cellSpec, c.option == 200 ? "A" : "") << c.option;
+    const bool loading = r.result.final_screen.text.find("LOADING MAIN PROGRAM") != std::string::npos;
+    EXPECT_EQ(loading, c.option == 210) << c.option;
+    EXPECT_EQ(Images(dir.path() + "/PRINT/JOB-0001.pdf"), 1) << c.option;
+    const std::string stream = dir.Read("PRINT/PRINTER.TXT");
+    EXPECT_EQ(stream.back(), '\x0c') << c.option;
+  }
+}
+
+TEST(PrintedCapability, DivisionByZeroPrintsOnlyTheFormFeed) {
+  testkit::WorkDir dir;
+  SharedState s = CapStudy(CapSet(), "CAP");
+  for (int i = 1; i <= 25; ++i) s.measurements[i] = 10.0f;
+  s.runOption = 200;
+  const testing::Run r = RunSpreadstat(s, "", &dir);
+  EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"});
+  EXPECT_EQ(dir.Read("PRINT/PRINTER.TXT"), "\x0c");
+  EXPECT_FALSE(dir.Exists("PRINT/JOB-0001.pdf"));
+}
+
+// ---- run option 220 ---------------------------------------------------------------------------
+
+// Five subgroups of five averaging 10.00; the fifth has a range of 1 against R-bar .28 (D4 x R-bar
+// = .592).
+SharedState Summary() {
+  SharedState s = ControlStudy({{10.0f, 10.05f, 9.95f, 10.0f, 10.0f},
+                                {10.0f, 10.05f, 9.95f, 10.0f, 10.0f},
+                                {10.0f, 10.05f, 9.95f, 10.0f, 10.0f},
+                                {10.0f, 10.05f, 9.95f, 10.0f, 10.0f},
+                                {9.5f, 10.5f, 10.0f, 10.0f, 10.0f}});
+  s.grandAverage = 10.0f;
+  s.averageRange = 0.28f;
+  s.specNominal = 10.0f;
+  s.specUpper = 0.5f;
+  s.specLower = 0.5f;
+  s.runOption = 220;
+  return s;
+}
+
+TEST(SummaryLine, ContinuesTheCallersLineFromColumn48) {
+  struct Case {
+    const char* name;
+    std::function<void(SharedState&)> change;
+    const char* from48;  // the line from column 48
+  };
+  const Case cases[] = {
+      // sigma .147 (squares .52 over 24): Cp and Cpk 1.134, z 3.40: .03 % on each side.
+      {"range signal", [](SharedState&) {}, "  R  1.134  1.134  0.03   0.03"},
+      // A subgroup average below the stored limits 9.99 ... 10.1; the range limit 2 not reached.
+      {"stored limits",
+       [](SharedState& s) {
+         s.storedLcl = 9.99f;
+         s.storedUcl = 10.1f;
+         s.storedRangeUcl = 2;
+         s.subgroupAverage[2] = 9.98f;
+       },
+       "A    1.134  1.134  0.03   0.03"},
+      // The data lie 4 sigma above the upper limit: 100 % above, printed as 99.99.
+      {"all above",
+       [](SharedState& s) {
+         s.specNominal = 5;
+       },
+       "  R  1.134  0.000 99.99   0.00"},
+      // Only a lower limit: the line ends with the lower percentage in columns 73 to 77.
+      {"lower limit only",
+       [](SharedState& s) {
+         s.specNominal = NoValue;
+         s.specUpper = NoValue;
+         s.specLower = 9.5f;
+       },
+       "  R  0.000  1.134         0.03"},
+      // All readings equal: the division by zero ends the line at once.
+      {"division by zero",
+       [](SharedState& s) {
+         for (int a = 1; a <= 5; ++a)
+           for (int j = 1; j <= 5; ++j) s.X[a][j] = 10;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    testkit::WorkDir dir;
+    SharedState s = Summary();
+    c.change(s);
+    const std::string caller(47, '.');
+    const testing::Run r = RunSpreadstat(s, "", &dir, [&](Platform& p) { p.printer->Write(caller); });
+    EXPECT_EQ(r.result.exit_code, kExitOk) << c.name;
+    EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"}) << c.name;
+    EXPECT_EQ(r.state.runOption, 220) << c.name;
+    EXPECT_EQ(dir.Read("PRINT/PRINTER.TXT"), caller + c.from48 + "\r\n") << c.name;
+    EXPECT_EQ(testkit::RunResult::Row(r.result.final_screen, 12).substr(27, 23),
+              "Performing Calculations")
+        << c.name;
+  }
+}
+
+TEST(SummaryLine, FactorTableBySubgroupSize) {
+  // A moving-statistics study without stored limits: A2 2.66 and D4 3.27 of row 1.
+  SharedState s = ControlStudy({{5.0f}, {5.4f}, {5.1f}, {5.9f}, {5.5f}, {5.2f}}, {}, "MVG");
+  s.grandAverage = 5.35f;
+  s.averageRange = 0.44f;
+  s.subgroupRange = {};
+  s.subgroupRange[4] = 1.44f;  // just above 3.27 x .44 = 1.4388
+  s.specNominal = 5.5f;
+  s.specUpper = 1;
+  s.specLower = 1;
+  s.runOption = 220;
+  testkit::WorkDir dir;
+  const testing::Run r = RunSpreadstat(s, "", &dir);
+  EXPECT_EQ(r.result.starts, std::vector<std::string>{"state MOVEHUB TVSTATE.DAT"});
+  const std::string stream = dir.Read("PRINT/PRINTER.TXT");
+  ASSERT_GE(stream.size(), 50u);
+  EXPECT_EQ(stream.substr(47, 3), "  R");
+  s.subgroupRange[4] = 1.43f;
+  s.subgroupAverage[2] = 5.35f + 2.66f * 0.44f + 0.01f;
+  testkit::WorkDir again;
+  RunSpreadstat(s, "", &again);
+  EXPECT_EQ(again.Read("PRINT/PRINTER.TXT").substr(47, 3), "A  ");
+}
+
+}  // namespace
+}  // namespace tv::spreadstat
