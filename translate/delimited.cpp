@@ -58,10 +58,6 @@ bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& field
   }
 }
 
-namespace {
-
-// The sample file must hold its header (and, for "CAP", its study record) before samples can
-// follow them; otherwise the first sample would take the header's place.
 std::string SampleFileRefusal(Translate& t) {
   const SharedState& st = t.st;
   const std::string name =
@@ -80,6 +76,8 @@ std::string SampleFileRefusal(Translate& t) {
     return "THE STUDY HAS NO STUDY RECORD.   CANNOT PERFORM TRANSFER.";
   return "";
 }
+
+namespace {
 
 // Reads the first record into t.fields; an empty file is a read past its end.
 std::string ReadFirstRecord(Translate& t) {

@@ -34,6 +34,13 @@ std::string Indicator(int type, float value = 0) {
   return NumberStyle(static_cast<double>(type)) + "," + NumberStyle(value);
 }
 
+// A text in double quotes, a quote inside it doubled so that the text reads back whole.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 }  // namespace
 
 void WriteDifSample(TextWriter& out, const SampleRecord& sample, bool capability,
@@ -45,7 +52,7 @@ void WriteDifSample(TextWriter& out, const SampleRecord& sample, bool capability
   item(Indicator(-1), "BOT");
   if (!capability) {
     for (const std::string* text : {&sample.sampleDate, &sample.sampleTime, &sample.sampleComment})
-      item(Indicator(1), "\"" + *text + "\"");
+      item(Indicator(1), Quoted(*text));
   }
   for (int c = 0; c < charCount; ++c) {
     const CharBlock& block = sample.blocks[static_cast<std::size_t>(c)];

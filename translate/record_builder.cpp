@@ -1,5 +1,6 @@
 // The record builder: one source record (the fields of t.fields) becomes one sample of the current
 // study by the item map of the mapping screen.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -76,7 +77,10 @@ bool BuildRecord(Translate& t, SampleRecord& sample) {
       }
       readings.push_back(reading);
     }
-    sample.blocks.push_back(CharBlock::Taken(readings));
+    // A skipped block written out by an export comes back as NoValue readings: it is skipped
+    // again, so that no chart counts them.
+    const bool none = std::all_of(readings.begin(), readings.end(), IsNoValue);
+    sample.blocks.push_back(none ? CharBlock::Skipped() : CharBlock::Taken(readings));
   }
   return true;
 }

@@ -11,9 +11,11 @@
 //   record_builder.cpp   BuildRecord
 //   result_screen.cpp    ResultScreen and RefusalScreen
 //   dif_export.cpp       DifExport (routine 2), WriteDifSample and ExportRangeRefusal
+//   dif_import.cpp       DifReader and DifImport (routine 1)
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,6 +185,9 @@ class TransferSource {
 /// Returns false when the record has more than kMaxSourceFields fields (fields then holds the
 /// first kMaxSourceFields).
 bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& fields);
+/// The refusal of an import into a sample file that lacks its header record (and, for "CAP",
+/// its study record), where the first sample would take their place; "" when it has them.
+std::string SampleFileRefusal(Translate& t);
 /// Routine 5, "ASCII DELIMITED to TOLVANE".
 void AsciiDelimitedImport(Translate& t);
 
@@ -226,5 +231,51 @@ void WriteDifSample(TextWriter& out, const SampleRecord& sample, bool capability
                     int subgroupSize);
 /// Routine 2, "TOLVANE to DIF".
 void DifExport(Translate& t);
+
+// ---- dif_import.cpp ------------------------------------------------------------------------
+/// The numbers line of a DIF header entry or data item: the first number rounded (the type of a
+/// data item; -2 when it is no number) and the second with its text, blanks dropped.
+struct DifNumbers {
+  int type = -2;
+  double value = 0;
+  bool valueOk = false;  ///< the second number is a finite number
+  std::string valueText;
+};
+DifNumbers ParseDifNumbers(std::string_view line);
+/// The string line of a DIF entry or item, blanks around it dropped: a text in double quotes
+/// without them (a doubled quote inside stands for one; an unclosed one runs to the line end),
+/// otherwise the text up to the first comma.
+std::string DifString(std::string_view line);
+
+/// One data item: its numbers line and its string.
+struct DifItem {
+  DifNumbers numbers;
+  std::string text;
+};
+
+/// Reads a DIF file from a source of lines (TransferSource's bounds and line ends).
+class DifReader {
+ public:
+  using LineSource = std::function<TransferSource::Next(std::string&)>;
+  enum class Next { kOk, kEnd, kTooLong };
+  enum class Row { kOk, kEnd, kTooLong, kNoStart, kEndsEarly };
+  explicit DifReader(LineSource next) : next_(std::move(next)) {}
+  /// Header entries up to and including the one keyed "DATA"; the second numbers of the VECTORS
+  /// and TUPLES entries (0 when absent).
+  Next ReadHeader(double& vectors, double& tuples);
+  Next ReadItem(DifItem& item);
+  /// One tuple: the start item (kNoStart when it is not -1 / BOT), then `vectors` items into
+  /// fields 1 ... vectors: type 1 a text, type 0 with the value line V a number (its text in
+  /// the number style), type 0 with another value line (a spreadsheet's NA or ERROR) a text,
+  /// another type leaves the field as it was; a -1 item among them is kEndsEarly.
+  Row ReadRow(int vectors, std::vector<SourceField>& fields);
+
+ private:
+  Next Line(std::string& line);
+  LineSource next_;
+};
+
+/// Routine 1, "DIF to TOLVANE".
+void DifImport(Translate& t);
 
 }  // namespace tv::translate

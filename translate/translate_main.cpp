@@ -111,6 +111,8 @@ int Run(Platform& p) {
       AsciiDelimitedImport(t);
     else if (t.routineNo == kDatabaseToDif)
       DifExport(t);
+    else if (t.routineNo == kDifToDatabase)
+      DifImport(t);
     else
       note = "ROUTINE NOT YET AVAILABLE";
   }

@@ -1,12 +1,14 @@
-// The DIF export end to end on the headless platform: the file written for a range of samples of
-// a control or a capability study, byte for byte, read back item by item, and the ranges that are
-// refused before anything is written.
+// The DIF export and import end to end on the headless platform: the file written for a range of
+// samples of a control or a capability study, byte for byte, read back item by item, and the
+// ranges that are refused before anything is written; the import of exported files and of the
+// dialect spreadsheet programs write, its refusals, and where a transfer stops.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <sstream>
 
 #include "foundation/database.h"
+#include "foundation/format.h"
 #include "foundation/shared_state.h"
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
@@ -87,6 +89,17 @@ class DifTest : public ::testing::Test {
     return dir.Read("OUT.DIF");
   }
 
+  // The samples of the study as the database reads them.
+  std::vector<SampleRecord> Samples() const {
+    Settings settings = Settings::FromValues({});
+    FileSystem files(settings);
+    SampleFile f = SampleFile::Open(files, dir.path() + "/", type_, "A", 1, 1, st.charCount);
+    std::vector<SampleRecord> samples;
+    for (std::int64_t k = 1; k <= f.SampleCount(); ++k) samples.push_back(f.ReadSample(k));
+    return samples;
+  }
+  std::string SampleFileName() const { return type_ + "DATA/A/" + type_ + "-1.1"; }
+
   WorkDir dir;
   SharedState st;
   RunResult last_run;
@@ -111,6 +124,8 @@ std::string Tuple(const TestSampleRow& row, bool texts) {
   if (texts)
     for (const std::string& t : {row.date, row.time, row.comment})
       lines.insert(lines.end(), {" 1 , 0 ", "\"" + t + "\""});
+  if (texts && row.comment == "SAY \"NO\", OK        ")
+    lines[7] = "\"SAY \"\"NO\"\", OK        \"";  // a quote inside a text is doubled
   for (std::size_t c = 0; c < row.flags.size(); ++c) {
     lines.insert(lines.end(), {" 1 , 0 ", std::string(1, row.flags[c])});
     for (const Reading& r : row.readings[c]) lines.insert(lines.end(), {std::string(" 0 ,") + r.text, "V"});
@@ -297,6 +312,211 @@ TEST_F(DifTest, FailedWriteIsRetriedFromTheStart) {
   EXPECT_EQ(dir.Read("OUT.DIF"), Header(" 3 ", " 11 ") + Tuple(rows[4], true) +
                                      Tuple(rows[5], true) + Tuple(rows[6], true) + kEnd);
   EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos) << r.last_text();
+}
+
+// ---- import ------------------------------------------------------------------------------------
+
+TEST(DifReaderTest, NumbersAndStrings) {
+  struct NumbersCase {
+    const char* line;
+    int type;
+    bool valueOk;
+    double value;
+  };
+  const NumbersCase numbers[] = {
+      {" 0 , 12.5 ", 0, true, 12.5}, {"0,-.75", 0, true, -0.75}, {"-1 , 0 ", -1, true, 0},
+      {"1,0", 1, true, 0},           {"0,1E999", 0, false, 0},   {"0", 0, true, 0},
+      {"1E300,0", -2, true, 0},
+  };
+  for (const NumbersCase& c : numbers) {
+    const translate::DifNumbers n = translate::ParseDifNumbers(c.line);
+    EXPECT_EQ(n.type, c.type) << c.line;
+    EXPECT_EQ(n.valueOk, c.valueOk) << c.line;
+    if (c.valueOk) {
+      EXPECT_EQ(n.value, c.value) << c.line;
+    }
+  }
+  struct StringCase {
+    const char* line;
+    const char* text;
+  };
+  const StringCase strings[] = {
+      {"\"LOT 5   \"", "LOT 5   "},       {"  V  ", "V"},
+      {"\"say \"\"no\"\", ok\"", "say \"no\", ok"}, {"\"\"", ""},
+      {"\"open, to the end", "open, to the end"}, {"A,B", "A"},
+      {"\"A\" junk", "A"},                  {"", ""},
+  };
+  for (const StringCase& c : strings) EXPECT_EQ(translate::DifString(c.line), c.text) << c.line;
+}
+
+// The mapping of a control study of two characteristics with subgroups of three from its export:
+// date 1, time 2, comment 3, then per characteristic Yes, and its readings after its flag.
+const char kExportMapping[] =
+    "1<Enter>2<Enter>3<Enter><F10>5<Enter>6<Enter>7<Enter><F10>9<Enter>10<Enter>11<Enter>";
+
+std::string ImportKeys(const std::string& file, const std::string& mapping = kExportMapping) {
+  return "1<Enter>" + file + "<Enter><Enter>" + mapping + "<snap><Enter><snap>";
+}
+
+// Samples 5 to 7 exported and imported again: every text with its trailing blanks, every reading
+// as written, an "S" block back as "S" and an "F" block as "T".
+TEST_F(DifTest, ExportThenImportReproducesTheSamples) {
+  Study("CTL", 2, 3, ControlRows());
+  Export(5, 7);
+  const std::string before = dir.Read(SampleFileName());
+  RunResult r = Run(ImportKeys("OUT.DIF"));
+  EXPECT_NE(testkit::FindSnapshot(r, "  3 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  const std::vector<SampleRecord> s = Samples();
+  ASSERT_EQ(s.size(), 11u);
+  EXPECT_EQ(dir.Read(SampleFileName()).substr(0, before.size()), before);
+  for (int k = 0; k < 3; ++k) {
+    const SampleRecord& a = s[4 + static_cast<std::size_t>(k)];
+    const SampleRecord& b = s[8 + static_cast<std::size_t>(k)];
+    EXPECT_EQ(b.sampleDate, a.sampleDate) << k;
+    EXPECT_EQ(b.sampleTime, a.sampleTime) << k;
+    EXPECT_EQ(b.sampleComment, a.sampleComment) << k;
+    for (int c = 0; c < 2; ++c) {
+      const char flag = a.blocks[c].charFlag == 'F' ? 'T' : a.blocks[c].charFlag;
+      EXPECT_EQ(b.blocks[c].charFlag, flag) << k << " " << c;
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(b.blocks[c].reading[j], a.blocks[c].reading[j]) << k << c << j;
+    }
+  }
+  EXPECT_EQ(s[10].blocks[0].charFlag, 'S');
+}
+
+// A DIF file as spreadsheet programs write it: LF line ends, no blanks, VECTORS before TUPLES, a
+// title, every text quoted with its quotes doubled, an empty line and the end-of-file mark.
+std::string SheetDif(const std::string& tuples, const std::vector<std::string>& rows) {
+  std::string dif = "TABLE\n0,1\n\"sheet\"\nVECTORS\n0,5\n\"\"\nTUPLES\n0," + tuples +
+                    "\n\"\"\nDATA\n0,0\n\"\"\n";
+  for (const std::string& r : rows) dif += "-1,0\nBOT\n" + r;
+  return dif + "-1,0\nEOD\n";
+}
+
+std::string SheetRow(const std::string& comment, const std::string& a, const std::string& b) {
+  return "1,0\n\"03-16-1991\"\n1,0\n\"07:45\"\n1,0\n\"" + comment + "\"\n0," + a + "\nV\n0," + b +
+         "\nV\n";
+}
+
+const char kSheetMapping[] = "1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>";
+
+TEST_F(DifTest, SpreadsheetDialectImports) {
+  Study("CTL", 1, 2, {});
+  dir.Write("SHEET.DIF", SheetDif("2", {SheetRow("say \"\"no\"\", ok", "25.004", "-1E-3"),
+                                        SheetRow("", "118", ".5")}) +
+                             "\n\x1A" + "garbage after the end mark");
+  RunResult r = Run(ImportKeys("SHEET.DIF", kSheetMapping));
+  EXPECT_NE(testkit::FindSnapshot(r, "  2 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  const std::vector<SampleRecord> s = Samples();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].sampleDate, "03-16-1991");
+  EXPECT_EQ(s[0].sampleTime, "07:45");
+  EXPECT_EQ(s[0].sampleComment, PadRight("say \"no\", ok", 20));
+  EXPECT_EQ(s[0].blocks[0].reading[0], 25.004f);
+  EXPECT_EQ(s[0].blocks[0].reading[1], -1E-3f);
+  EXPECT_EQ(s[1].sampleComment, std::string(20, ' '));
+  EXPECT_EQ(s[1].blocks[0].reading[0], 118.0f);
+}
+
+// Where a transfer stops: the samples before the failing tuple stay, whole, and the result screen
+// names the failure.
+TEST_F(DifTest, TransferStopsAtTheFirstTupleThatCannotBeTaken) {
+  const std::string good = SheetRow("A", "1", "2");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::size_t appended;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"3 tuples announced, 2 held", SheetDif("3", {good, good}), 2,
+       "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER."},
+      {"a billion tuples announced", SheetDif("1000000000", {good, good}), 2,
+       "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER."},
+      {"a tuple that ends early", SheetDif("3", {good, "1,0\n\"D\"\n-1,0\nEOD\n"}), 1,
+       "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER."},
+      {"NA in place of a reading", SheetDif("2", {good, SheetRow("A", "0", "0").replace(
+                                                             SheetRow("A", "0", "0").rfind("V"), 1, "NA")}),
+       1, "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   2, CHAR.  1, READ.  2"},
+      {"a text for a reading", SheetDif("2", {good, "1,0\n\"D\"\n1,0\n\"T\"\n1,0\n\"C\"\n1,0\n\"X\"\n0,1\nV\n"}),
+       1, "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   2, CHAR.  1, READ.  1"},
+      {"fewer tuples announced than held", SheetDif("1", {good, good}), 1,
+       "  1 SAMPLES TRANSFERRED SUCCESSFULLY"},
+  };
+  for (const Case& c : cases) {
+    Study("CTL", 1, 2, {});
+    dir.Write("SHEET.DIF", c.file);
+    const std::string before = dir.Read(SampleFileName());
+    RunResult r = Run(ImportKeys("SHEET.DIF", kSheetMapping));
+    EXPECT_NE(testkit::FindSnapshot(r, c.message), nullptr) << c.what << "\n" << r.last_text();
+    const std::string after = dir.Read(SampleFileName());
+    EXPECT_EQ(after.substr(0, before.size()), before) << c.what;
+    EXPECT_EQ(after.size() - before.size(),
+              c.appended * static_cast<std::size_t>(SampleRecordLength("CTL", 1))) << c.what;
+    EXPECT_EQ(r.last_text().find("SYSTEM ERROR"), std::string::npos) << c.what;
+  }
+}
+
+// A file that ends inside a tuple ends the program through the error trap; the samples before
+// it stay, whole.
+TEST_F(DifTest, FileEndingInsideATupleTakesTheErrorTrap) {
+  Study("CTL", 1, 2, {});
+  const std::string good = SheetRow("A", "1", "2");
+  std::string file = SheetDif("3", {good, good});
+  file = file.substr(0, file.size() - std::string("-1,0\nEOD\n").size()) + "-1,0\nBOT\n1,0\n";
+  dir.Write("SHEET.DIF", file);
+  const std::string before = dir.Read(SampleFileName());
+  RunResult r = Run(ImportKeys("SHEET.DIF", kSheetMapping));
+  EXPECT_NE(r.last_text().find("SYSTEM ERROR"), std::string::npos) << r.last_text();
+  EXPECT_EQ(dir.Read(SampleFileName()).size() - before.size(),
+            2 * static_cast<std::size_t>(SampleRecordLength("CTL", 1)));
+}
+
+// Files refused before the mapping screen, with nothing appended.
+TEST_F(DifTest, ImportsRefusedBeforeTheMappingScreen) {
+  const std::string row = SheetRow("A", "1", "2");
+  std::string no_vectors = SheetDif("1", {row});
+  no_vectors.replace(no_vectors.find("VECTORS"), 7, "COLUMNS");
+  std::string vectors_101 = SheetDif("1", {row});
+  vectors_101.replace(vectors_101.find("0,5"), 3, "0,101");
+  std::string vectors_0 = SheetDif("1", {row});
+  vectors_0.replace(vectors_0.find("0,5"), 3, "0,0");
+  const char* kVectors = "THE DIF FILE MUST HAVE 1 TO 100 VECTORS.   CANNOT PERFORM TRANSFER.";
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no VECTORS", no_vectors, kVectors},
+      {"VECTORS 101", vectors_101, kVectors},
+      {"VECTORS 0", vectors_0, kVectors},
+      {"no BOT", "TABLE\n0,1\n\"\"\nVECTORS\n0,5\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nEOD\n",
+       "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER."},
+      {"a line too long", SheetDif("1", {SheetRow(std::string(9000, 'x'), "1", "2")}),
+       "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER."},
+  };
+  for (const Case& c : cases) {
+    Study("CTL", 1, 2, {});
+    dir.Write("SHEET.DIF", c.file);
+    const std::string before = dir.Read(SampleFileName());
+    RunResult r = Run(ImportKeys("SHEET.DIF", kSheetMapping));
+    EXPECT_NE(testkit::FindSnapshot(r, c.message), nullptr) << c.what << "\n" << r.last_text();
+    EXPECT_EQ(testkit::FindSnapshot(r, "ENTER FIELD"), nullptr) << c.what;
+    EXPECT_EQ(dir.Read(SampleFileName()), before) << c.what;
+  }
+}
+
+// A first tuple that cannot be read leaves the next import of the run unaffected.
+TEST_F(DifTest, FailedFirstTupleLeavesTheNextImportUnaffected) {
+  Study("CTL", 1, 2, {});
+  dir.Write("BAD.DIF", "TABLE\n0,1\n\"\"\nVECTORS\n0,5\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nEOD\n");
+  dir.Write("SHEET.DIF", SheetDif("1", {SheetRow("A", "1", "2")}));
+  RunResult r = Run("1<Enter>BAD.DIF<Enter><snap><Enter>" + ImportKeys("SHEET.DIF", kSheetMapping));
+  EXPECT_NE(testkit::FindSnapshot(r, "UNABLE TO READ FIRST RECORD."), nullptr);
+  EXPECT_NE(testkit::FindSnapshot(r, "  1 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  ASSERT_EQ(Samples().size(), 1u);
+  EXPECT_EQ(Samples()[0].blocks[0].reading[1], 2.0f);
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(TranslateTest, ChoicesOutOfRangeAreAskedAgain) {
     EXPECT_EQ(Cols(r.snapshots.back(), 15).substr(48, 20), "ENTER SELECTION:  ? ")
         << keys << ": the field is drawn empty again";
   }
-  RunResult r = Run("1<Enter><snap>");
+  RunResult r = Run("3<Enter><snap>");
   EXPECT_NE(r.last_text().find("ROUTINE NOT YET AVAILABLE"), std::string::npos);
 }
 

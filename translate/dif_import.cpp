@@ -1,0 +1,259 @@
+// Routine 1, "DIF to TOLVANE": the reader of DIF files and the import that maps the items of the
+// first tuple to the items of a sample and appends one sample per tuple.
+//
+// A DIF file is read line by line, never held whole: a header entry is three lines (keyword, the
+// two numbers, a string), a data item two (type and value, then a string). Blanks around the
+// numbers and strings are dropped, so the export's own dialect (" 0 , 12.5 ") and that of
+// spreadsheet programs ("0,12.5") read alike. A string in double quotes may hold commas, and a
+// doubled quote inside it stands for one quote, as spreadsheet programs write it.
+#include <cmath>
+#include <limits>
+
+#include "foundation/format.h"
+#include "platform/keys.h"
+#include "translate/translate.h"
+
+namespace tv::translate {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// A number of a numbers line; false for one that is beyond a double.
+bool NumberOf(std::string_view text, double& value) {
+  try {
+    value = ReadNumber(text);
+  } catch (const SystemError&) {
+    return false;
+  }
+  return std::isfinite(value);
+}
+
+}  // namespace
+
+std::string DifString(std::string_view line) {
+  const std::string_view s = Trim(line);
+  if (s.empty() || s[0] != '"') return std::string(Trim(s.substr(0, s.find(','))));
+  std::string text;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i] != '"') {
+      text.push_back(s[i]);
+      continue;
+    }
+    if (i + 1 < s.size() && s[i + 1] == '"') {
+      text.push_back('"');
+      ++i;
+      continue;
+    }
+    return text;
+  }
+  return text;  // no closing quote: the text runs to the line end
+}
+
+DifNumbers ParseDifNumbers(std::string_view line) {
+  DifNumbers n;
+  const std::size_t comma = line.find(',');
+  const std::string_view first = Trim(line.substr(0, comma));
+  n.valueText = comma == std::string_view::npos ? "" : std::string(Trim(line.substr(comma + 1)));
+  double v = 0;
+  if (NumberOf(first, v) && std::fabs(v) < 1e6) n.type = static_cast<int>(std::lround(v));
+  n.valueOk = NumberOf(n.valueText, n.value);
+  return n;
+}
+
+DifReader::Next DifReader::Line(std::string& line) {
+  switch (next_(line)) {
+    case TransferSource::Next::kRecord:
+      return Next::kOk;
+    case TransferSource::Next::kTooLong:
+      return Next::kTooLong;
+    case TransferSource::Next::kEnd:
+      break;
+  }
+  return Next::kEnd;
+}
+
+DifReader::Next DifReader::ReadHeader(double& vectors, double& tuples) {
+  vectors = 0;
+  tuples = 0;
+  for (;;) {
+    std::string keyword, numbers, text;
+    for (std::string* line : {&keyword, &numbers, &text})
+      if (const Next n = Line(*line); n != Next::kOk) return n;
+    const std::string key = DifString(keyword);
+    const DifNumbers values = ParseDifNumbers(numbers);
+    const double second = values.valueOk ? values.value : 0;
+    if (key == "DATA") return Next::kOk;
+    if (key == "VECTORS") vectors = second;
+    if (key == "TUPLES") tuples = second;
+  }
+}
+
+DifReader::Next DifReader::ReadItem(DifItem& item) {
+  std::string numbers, text;
+  for (std::string* line : {&numbers, &text})
+    if (const Next n = Line(*line); n != Next::kOk) return n;
+  item.numbers = ParseDifNumbers(numbers);
+  item.text = DifString(text);
+  return Next::kOk;
+}
+
+DifReader::Row DifReader::ReadRow(int vectors, std::vector<SourceField>& fields) {
+  DifItem item;
+  Next n = ReadItem(item);
+  if (n == Next::kEnd) return Row::kEnd;
+  if (n == Next::kTooLong) return Row::kTooLong;
+  if (item.numbers.type != -1 || item.text != "BOT") return Row::kNoStart;
+  if (fields.size() < static_cast<std::size_t>(vectors))
+    fields.resize(static_cast<std::size_t>(vectors));
+  for (int j = 0; j < vectors; ++j) {
+    n = ReadItem(item);
+    if (n == Next::kEnd) return Row::kEnd;
+    if (n == Next::kTooLong) return Row::kTooLong;
+    SourceField& f = fields[static_cast<std::size_t>(j)];
+    switch (item.numbers.type) {
+      case -1:
+        return Row::kEndsEarly;
+      case 1:
+        f = {'T', item.text};
+        break;
+      case 0:
+        // A value of a spreadsheet's error cell (NA, ERROR in place of V) is no number.
+        if (item.text != "V") {
+          f = {'T', item.text};
+        } else if (item.numbers.valueOk &&
+                   std::fabs(item.numbers.value) <= std::numeric_limits<float>::max()) {
+          f = {'N', NumberText(static_cast<float>(item.numbers.value))};
+        } else {
+          f = {'N', item.numbers.valueText};  // refused as out of range when it is mapped
+        }
+        break;
+      default:
+        break;  // left as it was
+    }
+  }
+  return Row::kOk;
+}
+
+namespace {
+
+// The file opened for the DIF reader.
+struct DifFile {
+  TransferSource source;
+  DifReader reader{[this](std::string& line) { return source.Read(line); }};
+};
+
+[[noreturn]] void PastEnd() { throw SystemError(err::kInputPastEnd, ErrorText(err::kInputPastEnd)); }
+
+constexpr const char* kTooLongRefusal = "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER.";
+
+// The header and the first tuple into t.fields: a refusal, or "" with transferStatus 6 when the
+// first tuple does not start with BOT.
+std::string ReadDifStart(Translate& t, double& tuples) {
+  std::string refusal;
+  Guard(t.traps, kStepReadFirst, [&] {
+    refusal.clear();
+    t.transferStatus = kStatusOk;
+    DifFile file;
+    file.source.Open(t.p.files, t.transferFile);
+    double vectors = 0;
+    DifReader::Next n = file.reader.ReadHeader(vectors, tuples);
+    if (n == DifReader::Next::kEnd) PastEnd();
+    if (n == DifReader::Next::kTooLong) {
+      refusal = kTooLongRefusal;
+    } else if (!(vectors >= 1 && vectors <= kMaxSourceFields)) {
+      refusal = "THE DIF FILE MUST HAVE 1 TO 100 VECTORS.   CANNOT PERFORM TRANSFER.";
+    } else {
+      t.fieldCount = static_cast<int>(std::lround(vectors));
+      t.fields.assign(static_cast<std::size_t>(t.fieldCount), SourceField{});
+      switch (file.reader.ReadRow(t.fieldCount, t.fields)) {
+        case DifReader::Row::kEnd:
+          PastEnd();
+        case DifReader::Row::kTooLong:
+          refusal = kTooLongRefusal;
+          break;
+        case DifReader::Row::kNoStart:
+        case DifReader::Row::kEndsEarly:
+          t.transferStatus = kStatusOutOfRange;
+          break;
+        case DifReader::Row::kOk:
+          break;
+      }
+    }
+    file.source.Close();
+  });
+  return refusal;
+}
+
+// The transfer: tuple k = 1 ... the header's count, one sample each, until the first tuple that
+// cannot be taken. Returns the samples appended.
+int Transfer(Translate& t) {
+  Screen& s = t.p.screen;
+  s.Clear();
+  s.PrintAt(5, 10, "Please wait while transferring data");
+  t.transferStatus = kStatusOk;
+  const SharedState& st = t.st;
+  DifFile file;
+  SampleFile samples;
+  double tuples = 0;
+  Guard(t.traps, kStepOpenTransfer, [&] {
+    file.source.Open(t.p.files, t.transferFile);
+    double vectors = 0;
+    if (file.reader.ReadHeader(vectors, tuples) != DifReader::Next::kOk) PastEnd();
+    samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
+                               st.productNo, st.studyNo, st.charCount, FileMode::kReadWrite);
+  });
+  const double last = std::round(tuples);
+  int count = 0;
+  for (double k = 1; k <= last; ++k) {
+    DifReader::Row row = DifReader::Row::kOk;
+    Guard(t.traps, kStepReadRecord, [&] {
+      row = file.reader.ReadRow(t.fieldCount, t.fields);
+      if (row == DifReader::Row::kEnd) PastEnd();
+    });
+    if (row == DifReader::Row::kTooLong) {
+      t.transferStatus = kStatusRecordTooLong;
+      break;
+    }
+    if (row != DifReader::Row::kOk) {
+      t.transferStatus = kStatusOutOfRange;
+      break;
+    }
+    SampleRecord sample;
+    if (!BuildRecord(t, sample)) break;
+    Guard(t.traps, kStepAppend, [&] { samples.AppendSample(sample, t.subgroupSize()); });
+    ++count;
+    s.PrintAt(7, 10, FormatUsing("Sample Number ###", {k}));
+  }
+  file.source.Close();
+  samples.Close();
+  return count;
+}
+
+}  // namespace
+
+void DifImport(Translate& t) {
+  for (;;) {
+    if (!FileNameScreen(t)) return;
+    CharFormats(t);
+    double tuples = 0;
+    std::string refusal = SampleFileRefusal(t);
+    if (refusal.empty()) refusal = ReadDifStart(t, tuples);
+    if (refusal.empty() && t.transferStatus != kStatusOk) refusal = ResultLine(t, 0);
+    if (!refusal.empty()) {
+      RefusalScreen(t, refusal);
+      return;
+    }
+    MapFields(t);
+    if (t.exitKey == code_letter::kF2) continue;
+    const int count = Transfer(t);
+    ResultScreen(t, count);
+    return;
+  }
+}
+
+}  // namespace tv::translate
