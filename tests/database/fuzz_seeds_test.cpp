@@ -164,5 +164,30 @@ TEST(FuzzSeeds, DelimitedRecordsReadAsTheirFields) {
   }
 }
 
+TEST(FuzzSeeds, DifFilesReadAsTheirTuples) {
+  const struct {
+    const char* seed;
+    double vectors, tuples;
+  } cases[] = {{"export.dif", 4, 1}, {"sheet.dif", 5, 2}};
+  for (const auto& c : cases) {
+    std::istringstream in(Seed("dif_reader_fuzzer", c.seed));
+    translate::DifReader reader([&](std::string& line) {
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) return translate::TransferSource::Next::kRecord;
+      }
+      return translate::TransferSource::Next::kEnd;
+    });
+    double vectors = 0, tuples = 0;
+    ASSERT_EQ(reader.ReadHeader(vectors, tuples), translate::DifReader::Next::kOk) << c.seed;
+    EXPECT_EQ(vectors, c.vectors) << c.seed;
+    EXPECT_EQ(tuples, c.tuples) << c.seed;
+    std::vector<translate::SourceField> fields;
+    EXPECT_EQ(reader.ReadRow(static_cast<int>(vectors), fields), translate::DifReader::Row::kOk)
+        << c.seed;
+    EXPECT_EQ(fields.size(), static_cast<std::size_t>(vectors)) << c.seed;
+  }
+}
+
 }  // namespace
 }  // namespace tv
