@@ -20,6 +20,7 @@
 #include "formplot/tv_plot.h"
 #include "foundation/database.h"
 #include "tests/formplot/plot_labels.h"
+#include "tests/formplot/worked_example.h"
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
 
@@ -32,36 +33,8 @@ const auto& ReadFile = testkit::ReadHostFile;
 /// The golden plot file of a case, below the golden folder.
 std::string GoldenPlot(const std::string& name) { return "plots/" + name + ".plt"; }
 
-LimitSet WorkedExample() {
-  LimitSet ls;
-  ls.ucl = 12.15f;
-  ls.lcl = 9.85f;
-  ls.rangeUcl = 4.23f;
-  ls.rangeLcl = 0;
-  ls.centerLine = 11.0f;
-  ls.averageRange = 2.0f;
-  ls.specNominal = 11.0f;
-  ls.specUpper = 1.5f;
-  ls.specLower = 1.5f;
-  ls.intDigits = 2;
-  ls.decimals = 2;
-  return ls;
-}
-
-ChartLabels Labels() {
-  ChartLabels l;
-  l(1) = "SHAFT-100       ";
-  l(2) = "S100-A  ";
-  l(3) = "DIAMETER       ";
-  l(4) = "MM        ";
-  l(5) = "MACHINE   ";
-  l(6) = "OPERATOR  ";
-  l(7) = "SHIFT     ";
-  l(8) = "LATHE 4   ";
-  l(9) = "J. DOE    ";
-  l(10) = "2         ";
-  return l;
-}
+using testing::Labels;
+using testing::WorkedExample;
 
 struct PlotCase {
   const char* name;

@@ -7,6 +7,7 @@
 
 #include "formplot/formplot.h"
 #include "formplot/tv_plot.h"
+#include "tests/formplot/worked_example.h"
 #include "tests/reliability/fault_sweep.h"
 #include "tests/testkit/program_controls.h"
 
@@ -14,29 +15,8 @@ namespace tv::formplot {
 namespace {
 
 using reliability::FaultAt;
-
-LimitSet Limits() {
-  LimitSet ls;
-  ls.ucl = 12.15f;
-  ls.lcl = 9.85f;
-  ls.rangeUcl = 4.23f;
-  ls.centerLine = 11.0f;
-  ls.averageRange = 2.0f;
-  ls.specNominal = 11.0f;
-  ls.specUpper = 1.5f;
-  ls.specLower = 1.5f;
-  ls.intDigits = 2;
-  ls.decimals = 2;
-  return ls;
-}
-
-ChartLabels Labels() {
-  ChartLabels l;
-  const char* texts[] = {"SHAFT-100       ", "S100-A  ", "DIAMETER       ", "MM        ", "MACHINE   ",
-                         "OPERATOR  ",       "SHIFT     ", "LATHE 4   ",      "J. DOE    ", "2         "};
-  for (int k = 1; k <= 10; ++k) l(k) = texts[k - 1];
-  return l;
-}
+using testing::Labels;
+using testing::WorkedExample;
 
 struct Outcome {
   testkit::RunResult run;
@@ -52,7 +32,7 @@ Outcome Plot(FaultAt& fault) {
       [&](Platform& p) {
         Formplot fp(p);
         fp.profile.DisplayType = "C";
-        COMMUN(fp, Limits(), Labels(), 5);
+        COMMUN(fp, WorkedExample(), Labels(), 5);
         return 0;
       },
       "<F10><F10><F10><Esc>", {},
@@ -67,7 +47,7 @@ Outcome Plot(FaultAt& fault) {
 TEST(PlotFileFaults, ThePrintUtilityOnlyEverGetsTheWholeFile) {
   FaultAt counter;
   const Outcome clean = Plot(counter);
-  const std::string whole = PlotFileText(Limits(), Labels(), 5, "");
+  const std::string whole = PlotFileText(WorkedExample(), Labels(), 5, "");
   ASSERT_EQ(clean.plots, std::vector<std::string>{whole});
   ASSERT_GT(counter.ops, 0);
   for (int e : reliability::kErrnos) {
