@@ -59,6 +59,7 @@ int CharthubMain(Platform& p) {
   Kit kit{p, profile, nullptr, {}, nullptr};
   SETSCR(kit);
   std::string note;
+  if (!p.args.empty() && SummaryReportGoesOn(kit, st, note)) return kExitOk;
   for (;;) {
     DrawCharthub(kit, st, note);
     std::string field = " ";

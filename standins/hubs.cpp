@@ -159,7 +159,7 @@ std::string FillAnalysisState(FileSystem& files, const Profile& profile, const A
   st.analysisMode = r.analysisMode;
   st.cellCount = static_cast<std::int16_t>(r.cellCount);
   st.cellSpec = CellSpecText(r);
-  st.runOption = 1;
+  st.runOption = static_cast<std::int16_t>(r.runOption);
 
   if (cap) {
     // Every reading taken, up to the measurement list's bound; the first 100 samples also as
@@ -242,17 +242,18 @@ struct FormField {
 
 enum FieldIndex {
   kStudyType, kVolume, kProduct, kStudy, kChar, kAnalysis, kCells, kMode, kStart, kWidth,
-  kRangeLow, kRangeHigh, kSigma, kFieldCount
+  kRangeLow, kRangeHigh, kSigma, kRunOption, kFieldCount
 };
 
 constexpr FormField kFields[kFieldCount] = {
     {"STUDY TYPE (CTL/CAP) :", 3, "C"}, {"VOLUME (A-J)         :", 1, "C"},
     {"PRODUCT NO.          :", 4, "N"}, {"STUDY NO. (0 LATEST) :", 4, "N"},
-    {"CHARACTERISTIC NO.   :", 2, "N"}, {"ANALYSIS (HIS/CAP)   :", 3, "C"},
+    {"CHARACTERISTIC NO.   :", 2, "N"}, {"ANALYSIS HIS/CAP/NORM:", 4, "C"},
     {"NUMBER OF CELLS      :", 2, "N"}, {"CELL MODE (A/M/B)    :", 1, "C"},
     {"FIRST MIDVAL./BOUND. :", 10, "N"}, {"CELL WIDTH           :", 10, "N"},
     {"CHART RANGE FROM     :", 10, "N"}, {"CHART RANGE TO       :", 10, "N"},
     {"STD DEV (A/E, BLANK: PRODUCT'S):", 1, "C"},
+    {"RUN 1, 200, 210, 220 :", 3, "N"},
 };
 
 constexpr int kFirstFieldRow = 4;
@@ -345,7 +346,85 @@ std::string ReadRequest(const Hub& hub, const std::vector<std::string>& v, Analy
   r.sigmaMethod = Trim(v[kSigma]);
   if (!r.sigmaMethod.empty() && r.sigmaMethod != "A" && r.sigmaMethod != "E")
     return "STD DEV MUST BE A, E OR BLANK.";
+  r.runOption = Trim(v[kRunOption]).empty() ? 1 : static_cast<int>(ReadNumber(v[kRunOption]));
+  if (r.runOption != 1 && r.runOption != 200 && r.runOption != 210 && r.runOption != 220)
+    return "RUN MUST BE 1, 200, 210 OR 220.";
   return "";
+}
+
+// ---- the summary report (run option 220) ---------------------------------------------------
+//
+// A summary report prints one line per characteristic of the product, from the one chosen to the
+// last: the hub prints columns 1 to 47 and starts SPREADSTAT with run option 220, which prints the
+// rest of the line and starts the hub again; the hub goes on with the next characteristic. The
+// report's progress travels in the state's further bytes.
+
+constexpr const char* kSummaryMark = "TV-SUMMARY ";
+
+std::string PadLeft(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+struct SummaryProgress {
+  int next = 0, last = 0;
+  std::string sigmaMethod;
+};
+
+bool SummaryInProgress(const SharedState& st, SummaryProgress& out) {
+  if (st.runOption != 220 || st.further.rfind(kSummaryMark, 0) != 0) return false;
+  const std::vector<std::string> items = SplitItems(st.further.substr(std::string(kSummaryMark).size()));
+  if (items.size() < 2) return false;
+  out.next = static_cast<int>(ReadNumber(items[0]));
+  out.last = static_cast<int>(ReadNumber(items[1]));
+  out.sigmaMethod = items.size() > 2 ? items[2] : "";
+  return true;
+}
+
+void KeepProgress(SharedState& st, const SummaryProgress& progress) {
+  st.further = kSummaryMark + Num(progress.next) + "," + Num(progress.last) + "," +
+               progress.sigmaMethod;
+}
+
+// The report's heading and the progress: the characteristics from the one chosen to the last.
+void BeginSummary(Platform& p, const AnalysisRequest& r, SharedState& st) {
+  p.printer->Write("SUMMARY REPORT  " + Trim(st.partNo) + "  " + Trim(st.partId) + "\r\n\r\n");
+  p.printer->Write(PadRight("CHR  CHARACTERISTIC         READINGS", 47) + "A R   CP     CPK   % >    % <" +
+                   "\r\n");
+  KeepProgress(st, {r.charNo + 1, std::max<int>(st.charCount, r.charNo), r.sigmaMethod});
+}
+
+// Columns 1 to 47 of a characteristic's line, left open for SPREADSTAT.
+void SummaryColumns(Platform& p, const SharedState& st) {
+  const std::string line = PadLeft(Num(st.charNo), 3) + "  " + PadRight(Trim(st.charName), 20) +
+                           " " + PadLeft(Num(st.subgroupSize * st.countT), 8);
+  p.printer->Write(PadRight(line, 47).substr(0, 47));
+}
+
+// The next characteristic of a summary report in progress: fills the state and starts SPREADSTAT
+// (true), or ends the report with a form feed (false).
+bool ContinueSummary(Kit& kit, SharedState& st, const SummaryProgress& progress, std::string& note) {
+  SummaryProgress at = progress;
+  while (at.next <= at.last) {
+    AnalysisRequest r;
+    r.studyType = st.studyType;
+    r.volumeLetter = st.volumeLetter;
+    r.productNo = st.productNo;
+    r.studyNo = st.studyNo;
+    r.charNo = at.next++;
+    r.analysisMode = "CAP";
+    r.sigmaMethod = at.sigmaMethod;
+    r.runOption = 220;
+    if (!FillAnalysisState(kit.p.files, kit.profile, r, st).empty()) continue;
+    KeepProgress(st, at);
+    SummaryColumns(kit.p, st);
+    StartWithSharedState(kit.p, "SPREADSTAT", st);
+    return true;
+  }
+  kit.p.printer->Write("\x0c");
+  st.further.clear();
+  st.runOption = 4;
+  note = "SUMMARY REPORT PRINTED";
+  return false;
 }
 
 // The analysis form. Returns true when SPREADSTAT was started, false for F2 / Esc.
@@ -374,6 +453,10 @@ bool AnalysisForm(Kit& kit, const Hub& hub, std::vector<std::string>& values, Sh
     message = ReadRequest(hub, values, r);
     if (message.empty()) message = FillAnalysisState(kit.p.files, kit.profile, r, st);
     if (!message.empty()) continue;
+    if (r.runOption == 220) {
+      BeginSummary(kit.p, r, st);
+      SummaryColumns(kit.p, st);
+    }
     StartWithSharedState(kit.p, "SPREADSTAT", st);
     return true;
   }
@@ -381,14 +464,17 @@ bool AnalysisForm(Kit& kit, const Hub& hub, std::vector<std::string>& values, Sh
 
 // The form's values from the state a hub was started with (the last choice), or the defaults.
 std::vector<std::string> FormValues(const SharedState& st, const Hub& hub) {
-  std::vector<std::string> v = {"CTL", "A", "1", "0", "1", "HIS", "8", "A", "", "", "", "", ""};
+  std::vector<std::string> v = {"CTL", "A", "1", "0", "1", "HIS", "8", "A", "", "", "", "", "", "1"};
   if (st.productNo > 0) {
     v[kVolume] = st.volumeLetter;
     v[kProduct] = Num(st.productNo);
     v[kStudy] = Num(st.studyNo);
     // LOGGERIN hands back charNo past the last characteristic.
     v[kChar] = Num(st.charNo >= 1 && st.charNo <= std::max<int>(st.charCount, 1) ? st.charNo : 1);
-    if (st.analysisMode == "HIS" || st.analysisMode == "CAP") v[kAnalysis] = st.analysisMode;
+    if (st.analysisMode == "HIS" || st.analysisMode == "CAP" || st.analysisMode == "NORM")
+      v[kAnalysis] = st.analysisMode;
+    if (st.runOption == 200 || st.runOption == 210 || st.runOption == 220)
+      v[kRunOption] = Num(st.runOption);
     if (st.cellCount > 0) v[kCells] = Num(st.cellCount);
   }
   v[kStudyType] = !hub.capability_too ? "MVG" : st.studyType == "CAP" ? "CAP" : "CTL";
@@ -404,6 +490,8 @@ int HubMain(Platform& p, const Hub& hub) {
   Kit kit{p, profile, nullptr, {}, nullptr};
   SETSCR(kit);
   std::string note = with_state ? "BACK FROM " + std::string(st.runOption == 4 ? "THE REPORT" : "SPREADSTAT") : "";
+  if (with_state && SummaryReportGoesOn(kit, st, note)) return kExitOk;
+  values = FormValues(st, hub);
   for (;;) {
     DrawHub(kit, hub, values[kStudyType], values[kVolume], note);
     std::string field = " ";
@@ -451,6 +539,12 @@ int ReportMain(Platform& p, const char* name, const char* title, const char* hub
 }
 
 }  // namespace
+
+bool SummaryReportGoesOn(Kit& kit, SharedState& st, std::string& note) {
+  SummaryProgress progress;
+  if (!SummaryInProgress(st, progress)) return false;
+  return ContinueSummary(kit, st, progress, note);
+}
 
 Profile HubStart(Platform& p, SharedState& st) {
   Profile profile;

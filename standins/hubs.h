@@ -21,7 +21,7 @@ struct AnalysisRequest {
   int productNo = 1;
   int studyNo = 0;  ///< 0: the product's latest study
   int charNo = 1;
-  std::string analysisMode = "HIS";  ///< "HIS" or "CAP", handed over as typed
+  std::string analysisMode = "HIS";  ///< "HIS", "CAP" or "NORM", handed over as typed
   int cellCount = 8;                 ///< handed over as typed; SPREADSTAT checks it
   int cellMode = 1;                  ///< 1 automatic, 2 by first midvalue, 3 by first boundary
   float cellStart = 0;
@@ -30,6 +30,7 @@ struct AnalysisRequest {
   float rangeLow = 0;
   float rangeHigh = 0;
   std::string sigmaMethod;  ///< "A" or "E"; empty: the product record's
+  int runOption = 1;        ///< 1 interactive; 200, 210 print the capability screen, 220 a summary
 };
 
 /// Most characters of a capability study's identifying line (its date and comment).
@@ -60,6 +61,11 @@ Profile HubStart(Platform& p, SharedState& st);
 /// choice `st` names (or the defaults); F4 fills `st` and starts SPREADSTAT with it (true), F2
 /// or Esc leaves the form (false).
 bool CapabilityAnalysisForm(Kit& kit, SharedState& st);
+
+/// A hub started again by SPREADSTAT in the middle of a summary report (run option 220): the next
+/// characteristic's columns 1 to 47 and the start of SPREADSTAT for it (true), or the report's
+/// form feed after the last one, with `note` saying so (false). false without a report going on.
+bool SummaryReportGoesOn(Kit& kit, SharedState& st, std::string& note);
 
 /// Fills `st` with what TRANSLATE reads of a study of the database under profile.DataPath: the
 /// volume, product and study, the product's part number, identification, captions, counts and

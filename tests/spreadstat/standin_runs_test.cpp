@@ -22,6 +22,7 @@
 #include "standins/hubs.h"
 #include "standins/standins.h"
 #include "tests/testkit/headless_run.h"
+#include "tests/testkit/pdf_read.h"
 
 namespace tv::spreadstat {
 namespace {
@@ -258,7 +259,7 @@ std::string FormKeys(int first, const std::vector<std::pair<int, std::string>>& 
 }
 
 enum Field { kType, kVolume, kProduct, kStudy, kChar, kAnalysis, kCells, kMode, kStart, kWidth,
-             kLow, kHigh, kSigma };
+             kLow, kHigh, kSigma, kRun };
 
 std::string Row(const testkit::RunResult& r, int row) {
   return testkit::RunResult::Row(r.snapshots.back(), row);
@@ -435,6 +436,52 @@ TEST_F(DemoDir, DemoCharacteristicsForTheAnalysisEdgeCases) {
   EXPECT_EQ(testkit::RunResult::Row(panel, 5).substr(0, 12), "CPK       : ");
   EXPECT_EQ(testkit::RunResult::Row(panel, 8).substr(0, 26), std::string(26, ' '));
   EXPECT_EQ(testkit::RunResult::Row(panel, 9).substr(0, 12), "% > SPEC. : ");
+}
+
+// A summary report of GASKET 80's three characteristics through CHARTHUB: the hub prints columns 1
+// to 47, SPREADSTAT the rest of each line and starts the hub again, which goes on with the next
+// characteristic and ends the report with a form feed.
+TEST_F(DemoDir, SummaryReportOfThreeCharacteristicsThroughTheHub) {
+  const std::map<std::string, testkit::Program> programs = {
+      {"CHARTHUB", standins::CharthubMain}, {"SPREADSTAT", spreadstat::Run}};
+  const std::string script =
+      "3<Enter>" + FormKeys(kType, {{kType, "CAP"}, {kProduct, "2"}, {kSigma, "A"}, {kRun, "220"}});
+  const testkit::RunResult r = dir_.RunChain(programs, "CHARTHUB", script);
+  ASSERT_EQ(r.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTHUB", "SPREADSTAT",
+                                             "CHARTHUB", "SPREADSTAT", "CHARTHUB"}))
+      << r.last_text();
+  EXPECT_NE(r.final_screen.text.find("SUMMARY REPORT PRINTED"), std::string::npos);
+  const std::string stream = dir_.Read("PRINT/PRINTER.TXT");
+  ASSERT_FALSE(stream.empty());
+  EXPECT_EQ(stream.back(), '\x0c');
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < stream.size();) {
+    const std::size_t end = stream.find("\r\n", at);
+    if (end == std::string::npos) break;
+    lines.push_back(stream.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 6u) << stream;
+  EXPECT_EQ(lines[0].substr(0, 24), "SUMMARY REPORT  GASKET 8");
+  // The bead height reads the same every time: the division by zero ends its line at column 48.
+  EXPECT_EQ(lines[3].size(), 47u) << lines[3];
+  EXPECT_EQ(lines[3].substr(0, 3), "  1");
+  // The roughness and the inner diameter have an upper limit only: Cp 0.000 from column 52, Cpk
+  // from 58, the percentage above at 66 and nothing at 73.
+  for (int i = 4; i <= 5; ++i) {
+    EXPECT_EQ(lines[i].substr(0, 3), i == 4 ? "  2" : "  3");
+    ASSERT_EQ(lines[i].size(), 70u) << lines[i];
+    EXPECT_EQ(lines[i].substr(48, 1), " ") << lines[i];
+    EXPECT_EQ(lines[i].substr(50, 7), "  0.000") << lines[i];
+    EXPECT_EQ(lines[i][60], '.') << lines[i];
+    EXPECT_EQ(lines[i][64], ' ') << lines[i];
+    EXPECT_EQ(lines[i][67], '.') << lines[i];
+  }
+  // One document of the whole report.
+  ASSERT_TRUE(dir_.Exists("PRINT/JOB-0001.pdf"));
+  EXPECT_FALSE(dir_.Exists("PRINT/JOB-0002.pdf"));
+  EXPECT_NE(testkit::PdfText(testkit::PdfWords(dir_.path() + "/PRINT/JOB-0001.pdf")).find("SUMMARY REPORT"),
+            std::string::npos);
 }
 
 }  // namespace
