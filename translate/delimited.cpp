@@ -58,12 +58,12 @@ bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& field
   }
 }
 
-std::string SampleFileRefusal(Translate& t) {
+std::int64_t StudyRecordCount(Translate& t, int step) {
   const SharedState& st = t.st;
   const std::string name =
       SampleFileName(st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo);
   std::int64_t records = 0;
-  Guard(t.traps, kStepSampleFile, [&] {
+  Guard(t.traps, step, [&] {
     records = 0;
     if (!t.p.files.Exists(name)) return;
     SampleFile file = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
@@ -71,10 +71,34 @@ std::string SampleFileRefusal(Translate& t) {
     records = file.RecordCount();
     file.Close();
   });
+  return records;
+}
+
+std::string SampleFileRefusal(Translate& t) {
+  const std::int64_t records = StudyRecordCount(t, kStepSampleFile);
   if (records < 1) return "THE STUDY HAS NO HEADER RECORD.   CANNOT PERFORM TRANSFER.";
   if (t.capability() && records < 2)
     return "THE STUDY HAS NO STUDY RECORD.   CANNOT PERFORM TRANSFER.";
   return "";
+}
+
+void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
+               const std::function<int(Translate&)>& transfer) {
+  for (;;) {
+    if (!FileNameScreen(t)) return;
+    CharFormats(t);
+    std::string refusal = SampleFileRefusal(t);
+    if (refusal.empty()) refusal = readStart(t);
+    if (!refusal.empty()) {
+      RefusalScreen(t, refusal);
+      return;
+    }
+    MapFields(t);
+    if (t.exitKey == code_letter::kF2) continue;
+    const int count = transfer(t);
+    ResultScreen(t, count);
+    return;
+  }
 }
 
 namespace {
@@ -141,22 +165,6 @@ int Transfer(Translate& t) {
 
 }  // namespace
 
-void AsciiDelimitedImport(Translate& t) {
-  for (;;) {
-    if (!FileNameScreen(t)) return;
-    CharFormats(t);
-    std::string refusal = SampleFileRefusal(t);
-    if (refusal.empty()) refusal = ReadFirstRecord(t);
-    if (!refusal.empty()) {
-      RefusalScreen(t, refusal);
-      return;
-    }
-    MapFields(t);
-    if (t.exitKey == code_letter::kF2) continue;
-    const int count = Transfer(t);
-    ResultScreen(t, count);
-    return;
-  }
-}
+void AsciiDelimitedImport(Translate& t) { RunImport(t, ReadFirstRecord, Transfer); }
 
 }  // namespace tv::translate

@@ -1,6 +1,8 @@
 // Routine 2, "TOLVANE to DIF": the samples firstSampleNo to lastSampleNo of the current study as a
 // DIF table, one tuple per sample and one vector per item of a sample, for spreadsheet programs.
-// The check of the export range is shared with the fixed-length export.
+// The check of the export range serves every export.
+#include <algorithm>
+
 #include "foundation/format.h"
 #include "translate/translate.h"
 
@@ -8,17 +10,8 @@ namespace tv::translate {
 
 std::string ExportRangeRefusal(Translate& t) {
   const SharedState& st = t.st;
-  const std::string name =
-      SampleFileName(st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo);
-  std::int64_t samples = 0;
-  Guard(t.traps, kStepExportRange, [&] {
-    samples = 0;
-    if (!t.p.files.Exists(name)) return;
-    SampleFile file = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
-                                       st.productNo, st.studyNo, st.charCount, FileMode::kRead);
-    samples = file.SampleCount();
-    file.Close();
-  });
+  const std::int64_t samples =
+      std::max<std::int64_t>(StudyRecordCount(t, kStepExportRange) - (t.capability() ? 2 : 1), 0);
   const int first = st.firstSampleNo;
   const int last = st.lastSampleNo;
   if (first < 1 || first > last || last > samples)

@@ -10,7 +10,6 @@
 #include <limits>
 
 #include "foundation/format.h"
-#include "platform/keys.h"
 #include "translate/translate.h"
 
 namespace tv::translate {
@@ -152,15 +151,15 @@ struct DifFile {
 constexpr const char* kTooLongRefusal = "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER.";
 
 // The header and the first tuple into t.fields: a refusal, or "" with transferStatus 6 when the
-// first tuple does not start with BOT.
-std::string ReadDifStart(Translate& t, double& tuples) {
+// first tuple does not start with BOT or ends early.
+std::string ReadDifStart(Translate& t) {
   std::string refusal;
   Guard(t.traps, kStepReadFirst, [&] {
     refusal.clear();
     t.transferStatus = kStatusOk;
     DifFile file;
     file.source.Open(t.p.files, t.transferFile);
-    double vectors = 0;
+    double vectors = 0, tuples = 0;
     DifReader::Next n = file.reader.ReadHeader(vectors, tuples);
     if (n == DifReader::Next::kEnd) PastEnd();
     if (n == DifReader::Next::kTooLong) {
@@ -237,23 +236,13 @@ int Transfer(Translate& t) {
 }  // namespace
 
 void DifImport(Translate& t) {
-  for (;;) {
-    if (!FileNameScreen(t)) return;
-    CharFormats(t);
-    double tuples = 0;
-    std::string refusal = SampleFileRefusal(t);
-    if (refusal.empty()) refusal = ReadDifStart(t, tuples);
-    if (refusal.empty() && t.transferStatus != kStatusOk) refusal = ResultLine(t, 0);
-    if (!refusal.empty()) {
-      RefusalScreen(t, refusal);
-      return;
-    }
-    MapFields(t);
-    if (t.exitKey == code_letter::kF2) continue;
-    const int count = Transfer(t);
-    ResultScreen(t, count);
-    return;
-  }
+  RunImport(
+      t,
+      [](Translate& t) {
+        const std::string refusal = ReadDifStart(t);
+        return refusal.empty() && t.transferStatus != kStatusOk ? ResultLine(t, 0) : refusal;
+      },
+      Transfer);
 }
 
 }  // namespace tv::translate

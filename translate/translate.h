@@ -185,6 +185,14 @@ class TransferSource {
 /// Returns false when the record has more than kMaxSourceFields fields (fields then holds the
 /// first kMaxSourceFields).
 bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& fields);
+/// The records of the current study's sample file (0 when it is missing), counted under `step`.
+std::int64_t StudyRecordCount(Translate& t, int step);
+/// The steps every import shares: the file name screen (F2: back), the characteristic formats,
+/// the sample file's refusal, readStart (the first record into the fields, or a refusal shown
+/// and waited on), the mapping screen (F2: back to the file name) and transfer, whose count the
+/// result screen shows.
+void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
+               const std::function<int(Translate&)>& transfer);
 /// The refusal of an import into a sample file that lacks its header record (and, for "CAP",
 /// its study record), where the first sample would take their place; "" when it has them.
 std::string SampleFileRefusal(Translate& t);
