@@ -26,9 +26,10 @@ struct Outcome {
   std::map<std::string, std::string> files;
 };
 
-Outcome RunWith(FaultAt* fault, std::map<std::string, std::string>* before) {
+Outcome RunWith(FaultAt* fault, std::map<std::string, std::string>* before, const std::string& type = "CTL") {
   LoggerinFixture f;
-  f.study.subgroupSize = 2;
+  f.study.type = type;
+  f.study.subgroupSize = type == "CAP" ? 1 : 2;
   f.study.existingSamples = kExisting;
   f.logger.readings[1] = Items(7, 1.0, 0.5);
   f.logger.readings[2] = Items(8, 2.0, 0.25);
@@ -88,6 +89,39 @@ TEST(LoggerinFaults, EveryOperationFailingInTurnLosesNoSample) {
             r.files.at(companion_file) != clean.files.at(companion_file)) {
           const bool refused_at_start = r.run.run.snapshots.empty() && r.run.run.exit_code != 0;
           EXPECT_TRUE(row25 || told || refused_at_start);
+        }
+      }
+    }
+  }
+}
+
+// A capability study saves one reading per sample and keeps no companion file: 7 samples from
+// channels of 7 and 8 readings.
+TEST(LoggerinFaults, CapabilityStudySaveLosesNoSample) {
+  FaultAt counter;
+  std::map<std::string, std::string> before;
+  const Outcome clean = RunWith(&counter, &before, "CAP");
+  const std::string sample_file = "CAPDATA/A/CAP-1.1";
+  const int reclen = SampleRecordLength("CAP", 2);
+  const int offset = SampleRecordOffset(SampleLayout::kCapability);
+  ASSERT_EQ(clean.files.at(sample_file).size(), static_cast<std::size_t>(reclen * (offset + kExisting + 7)));
+  ASSERT_GT(counter.ops, 0);
+  auto record_length = [&](const std::string& path) {
+    if (path == sample_file) return reclen;
+    return path.rfind("CAPDATA/", 0) == 0 ? 1 : 0;
+  };
+  for (int e : reliability::kErrnos) {
+    for (bool persistent : {false, true}) {
+      for (int at = 1; at <= counter.ops; ++at) {
+        FaultAt fault{at, e, persistent};
+        const Outcome r = RunWith(&fault, nullptr, "CAP");
+        SCOPED_TRACE(fault.Describe());
+        ASSERT_TRUE(fault.fired);
+        reliability::ExpectDatabaseIntact(before, r.files, clean.files, record_length);
+        EXPECT_EQ(r.files.count("CAPDATA/A/CAPX-1.1"), 0u);
+        if (r.files.at(sample_file) != clean.files.at(sample_file)) {
+          const bool refused_at_start = r.run.run.snapshots.empty() && r.run.run.exit_code != 0;
+          EXPECT_TRUE(reliability::ShowedError(r.run.run, clean.run.run) || refused_at_start);
         }
       }
     }
