@@ -80,12 +80,11 @@ PlotCells MakePlotCells(const Cells& cells, int n, int decimals) {
 PlotLine FitLine(const PlotCells& c) {
   PlotLine line;
   if (c.lastCell <= c.firstCell) return line;
-  double Sy = 0, Sx = 0, Syy = 0, Sxx = 0, Sxy = 0;
+  double Sy = 0, Sx = 0, Sxx = 0, Sxy = 0;
   for (int i = c.firstCell; i <= c.lastCell; ++i) {
     const double x = c.midvalue[i], y = c.normalScore[i];
     Sy += y;
     Sx += x;
-    Syy += y * y;
     Sxx += x * x;
     Sxy += x * y;
   }
