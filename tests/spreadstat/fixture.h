@@ -133,6 +133,19 @@ inline Run RunSpreadstat(const SharedState& state, const std::string& keys,
   return r;
 }
 
+/// The lines of a printer stream ended by CR LF, from byte `from` on; an unfinished last line is
+/// left out.
+inline std::vector<std::string> PrintedLines(const std::string& stream, std::size_t from = 0) {
+  std::vector<std::string> lines;
+  for (std::size_t at = from; at < stream.size();) {
+    const std::size_t end = stream.find("\r\n", at);
+    if (end == std::string::npos) break;
+    lines.push_back(stream.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
 /// Row r (1-based) of the screen before the program left (the snapshot at the last key wait).
 inline std::string Row(const testkit::RunResult& r, std::size_t snapshot, int row) {
   return testkit::RunResult::Row(r.snapshots.at(snapshot), row);

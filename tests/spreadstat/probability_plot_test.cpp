@@ -158,13 +158,7 @@ TEST(ProbabilityPlot, ReportRowsOfPlottedPositionsFiveToNine) {
   const std::string stream = dir.Read("PRINT/PRINTER.TXT");
   const std::size_t table = stream.find("CELL  MIDVALUE  FREQ.  EAF  PLOT PT.");
   ASSERT_NE(table, std::string::npos) << stream;
-  std::vector<std::string> lines;
-  for (std::size_t at = stream.find('\n', table) + 1; at < stream.size();) {
-    const std::size_t end = stream.find("\r\n", at);
-    if (end == std::string::npos) break;
-    lines.push_back(stream.substr(at, end - at));
-    at = end + 2;
-  }
+  const std::vector<std::string> lines = testing::PrintedLines(stream, stream.find('\n', table) + 1);
   ASSERT_GE(lines.size(), 11u);
   EXPECT_EQ(lines[0], std::string(80, '-'));
   // Midvalues 10 ... 21 from position 5; position 1 is four cells below: 6.

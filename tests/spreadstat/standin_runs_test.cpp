@@ -21,6 +21,7 @@
 #include "spreadstat/spreadstat.h"
 #include "standins/hubs.h"
 #include "standins/standins.h"
+#include "tests/spreadstat/fixture.h"
 #include "tests/testkit/headless_run.h"
 #include "tests/testkit/pdf_read.h"
 
@@ -454,13 +455,7 @@ TEST_F(DemoDir, SummaryReportOfThreeCharacteristicsThroughTheHub) {
   const std::string stream = dir_.Read("PRINT/PRINTER.TXT");
   ASSERT_FALSE(stream.empty());
   EXPECT_EQ(stream.back(), '\x0c');
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < stream.size();) {
-    const std::size_t end = stream.find("\r\n", at);
-    if (end == std::string::npos) break;
-    lines.push_back(stream.substr(at, end - at));
-    at = end + 2;
-  }
+  const std::vector<std::string> lines = spreadstat::testing::PrintedLines(stream);
   ASSERT_EQ(lines.size(), 6u) << stream;
   EXPECT_EQ(lines[0].substr(0, 24), "SUMMARY REPORT  GASKET 8");
   // The bead height reads the same every time: the division by zero ends its line at column 48.
@@ -482,6 +477,29 @@ TEST_F(DemoDir, SummaryReportOfThreeCharacteristicsThroughTheHub) {
   EXPECT_FALSE(dir_.Exists("PRINT/JOB-0002.pdf"));
   EXPECT_NE(testkit::PdfText(testkit::PdfWords(dir_.path() + "/PRINT/JOB-0001.pdf")).find("SUMMARY REPORT"),
             std::string::npos);
+}
+
+// The probability plot and the printed capability screen (run option 200) reached from the hub.
+TEST_F(DemoDir, ProbabilityPlotAndPrintedCapabilityFromTheHub) {
+  const std::map<std::string, testkit::Program> programs = {
+      {"CHARTHUB", standins::CharthubMain}, {"SPREADSTAT", spreadstat::Run},
+      {"CHARTSUM", standins::ChartsumMain}};
+  const testkit::RunResult plot =
+      dir_.RunChain(programs, "CHARTHUB", "3<Enter>" + FormKeys(kType, {{kAnalysis, "NORM"}}) + "<F2>x");
+  ASSERT_EQ(plot.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTSUM", "CHARTHUB"}))
+      << plot.last_text();
+  const Snapshot* grid = testkit::FindSnapshot(plot, "99.99%");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_NE(grid->text.find(" AVERAGE"), std::string::npos);
+  EXPECT_NE(testkit::FindSnapshot(plot, "ANALYSIS       : NORM"), nullptr);
+
+  const testkit::RunResult printed = dir_.RunChain(
+      programs, "CHARTHUB", "3<Enter>" + FormKeys(kType, {{kAnalysis, "CAP"}, {kRun, "200"}}));
+  ASSERT_EQ(printed.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTHUB"}))
+      << printed.last_text();
+  EXPECT_EQ(DecodeSharedState(dir_.Read("TVSTATE.DAT")).runOption, 200);
+  const std::vector<testkit::PdfImage> images = testkit::PdfImages(dir_.path() + "/PRINT/JOB-0001.pdf");
+  EXPECT_EQ(images.size() >= 1 ? images[0].type : "", "image");
 }
 
 }  // namespace
