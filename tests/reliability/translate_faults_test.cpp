@@ -1,6 +1,7 @@
-// TRANSLATE's delimited import with a file operation failing at every point of the run in turn:
-// every database file keeps its old bytes, the sample file grows by whole samples only, each the
-// sample the run without a fault appended there, and whatever is missing was shown on the screen.
+// TRANSLATE's delimited and DIF imports with a file operation failing at every point of the run in
+// turn: every database file keeps its old bytes, the sample file grows by whole samples only, each
+// the sample the run without a fault appended there, and whatever is missing was shown on the
+// screen.
 #include <gtest/gtest.h>
 
 #include "foundation/database.h"
@@ -16,17 +17,36 @@ using reliability::FaultAt;
 using testkit::RunResult;
 using testkit::WorkDir;
 
-// The import of four samples into a control study of one characteristic with three samples,
-// then the answers to a failure: F10 to retry, a key to go on, F2 to leave.
-constexpr const char* kKeys =
-    "5<Enter>LOT.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><F10><F10><Enter><Enter><F2>";
+// The import of four samples into a control study of one characteristic with three samples:
+// the routine, the file name, the field mapping; then the answers to a failure: F10 to retry, a
+// key to go on, F2 to leave.
+struct Import {
+  const char* name;
+  const char* routine;
+  const char* file;
+  std::string content;
+};
+
+constexpr const char* kMappingAndAnswers =
+    "1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><F10><F10><Enter><Enter><F2>";
+
+std::vector<Import> Imports() {
+  std::string csv;
+  for (int k = 1; k <= 4; ++k) csv += "\"D\",\"T\",\"C\"," + std::to_string(k) + ",0\r\n";
+  // The same four rows as a spreadsheet program writes a DIF sheet.
+  std::string dif = "TABLE\n0,1\n\"sheet\"\nVECTORS\n0,5\n\"\"\nTUPLES\n0,4\n\"\"\nDATA\n0,0\n\"\"\n";
+  for (int k = 1; k <= 4; ++k)
+    dif += "-1,0\nBOT\n1,0\n\"D\"\n1,0\n\"T\"\n1,0\n\"C\"\n0," + std::to_string(k) + "\nV\n0,0\nV\n";
+  dif += "-1,0\nEOD\n";
+  return {{"delimited", "5", "LOT.CSV", csv}, {"DIF", "1", "SHEET.DIF", dif}};
+}
 
 struct Outcome {
   RunResult run;
   std::map<std::string, std::string> files;
 };
 
-Outcome RunWith(FaultAt& fault, std::map<std::string, std::string>* before) {
+Outcome RunWith(const Import& import, FaultAt& fault, std::map<std::string, std::string>* before) {
   WorkDir dir;
   testkit::TestProduct product;
   product.partNo = "SHAFT 40-118";
@@ -48,20 +68,19 @@ Outcome RunWith(FaultAt& fault, std::map<std::string, std::string>* before) {
   st.studyType = "CTL";
   for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
   dir.Write("TVSTATE.DAT", EncodeSharedState(st));
-  std::string csv;
-  for (int k = 1; k <= 4; ++k) csv += "\"D\",\"T\",\"C\"," + std::to_string(k) + ",0\r\n";
-  dir.Write("LOT.CSV", csv);
+  dir.Write(import.file, import.content);
   if (before != nullptr) *before = reliability::FileImage(dir.path());
   Outcome out;
-  out.run = dir.Run(translate::Run, kKeys, {"TVSTATE.DAT"}, [&](Platform& p) { p.files.SetFaultHook(fault.hook()); });
+  const std::string keys = std::string(import.routine) + "<Enter>" + import.file + "<Enter><Enter>" + kMappingAndAnswers;
+  out.run = dir.Run(translate::Run, keys, {"TVSTATE.DAT"}, [&](Platform& p) { p.files.SetFaultHook(fault.hook()); });
   out.files = reliability::FileImage(dir.path());
   return out;
 }
 
-TEST(TranslateFaults, EveryOperationFailingInTurnLosesNoSample) {
+void Sweep(const Import& import) {
   FaultAt counter;
   std::map<std::string, std::string> before;
-  const Outcome clean = RunWith(counter, &before);
+  const Outcome clean = RunWith(import, counter, &before);
   const std::string sample_file = "CTLDATA/A/CTL-1.1";
   const int reclen = SampleRecordLength("CTL", 1);
   ASSERT_EQ(clean.files.at(sample_file).size(), static_cast<std::size_t>(reclen * (1 + 3 + 4)));
@@ -72,13 +91,13 @@ TEST(TranslateFaults, EveryOperationFailingInTurnLosesNoSample) {
   };
   // The file name screen checks the name by opening the file: a name that does not check out is
   // asked for again without a message, whatever the error, and nothing has been written yet.
-  const int name_check = counter.FirstOn("/LOT.CSV");
+  const int name_check = counter.FirstOn(std::string("/") + import.file);
   ASSERT_GT(name_check, 0);
   for (int e : reliability::kErrnos) {
     for (bool persistent : {false, true}) {
       for (int at = 1; at <= counter.ops; ++at) {
         FaultAt fault{at, e, persistent};
-        const Outcome r = RunWith(fault, nullptr);
+        const Outcome r = RunWith(import, fault, nullptr);
         SCOPED_TRACE(fault.Describe());
         ASSERT_TRUE(fault.fired);
         reliability::ExpectDatabaseIntact(before, r.files, clean.files, record_length);
@@ -91,6 +110,13 @@ TEST(TranslateFaults, EveryOperationFailingInTurnLosesNoSample) {
         }
       }
     }
+  }
+}
+
+TEST(TranslateFaults, EveryOperationFailingInTurnLosesNoSample) {
+  for (const Import& import : Imports()) {
+    SCOPED_TRACE(import.name);
+    Sweep(import);
   }
 }
 
