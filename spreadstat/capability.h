@@ -1,6 +1,6 @@
 // The capability figures: the curve the estimate rests on (a normal density, optionally corrected
 // for skewness), its tail areas by Simpson's rule, the estimated percentages outside the
-// specification, and the indices (capability ratio, Cp, Cpk, Z min).
+// tolerance, and the indices (capability ratio, Cp, Cpk, Z min).
 #pragma once
 
 #include "spreadstat/statistics.h"
@@ -22,7 +22,7 @@ float TailArea(float a, float b, float c, int* intervals = nullptr);
 /// z of a value with the rounded mean and sigma: (x - mean) / sigma.
 float ZOf(float x, float mean, float sigma);
 
-/// The estimated percentages below and above the specification.
+/// The estimated percentages below and above the tolerance limits.
 struct EstimatedResult {
   float pctBelow = 0, pctAbove = 0;
 };
@@ -31,7 +31,7 @@ struct EstimatedResult {
 EstimatedResult EstimatedPercentages(const Specification& spec, float mean, float sigma, float c,
                                      bool clamp = true);
 
-/// The indices; capRatio and cpIndex only for a two-sided specification.
+/// The indices; capRatio and cpIndex only for a two-sided tolerance.
 struct IndexResult {
   float capRatio = 0, cpIndex = 0, cpkIndex = 0, zMin = 0;
 };

@@ -1,5 +1,5 @@
 // The capability chart: the histogram on the z scale as a density, the chosen curve laid over it
-// from -3 to 3, the axes, the average tick, the specification lines and the end values of the
+// from -3 to 3, the axes, the average tick, the tolerance limit lines and the end values of the
 // range in z and in measurement units.
 #include "spreadstat/chart.h"
 
@@ -121,7 +121,7 @@ void CapabilityChart(Spreadstat& ss) {
   // 7. The scale names.
   s.PrintAt(24, 55, "Z");
   s.PrintAt(25, 55, "X");
-  // 8. The specification limits inside the range.
+  // 8. The tolerance limits inside the range.
   auto limit_line = [&](float z, const char* label) {
     if (!(zLow <= z && z <= zHigh)) return;
     const int x = f.X(z);

@@ -1,5 +1,5 @@
 // The capability chart's figures: the histogram as a density in z units, the horizontal range in z
-// (handed over or chosen from the cells, the specification and the data), the vertical range, and
+// (handed over or chosen from the cells, the tolerance limits and the data), the vertical range, and
 // the mapping of z and density to the pixels of the chart frame.
 #pragma once
 
@@ -28,14 +28,14 @@ struct ChartInputs {
   float rangeLow = 0, rangeHigh = 0;
 };
 
-/// The chart's range and the z of the specification limits.
+/// The chart's range and the z of the tolerance limits.
 struct ChartRange {
   bool autoRange = true;
   float zLow = -3, zHigh = 3;
   float yLow = 0, yHigh = kNormalPeak;
-  float zLowerLimit = 0, zUpperLimit = 0;  ///< set for the limits the specification has
+  float zLowerLimit = 0, zUpperLimit = 0;  ///< set for the limits the characteristic has
 };
-/// The range: handed over, or -3 ... 3 widened by the first and last boundary, the specification
+/// The range: handed over, or -3 ... 3 widened by the first and last boundary, the tolerance
 /// limits and the data; the vertical scale from 0 to the normal peak or the highest bar.
 ChartRange RangeOfChart(const ChartInputs& in, const Cells& cells, const Specification& spec,
                         float maxDensity);

@@ -1,5 +1,5 @@
 // The histogram screen: the bar graphic with the dotted markers of the average, the three-sigma
-// points and the specification limits, the cell table, and the statistics panel.
+// points and the tolerance limits, the cell table, and the statistics panel.
 #include "foundation/format.h"
 #include "spreadstat/rounding.h"
 #include "spreadstat/spreadstat.h"

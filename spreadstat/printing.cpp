@@ -66,7 +66,7 @@ void ProbabilityReport(Spreadstat& ss) {
        DateText(ss.p.clock->Now()));
   line("");
   line("");
-  // The study on the left, the specification from column 50; a side without its line end leaves
+  // The study on the left, the tolerance limits from column 50; a side without its line end leaves
   // the next tab to go on or start the line.
   PrintTab(ss, 5);
   PrintText(ss, (st.studyType == "MVG" ? "PDT  #: " : "PART #: ") + st.partNo);

@@ -1,6 +1,6 @@
 // The normal probability plot ("NORM"): twelve automatic cells over the data and the
-// specification, their cumulative percentages plotted on a normal-probability grid of twenty cell
-// positions, a straight line fitted through the points, and bars at the specification limits.
+// tolerance, their cumulative percentages plotted on a normal-probability grid of twenty cell
+// positions, a straight line fitted through the points, and bars at the tolerance limits.
 #include "spreadstat/probability_plot.h"
 
 #include <algorithm>
@@ -165,7 +165,7 @@ void ProbabilityPlot(Spreadstat& ss) {
   st.cellCount = kPlotCells;
   Prepare(ss, true);
   ss.actual = ActualPercentages(st.measurements, ss.n, ss.spec, st.decimals);
-  // The cells cover the specification limits too.
+  // The cells cover the tolerance limits too.
   const Specification& sp = ss.spec;
   if (sp.hasUpper) ss.actual.high = std::max(ss.actual.high, sp.countUpper);
   if (sp.hasLower) ss.actual.low = std::min(ss.actual.low, sp.countLower);

@@ -1,5 +1,5 @@
 // What the result screens share: the preparation of the analyses, the switch to graphics, the
-// heading, the study and specification block, the standard deviation line, the result-screen key
+// heading, the study and tolerance block, the standard deviation line, the result-screen key
 // loop and the return to the caller.
 #include <algorithm>
 

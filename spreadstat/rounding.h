@@ -7,7 +7,7 @@
 namespace tv::spreadstat {
 
 /// RoundDecimals(x, d): the integer part toward zero of (x x 10^d + 0.5 x sign(x)), divided by
-/// 10^d, formed in single precision. Used for specification values, cell boundaries and
+/// 10^d, formed in single precision. Used for tolerance values, cell boundaries and
 /// midvalues, the range and the cell margins.
 float RoundDecimals(float x, int d);
 

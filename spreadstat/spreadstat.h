@@ -1,5 +1,5 @@
 // SPREADSTAT's program-wide state: the shared state it was started with (it opens no file), the
-// setup values taken from it, the error trap, the decoded cell specification, the screen
+// setup values taken from it, the error trap, the decoded cell layout, the screen
 // geometry and display formats of the start-up, and the results of the analysis that the result
 // screens show. Every routine of the program receives this object.
 #pragma once
@@ -32,7 +32,7 @@ constexpr int kKeyCodeF2 = 60;
 constexpr int kKeyCodeF3 = 61;
 constexpr int kKeyCodeF10 = 68;
 
-/// The decoded cell specification "k/L/W/f/lo/hi/".
+/// The decoded cell layout "k/L/W/f/lo/hi/".
 struct CellSpec {
   char cellMode = 'A';  ///< "A" automatic, "M" by first midvalue, "B" by first lower boundary
   float cellStart = 0;       ///< L
@@ -42,8 +42,8 @@ struct CellSpec {
   float rangeHigh = 0;
 };
 
-/// Decodes a cell specification: six leading numbers, each ended by "/". k other than 2 or 3
-/// (an empty specification among them) gives the mode "A".
+/// Decodes a cell layout: six leading numbers, each ended by "/". k other than 2 or 3
+/// (an empty number among them) gives the mode "A".
 CellSpec DecodeCellSpec(const std::string& text);
 
 /// valueFormat: the first 8 characters of intDigits x "#", ".", decimals x "#", 8 blanks.
@@ -163,7 +163,7 @@ void SummaryLine(Spreadstat& ss);
 
 /// The result-screen heading (company name and date, row 1).
 void ResultHeading(Spreadstat& ss);
-/// The study and specification block with the skewness lines in column K.
+/// The study and tolerance block with the skewness lines in column K.
 void StudyBlock(Spreadstat& ss, int K);
 /// The standard deviation line at a row, column 1.
 void StdDevLine(Spreadstat& ss, int row);

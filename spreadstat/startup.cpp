@@ -1,4 +1,4 @@
-// SPREADSTAT's start-up: the cell specification, the display formats, the checks of the shared
+// SPREADSTAT's start-up: the cell layout, the display formats, the checks of the shared
 // state before anything is read, the key helpers, the error trap with the program's own
 // division-by-zero and overflow case, and the dispatch on analysisMode and runOption.
 #include <cmath>
@@ -14,7 +14,7 @@ namespace tv::spreadstat {
 
 namespace {
 
-// A cell specification number as a single; one beyond the single's range is kept as a huge value
+// A cell layout number as a single; one beyond the single's range is kept as a huge value
 // that the checks refuse.
 float SpecNumber(std::string_view text) {
   double v = 0;
@@ -168,7 +168,7 @@ int Run(Platform& p) {
   ss.profile.CompanyName = st.CompanyName;
   SetProfileColours(ss.profile);
 
-  // 1. The cell specification.
+  // 1. The cell layout.
   if (st.analysisMode != "NORM") {
     if (st.runOption >= 200) st.cellSpec = "1/0/0/0/0/0/";
     ss.cells_spec = DecodeCellSpec(st.cellSpec);

@@ -1,7 +1,7 @@
 // The data set and its descriptive statistics: the gathering of the measurements from the
 // subgroup readings, the moments about the first value with single-precision partial results,
 // mean, actual and estimated standard deviation, skewness, kurtosis, the normality rule, and the
-// specification as the analysis uses it (present sides, limits for counting and for the estimate)
+// tolerance as the analysis uses it (present sides, limits for counting and for the estimate)
 // with the actual percentages outside it.
 #pragma once
 
@@ -11,8 +11,8 @@
 
 namespace tv::spreadstat {
 
-/// The specification of the characteristic as the analysis uses it. Present fields are those not
-/// equal to NoValue. A nominal with one tolerance is a one-sided specification on the side of the
+/// The tolerance of the characteristic as the analysis uses it. Present fields are those not
+/// equal to NoValue. A nominal with one tolerance is a one-sided tolerance on the side of the
 /// tolerance given (its limit nominal +/- tolerance); only a nominal with both tolerances is
 /// two-sided.
 struct Specification {
@@ -26,12 +26,12 @@ struct Specification {
   float toleranceSum = 0;                      ///< specUpper + specLower (two-sided only)
 };
 
-/// What is wrong with a specification, if anything.
+/// What is wrong with a tolerance, if anything.
 enum class SpecificationFault { kNone, kNothingGiven, kLimitsWithoutNominal, kNoLimit };
 
-/// Classifies the three specification fields.
+/// Classifies the three tolerance fields.
 SpecificationFault CheckSpecification(float specNominal, float specUpper, float specLower);
-/// The specification of the fields, rounded to `decimals`.
+/// The tolerance limits of the fields, rounded to `decimals`.
 Specification MakeSpecification(float specNominal, float specUpper, float specLower, int decimals);
 
 /// The number of readings the gathering copies: subgroupSize for each of subgroups 1 ...
@@ -68,7 +68,7 @@ float EstimatedSigma(SharedState& state, int n);
 /// "MVG" study).
 bool UsesEstimatedSigma(const SharedState& state);
 
-/// low, high, range and the actual percentages outside the specification.
+/// low, high, range and the actual percentages outside the tolerance limits.
 struct ActualResult {
   float low = 0, high = 0, range = 0;
   float pctBelow = 0, pctAbove = 0;

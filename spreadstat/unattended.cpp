@@ -1,7 +1,7 @@
 // The unattended runs the calling programs ask for: 210 prints the capability screen and returns
 // to the report program, 200 does the same and goes back to the main program, and 220 prints one
 // line of a summary report (the control-chart signals, Cp, Cpk and the estimated percentages
-// outside the specification) from column 48 of the line its caller began, then starts the main
+// outside the tolerance limits) from column 48 of the line its caller began, then starts the main
 // program again.
 #include <algorithm>
 

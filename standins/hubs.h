@@ -36,7 +36,7 @@ struct AnalysisRequest {
 /// Most characters of a capability study's identifying line (its date and comment).
 inline constexpr std::size_t kCapStudyTextWidth = 28;
 
-/// The cell specification text "k/L/W/f/lo/hi/" of a request.
+/// The cell layout text "k/L/W/f/lo/hi/" of a request.
 std::string CellSpecText(const AnalysisRequest& r);
 
 /// Fills `st` for SPREADSTAT from the database under profile.DataPath: the current volume,

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return s;
                    }},
         // A control chart study of five subgroups with the estimated standard deviation, the
-        // specification markers inside the cells.
+        // tolerance limit markers inside the cells.
         GoldenCase{"histogram_control_estimated",
                    [] {
                      SharedState s = ControlStudy(testing::CapSetSubgroups());

@@ -355,7 +355,7 @@ TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
   } else {
     EXPECT_EQ(row(6).substr(0, sigma_line.size()), sigma_line) << c.name;
     EXPECT_EQ(row(25).substr(58, 10 + mean_text.size()), "AVERAGE = " + mean_text) << c.name;
-    // Cp and Cpk of a two-sided specification from the shown mean and sigma.
+    // Cp and Cpk of a two-sided tolerance from the shown mean and sigma.
     const double upper = handed.specNominal + handed.specUpper;
     const double lower = handed.specNominal - handed.specLower;
     const double cp = (handed.specUpper + handed.specLower) / (6 * sigma);

@@ -276,7 +276,7 @@ TEST(EstimatedSigma, AverageRangeZeroIsDivisionByZero) {
   EXPECT_EQ(ErrorOf([&] { EstimatedSigma(s, 6); }), err::kDivisionByZero);
 }
 
-// ---- specification and actual percentages ---------------------------------------------------
+// ---- tolerance limits and actual percentages ---------------------------------------------------
 
 TEST(Specification, FaultsAndSides) {
   EXPECT_EQ(CheckSpecification(NoValue, NoValue, NoValue), SpecificationFault::kNothingGiven);
