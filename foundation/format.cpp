@@ -34,10 +34,23 @@ bool IsSingle(double value) {
   return static_cast<double>(static_cast<float>(value)) == value;
 }
 
+// The digits and point of a number written by to_chars in scientific form, [text, end).
+Decimal DecimalOfScientific(const char* text, const char* end) {
+  Decimal d;
+  const char* p = text;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+  }
+  int exponent = 0;
+  if (p < end) std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exponent);
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  d.point = exponent + 1;
+  return d;
+}
+
 // The shortest decimal digits of |value| (finite); a single-precision value uses its own digits.
 Decimal ShortestDecimal(double value) {
-  Decimal d;
-  if (value == 0.0) return d;
+  if (value == 0.0) return {};
   char buf[64];
   std::to_chars_result res;
   if (IsSingle(value)) {
@@ -46,33 +59,16 @@ Decimal ShortestDecimal(double value) {
   } else {
     res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
   }
-  const char* p = buf;
-  for (; p < res.ptr && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
-  }
-  int exponent = 0;
-  if (p < res.ptr) std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, exponent);
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  d.point = exponent + 1;
-  return d;
+  return DecimalOfScientific(buf, res.ptr);
 }
 
 // The digits of |value| (finite, not zero) in scientific form with `precision` digits after the
 // first, correctly rounded from the exact binary value (halves to even).
 Decimal ScientificDecimal(double value, int precision) {
-  Decimal d;
   char buf[800];
   const std::to_chars_result res =
       std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision);
-  const char* p = buf;
-  for (; p < res.ptr && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
-  }
-  int exponent = 0;
-  if (p < res.ptr) std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, exponent);
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  d.point = exponent + 1;
-  return d;
+  return DecimalOfScientific(buf, res.ptr);
 }
 
 void RoundAt(Decimal& d, int keep);
