@@ -17,6 +17,8 @@ constexpr char kTeeRight = '\xCC';     // 204
 constexpr char kTeeLeft = '\xB9';      // 185
 constexpr char kFullBlock = '\xDB';    // 219
 constexpr char kArrowRight = '\x1A';   // 26
+constexpr char kArrowLeft = '\x1B';    // 27
+constexpr char kArrowDown = '\x19';    // 25
 constexpr char kFill = '\xFE';         // 254
 // The single-line dividers of a double-line grid.
 constexpr char kTeeDownSingle = '\xD1';  // 209

@@ -43,7 +43,7 @@ void GetField(Translate& t, int row, int col, std::string& text, int width,
   t.exitKey = static_cast<unsigned char>(CodeLetterOf(key));
 }
 
-void StudyPanel(Translate& t) {
+void StudyPanel(Translate& t, bool withRange) {
   Screen& s = t.p.screen;
   const SharedState& st = t.st;
   // The texts are cut to their widths in the product library, so the panel keeps its frame.
@@ -54,6 +54,10 @@ void StudyPanel(Translate& t) {
   s.PrintAt(5, 49, FormatUsing("STUDY NO. : ###", {static_cast<double>(st.studyNo)}));
   CLR(t.kit, t.profile.TextFg, t.profile.TextBg);
   s.PrintAt(6, 49, FormatUsing("\\        \\:  \\        \\", {st.headerCaption1, st.headerValue1}));
+  if (!withRange) return;
+  CLR(t.kit, t.profile.TextFg, t.profile.TextBg);
+  s.PrintAt(9, 49, FormatUsing("& ##### TO #####", {t.unitWord, static_cast<double>(st.firstSampleNo),
+                                                     static_cast<double>(st.lastSampleNo)}));
 }
 
 int RoutineChoice(std::string_view text, bool capability) {

@@ -12,6 +12,7 @@
 //   result_screen.cpp    ResultScreen and RefusalScreen
 //   dif_export.cpp       DifExport (routine 2), WriteDifSample and ExportRangeRefusal
 //   dif_import.cpp       DifReader and DifImport (routine 1)
+//   fixed_export.cpp     FixedExport (routine 4), the FILE STRUCTURE screen and BuildFixedLine
 #pragma once
 
 #include <array>
@@ -44,6 +45,10 @@ constexpr int kStepReadRecord = 551;      ///< read the next source record
 constexpr int kStepAppend = 552;          ///< append one sample
 constexpr int kStepExportRange = 560;     ///< count the samples of the study before an export
 constexpr int kStepWriteDif = 561;        ///< write the DIF file of an export
+constexpr int kStepCheckFixed = 562;      ///< read the samples of an export to see that they fit
+constexpr int kStepWriteFixed = 563;      ///< write the fixed-length file of an export
+constexpr int kStepPrintStructure = 564;  ///< the hard copy of the FILE STRUCTURE screen
+constexpr int kStepFormFeed = 565;        ///< the form feed after it
 
 // ---- routines ------------------------------------------------------------------------------
 constexpr int kDifToDatabase = 1;
@@ -149,8 +154,9 @@ int RoutineChoice(std::string_view text, bool capability);
 int RoutineSelection(Translate& t, const std::string& note);
 /// The banner of TRANSLATE's screens with its title.
 void Banner(Translate& t, const std::string& title);
-/// The study panel of the upper right window.
-void StudyPanel(Translate& t);
+/// The study panel of the upper right window; with the range, its row 9 line: the unit word and
+/// firstSampleNo to lastSampleNo.
+void StudyPanel(Translate& t, bool withRange = false);
 /// The file name screen: true with transferFile set once the name checks out, false after F2.
 bool FileNameScreen(Translate& t);
 /// The display formats of the characteristics (formatOf, decimalsOf).
@@ -285,5 +291,18 @@ class DifReader {
 
 /// Routine 1, "DIF to TOLVANE".
 void DifImport(Translate& t);
+
+// ---- fixed_export.cpp ----------------------------------------------------------------------
+/// The length of a fixed-length line without its line end: the 35 places of date, time and
+/// comment, then per characteristic its flag and n readings as wide as its format.
+int FixedLineLength(const std::vector<std::string>& formatOf, int charCount, int n);
+/// Builds the fixed-length line of a sample (without its line end): date, time and comment cut or
+/// padded to 10, 5 and 20 places, then per characteristic c = 1 ... charCount its flag and its n
+/// readings, each through the template formatOf[c]. Returns 0, or the first characteristic with a
+/// reading that does not fit its template (the line is then incomplete).
+int BuildFixedLine(const SampleRecord& sample, const std::vector<std::string>& formatOf,
+                   int charCount, int n, std::string& line);
+/// Routine 4, "TOLVANE to ASCII FIXED LENGTH".
+void FixedExport(Translate& t);
 
 }  // namespace tv::translate

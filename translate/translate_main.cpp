@@ -113,6 +113,8 @@ int Run(Platform& p) {
       DifExport(t);
     else if (t.routineNo == kDifToDatabase)
       DifImport(t);
+    else if (t.routineNo == kDatabaseToFixed)
+      FixedExport(t);
     else
       note = "ROUTINE NOT YET AVAILABLE";
   }

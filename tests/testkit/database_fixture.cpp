@@ -36,7 +36,7 @@ void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vecto
       cr.specNominal = 11.0f;
       cr.specUpper = 1.5f;
       cr.specLower = 1.5f;
-      cr.intDigits = 2;
+      cr.intDigits = static_cast<std::int16_t>(tc.intDigits);
       cr.decimals = static_cast<std::int16_t>(tc.decimals);
       cr.readingOffset = tc.readingOffset;
       cr.readingFactor = tc.readingFactor;

@@ -20,6 +20,7 @@ struct TestChar {
   int decimals = 2;
   float readingOffset = 0;  ///< what the data logger's readings are shifted by
   float readingFactor = 1;  ///< and multiplied by first
+  int intDigits = 2;        ///< digits before the point of the display format
 };
 
 /// One sample: its flag per characteristic and the same readings for every characteristic.

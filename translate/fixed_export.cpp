@@ -1,0 +1,173 @@
+// Routine 4, "TOLVANE to ASCII FIXED LENGTH": the FILE STRUCTURE screen, which shows (and prints)
+// where each item of a sample stands in a line, and the samples firstSampleNo to lastSampleNo
+// written as lines of one length, one sample each, every reading through its characteristic's
+// display format.
+#include <algorithm>
+
+#include "foundation/format.h"
+#include "platform/keys.h"
+#include "translate/translate.h"
+
+namespace tv::translate {
+
+int FixedLineLength(const std::vector<std::string>& formatOf, int charCount, int n) {
+  int widths = 0;
+  for (int c = 1; c <= charCount; ++c) widths += static_cast<int>(formatOf[c].size());
+  return n * widths + charCount + 35;
+}
+
+int BuildFixedLine(const SampleRecord& sample, const std::vector<std::string>& formatOf,
+                   int charCount, int n, std::string& line) {
+  line = PadRight(sample.sampleDate, 10) + PadRight(sample.sampleTime, 5) +
+         PadRight(sample.sampleComment, 20);
+  for (int c = 1; c <= charCount; ++c) {
+    const CharBlock block = static_cast<std::size_t>(c) <= sample.blocks.size()
+                                ? sample.blocks[static_cast<std::size_t>(c) - 1]
+                                : CharBlock::Skipped();
+    line += block.charFlag;
+    const std::string& format = formatOf[static_cast<std::size_t>(c)];
+    for (int j = 0; j < n; ++j) {
+      // A value too wide for its places comes out with the overflow mark and longer than the
+      // template; it would shift every item after it.
+      const std::string value =
+          FormatUsing(format, {static_cast<double>(block.reading[static_cast<std::size_t>(j)])});
+      if (value.size() != format.size() || value.find('%') != std::string::npos) return c;
+      line += value;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+// The characteristics a sample record holds.
+int CharCount(const Translate& t) { return std::clamp<int>(t.st.charCount, 0, kMaxCharCount); }
+
+// The left window: the description of a line, item by item, and its length.
+void DrawStructure(Translate& t) {
+  Screen& s = t.p.screen;
+  s.PrintAt(3, 2, "DESCRIPTION");
+  s.PrintAt(3, 18, "FORMAT");
+  s.PrintAt(3, 28, "OCCURENCE");
+  s.PrintAt(4, 2, std::string(45, '-'));
+  s.PrintAt(5, 2, "DATE");
+  s.PrintAt(5, 18, "C,10");
+  s.PrintAt(6, 2, "TIME");
+  s.PrintAt(6, 18, "C,5");
+  s.PrintAt(7, 2, "COMMENT");
+  s.PrintAt(7, 18, "C,20");
+  s.PrintAt(8, 2, "DELETE FLAG");
+  s.PrintAt(8, 18, "C,1");
+  s.PrintAt(8, 28, "BEFORE EACH CHAR.");
+  const int charCount = CharCount(t);
+  const double n = t.subgroupSize();
+  for (int c = 1; c <= charCount; ++c) {
+    const double width = static_cast<double>(t.formatOf[static_cast<std::size_t>(c)].size());
+    s.PrintAt(8 + c, 2,
+              FormatUsing("# READINGS      N_,#_,#     FOR CHAR ##",
+                          {n, width, static_cast<double>(t.decimalsOf[static_cast<std::size_t>(c)]),
+                           static_cast<double>(c)}));
+  }
+  const int total = FixedLineLength(t.formatOf, charCount, t.subgroupSize());
+  s.PrintAt(9 + charCount, 2, "** Total **  ");
+  s.PrintAt(9 + charCount, 18, NumberStyle(static_cast<double>(total + 1)));
+  s.PrintAt(23, 2, "ASCII FILE: ");
+  s.PrintAt(24, 10, t.transferFile);
+}
+
+// The screen goes to the printer as its text, on a Hercules display too, then a form feed ends
+// the page. The hard copy is taken of the screen as it stands before any error line, so a retry
+// prints the same page.
+void PrintStructure(Translate& t) {
+  Screen text;
+  for (int row = 1; row <= Screen::kRows; ++row) text.PrintAt(row, 1, t.p.screen.RowBytes(row));
+  Guard(t.traps, kStepPrintStructure, [&] { t.p.printer->PrintScreen(text); });
+  Guard(t.traps, kStepFormFeed, [&] { t.p.printer->Write("\x0c"); });
+}
+
+// The FILE STRUCTURE screen: true once F1 asks for the file, false after F2.
+bool FileStructureScreen(Translate& t) {
+  Banner(t, "FILE STRUCTURE");
+  StudyPanel(t, true);
+  DrawStructure(t);
+  Screen& s = t.p.screen;
+  for (;;) {
+    s.PrintAt(13, 49, "<F1> CREATE FILE");
+    s.PrintAt(14, 49, "<F2> EXIT");
+    s.PrintAt(15, 49, "<P> PRINT ON PAPER");
+    s.PrintAt(17, 49, "ENTER SELECTION:");
+    std::string text;
+    GetField(t, 17, 67, text, 1, "C", CodeLetters({key::kF1, key::kF2}));
+    if (t.exitKey == code_letter::kF1 || t.exitKey == code_letter::kF2) {
+      ClearWindow(t.kit);
+      return t.exitKey == code_letter::kF1;
+    }
+    if (text == "P") {
+      ClearWindow(t.kit);
+      PrintStructure(t);
+    }
+  }
+}
+
+// Every sample of the range read and its line built before the file is touched: the refusal of
+// the first reading that does not fit its template, "" when every line fits.
+std::string FitRefusal(Translate& t) {
+  const SharedState& st = t.st;
+  std::string refusal;
+  Guard(t.traps, kStepCheckFixed, [&] {
+    refusal.clear();
+    SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
+                                          st.productNo, st.studyNo, st.charCount, FileMode::kRead);
+    std::string line;
+    for (int k = st.firstSampleNo; k <= st.lastSampleNo && refusal.empty(); ++k) {
+      const int c = BuildFixedLine(samples.ReadSample(k), t.formatOf, CharCount(t),
+                                   t.subgroupSize(), line);
+      if (c != 0)
+        refusal = FormatUsing("SAMPLE #####, CHAR. ##: READING TOO WIDE.   CANNOT PERFORM TRANSFER.",
+                              {static_cast<double>(k), static_cast<double>(c)});
+    }
+    samples.Close();
+  });
+  return refusal;
+}
+
+// The file made afresh, so that a longer file of the name keeps no lines of its own after the
+// new ones: one line per sample, each of the same length and ended by CR LF. A retry after a
+// failed write starts the file again.
+void WriteFixedFile(Translate& t) {
+  const SharedState& st = t.st;
+  Guard(t.traps, kStepWriteFixed, [&] {
+    SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
+                                          st.productNo, st.studyNo, st.charCount, FileMode::kRead);
+    TextWriter out = t.p.files.CreateText(t.transferFile);
+    std::string line;
+    for (int k = st.firstSampleNo; k <= st.lastSampleNo; ++k) {
+      BuildFixedLine(samples.ReadSample(k), t.formatOf, CharCount(t), t.subgroupSize(), line);
+      out.WriteLine(line);
+    }
+    out.Close();
+    samples.Close();
+  });
+}
+
+}  // namespace
+
+void FixedExport(Translate& t) {
+  for (;;) {
+    if (!FileNameScreen(t)) return;
+    CharFormats(t);
+    std::string refusal = ExportRangeRefusal(t);
+    if (refusal.empty()) {
+      if (!FileStructureScreen(t)) continue;
+      refusal = FitRefusal(t);
+    }
+    if (!refusal.empty()) {
+      RefusalScreen(t, refusal);
+      return;
+    }
+    WriteFixedFile(t);
+    return;
+  }
+}
+
+}  // namespace tv::translate
