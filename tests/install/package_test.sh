@@ -41,8 +41,8 @@ done < "$build/programs.txt"
 for standin in SPCHUB RZ RZHERC CHARTHUB MOVEHUB CHARTSUM MOVESUM KEYINCHART KEYINSPREAD; do
   [ "$(readlink "$program_dir/$standin")" = tv-standin ] || fail "$standin is no link to tv-standin"
 done
-for doc in "$source"/docs/*.md; do
-  [ -f "$root/usr/share/doc/tolvane/docs/$(basename "$doc")" ] || fail "the package has no docs/$(basename "$doc")"
+for doc in "$source"/docs/*.md "$source"/docs/pictures/*.png; do
+  [ -f "$root/usr/share/doc/tolvane/${doc#"$source"/}" ] || fail "the package has no ${doc#"$source"/}"
 done
 
 # The suite from the package, headless, in the default working directory.
