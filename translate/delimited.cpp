@@ -83,7 +83,8 @@ std::string SampleFileRefusal(Translate& t) {
 }
 
 void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
-               const std::function<int(Translate&)>& transfer) {
+               const std::function<int(Translate&)>& transfer,
+               const std::function<void(Translate&)>& choose, const char* resultPrompt) {
   for (;;) {
     if (!FileNameScreen(t)) return;
     CharFormats(t);
@@ -93,20 +94,16 @@ void RunImport(Translate& t, const std::function<std::string(Translate&)>& readS
       RefusalScreen(t, refusal);
       return;
     }
-    MapFields(t);
+    choose(t);
     if (t.exitKey == code_letter::kF2) continue;
     const int count = transfer(t);
-    ResultScreen(t, count);
+    ResultScreen(t, count, resultPrompt);
     return;
   }
 }
 
-namespace {
-
-// Reads the first record into t.fields; an empty file is a read past its end.
-std::string ReadFirstRecord(Translate& t) {
+std::string ReadFirstLine(Translate& t, std::string& line) {
   TransferSource::Next next = TransferSource::Next::kEnd;
-  std::string line;
   Guard(t.traps, kStepReadFirst, [&] {
     TransferSource source;
     source.Open(t.p.files, t.transferFile);
@@ -117,15 +114,11 @@ std::string ReadFirstRecord(Translate& t) {
   });
   if (next == TransferSource::Next::kTooLong)
     return "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER.";
-  if (!ParseDelimitedRecord(line, t.fields))
-    return "FIRST RECORD HAS MORE THAN 100 FIELDS.   CANNOT PERFORM TRANSFER.";
-  t.fieldCount = static_cast<int>(t.fields.size());
   return "";
 }
 
-// The transfer: every record of the file, from the first, one sample each, until the end of the
-// file or the first record that cannot be taken. Returns the samples appended.
-int Transfer(Translate& t) {
+int TransferLines(Translate& t, const std::function<bool(Translate&, std::string_view)>& toFields,
+                  const char* progress) {
   Screen& s = t.p.screen;
   s.Clear();
   s.PrintAt(5, 10, "Please wait while transferring data");
@@ -148,20 +141,40 @@ int Transfer(Translate& t) {
       t.transferStatus = kStatusRecordTooLong;
       break;
     }
-    if (!ParseDelimitedRecord(line, t.fields)) {
-      t.transferStatus = kStatusTooManyFields;
-      break;
-    }
+    if (!toFields(t, line)) break;
     SampleRecord sample;
     if (!BuildRecord(t, sample)) break;
     Guard(t.traps, kStepAppend, [&] { samples.AppendSample(sample, t.subgroupSize()); });
     ++count;
-    s.PrintAt(7, 10, FormatUsing("SAMPLE ###", {static_cast<double>(count)}));
+    s.PrintAt(7, 10, FormatUsing(progress, {static_cast<double>(count)}));
   }
   source.Close();
   samples.Close();
   return count;
 }
+
+namespace {
+
+// Reads the first record into t.fields; an empty file is a read past its end.
+std::string ReadFirstRecord(Translate& t) {
+  std::string line;
+  if (std::string refusal = ReadFirstLine(t, line); !refusal.empty()) return refusal;
+  if (!ParseDelimitedRecord(line, t.fields))
+    return "FIRST RECORD HAS MORE THAN 100 FIELDS.   CANNOT PERFORM TRANSFER.";
+  t.fieldCount = static_cast<int>(t.fields.size());
+  return "";
+}
+
+// A record into the fields; one of more than 100 fields cannot be taken.
+bool RecordFields(Translate& t, std::string_view line) {
+  if (ParseDelimitedRecord(line, t.fields)) return true;
+  t.transferStatus = kStatusTooManyFields;
+  return false;
+}
+
+// The transfer: every record of the file, from the first, one sample each, until the end of the
+// file or the first record that cannot be taken. Returns the samples appended.
+int Transfer(Translate& t) { return TransferLines(t, RecordFields, "SAMPLE ###"); }
 
 }  // namespace
 

@@ -77,7 +77,7 @@ int RoutineChoice(std::string_view text, bool capability) {
   return choice;
 }
 
-int RoutineSelection(Translate& t, const std::string& note) {
+int RoutineSelection(Translate& t) {
   Banner(t, "ROUTINE SELECTION");
   StudyPanel(t);
   Screen& s = t.p.screen;
@@ -95,7 +95,6 @@ int RoutineSelection(Translate& t, const std::string& note) {
   s.PrintAt(20, 5, "dBASE,  USE ASCII DELIMITED FORMAT");
   s.PrintAt(13, 49, "<F2> EXIT   <F10> QUICK EXIT");
   s.PrintAt(15, 49, "ENTER SELECTION:");
-  if (!note.empty()) s.PrintAt(17, 49, note);
   for (;;) {
     std::string text;
     GetField(t, 15, 67, text, 1, "N", CodeLetters({key::kF2, key::kF10}));

@@ -33,16 +33,18 @@ std::string ResultLine(const Translate& t, int count) {
 
 namespace {
 
-void ShowAndWait(Translate& t, const std::string& line) {
+void ShowAndWait(Translate& t, const std::string& line, const char* prompt = kResultPrompt) {
   Screen& s = t.p.screen;
   s.PrintAt(10, 10, line);
-  s.PrintAt(25, 10, "PRESS <Enter> to continue");
+  s.PrintAt(25, 10, prompt);
   WaitKey(*t.p.keyboard);
 }
 
 }  // namespace
 
-void ResultScreen(Translate& t, int count) { ShowAndWait(t, ResultLine(t, count)); }
+void ResultScreen(Translate& t, int count, const char* prompt) {
+  ShowAndWait(t, ResultLine(t, count), prompt);
+}
 
 void RefusalScreen(Translate& t, const std::string& message) {
   t.p.screen.Clear();

@@ -13,6 +13,7 @@
 //   dif_export.cpp       DifExport (routine 2), WriteDifSample and ExportRangeRefusal
 //   dif_import.cpp       DifReader and DifImport (routine 1)
 //   fixed_export.cpp     FixedExport (routine 4), the FILE STRUCTURE screen and BuildFixedLine
+//   fixed_import.cpp     FixedImport (routine 3), the marking screen and FixedLineFields
 #pragma once
 
 #include <array>
@@ -82,6 +83,14 @@ struct SourceField {
   bool operator==(const SourceField&) const = default;
 };
 
+/// Where an item of a sample stands in a fixed-length line: its start and end place (1-based).
+/// A start of 0 marks an omitted text or a characteristic not transferred, -1 on a characteristic's
+/// question one that is transferred.
+struct PositionMark {
+  int start = 0;
+  int end = 0;
+};
+
 /// Item slots of the item map: (6 + 1) x 10 + 3 for a control study, 2 x 10 + 3 for "CAP".
 constexpr int kItemSlots = (kMaxSubgroupSize + 1) * kMaxCharCount + 4;
 
@@ -125,6 +134,10 @@ struct Translate {
   int failItem = 0;
   int failChar = 0;
   int failReading = 0;
+  /// The fixed-length import: the first line of the source file, and the position marks of each
+  /// item (entry 0 unused).
+  std::string firstLine;
+  std::vector<PositionMark> marks;
 
   bool capability() const { return st.studyType == "CAP"; }
   /// Readings per characteristic and sample (1 for "CAP").
@@ -151,7 +164,7 @@ void GetField(Translate& t, int row, int col, std::string& text, int width,
 int RoutineChoice(std::string_view text, bool capability);
 /// The routine selection screen. Returns routineNo, or 0 when it was left with F2 or F10
 /// (exitKey tells which).
-int RoutineSelection(Translate& t, const std::string& note);
+int RoutineSelection(Translate& t);
 /// The banner of TRANSLATE's screens with its title.
 void Banner(Translate& t, const std::string& title);
 /// The study panel of the upper right window; with the range, its row 9 line: the unit word and
@@ -191,14 +204,28 @@ class TransferSource {
 /// Returns false when the record has more than kMaxSourceFields fields (fields then holds the
 /// first kMaxSourceFields).
 bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& fields);
+/// The first line of the source file (TransferSource's bounds): "" with the line, or the refusal
+/// of a line over the bound; an empty file is a read past its end (the error trap).
+std::string ReadFirstLine(Translate& t, std::string& line);
+/// The transfer of a file of one record a line, from its first line: each line into the fields by
+/// toFields (false with transferStatus set for a line it cannot take), the sample built and
+/// appended, the count shown at row 7 through `progress`, until the end of the file or the first
+/// line that cannot be taken. Returns the samples appended.
+int TransferLines(Translate& t, const std::function<bool(Translate&, std::string_view)>& toFields,
+                  const char* progress);
 /// The records of the current study's sample file (0 when it is missing), counted under `step`.
 std::int64_t StudyRecordCount(Translate& t, int step);
+void MapFields(Translate& t);
+/// The prompt under the result of the DIF and the delimited import.
+constexpr const char* kResultPrompt = "PRESS <Enter> to continue";
 /// The steps every import shares: the file name screen (F2: back), the characteristic formats,
 /// the sample file's refusal, readStart (the first record into the fields, or a refusal shown
-/// and waited on), the mapping screen (F2: back to the file name) and transfer, whose count the
-/// result screen shows.
+/// and waited on), the screen that chooses where the items come from (the mapping screen; F2:
+/// back to the file name) and transfer, whose count the result screen shows over resultPrompt.
 void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
-               const std::function<int(Translate&)>& transfer);
+               const std::function<int(Translate&)>& transfer,
+               const std::function<void(Translate&)>& choose = MapFields,
+               const char* resultPrompt = kResultPrompt);
 /// The refusal of an import into a sample file that lacks its header record (and, for "CAP",
 /// its study record), where the first sample would take their place; "" when it has them.
 std::string SampleFileRefusal(Translate& t);
@@ -230,8 +257,8 @@ bool BuildRecord(Translate& t, SampleRecord& sample);
 // ---- result_screen.cpp ---------------------------------------------------------------------
 /// The result line of a transfer by transferStatus.
 std::string ResultLine(const Translate& t, int count);
-/// The result screen of an import transfer, then a wait for any key.
-void ResultScreen(Translate& t, int count);
+/// The result screen of an import transfer with the prompt under it, then a wait for any key.
+void ResultScreen(Translate& t, int count, const char* prompt = kResultPrompt);
 /// A transfer refused before it started: the message at row 10, then a wait for any key.
 void RefusalScreen(Translate& t, const std::string& message);
 
@@ -304,5 +331,27 @@ int BuildFixedLine(const SampleRecord& sample, const std::vector<std::string>& f
                    int charCount, int n, std::string& line);
 /// Routine 4, "TOLVANE to ASCII FIXED LENGTH".
 void FixedExport(Translate& t);
+
+// ---- fixed_import.cpp ----------------------------------------------------------------------
+/// The places of a line that can be marked: four bands of 64.
+constexpr int kMarkPlaces = 256;
+/// The characters of a line from a mark's start to its end, fewer or none where the line is
+/// shorter; "" for a mark without a start.
+std::string MarkedText(std::string_view line, const PositionMark& mark);
+/// A fixed-length line as the record builder takes it, by the marks of t.marks: field i holds the
+/// text of item i between its marks, a text for date, time and comment and a number for a
+/// reading; the item map names field i for every marked item, 1 or 0 for a characteristic's
+/// question.
+void FixedLineFields(Translate& t, std::string_view line);
+/// The row and column of the marking screen's pointer at a place 1 ... 256.
+struct PointerPlace {
+  int row, col;
+};
+PointerPlace PointerAt(int place);
+/// The marking screen for the first line (t.firstLine): fills t.marks, or returns with exitKey 60
+/// (F2) when the operator left it.
+void MarkPositions(Translate& t);
+/// Routine 3, "ASCII FIXED LENGTH to TOLVANE".
+void FixedImport(Translate& t);
 
 }  // namespace tv::translate

@@ -96,10 +96,11 @@ int Run(Platform& p) {
   // 6. The display pages: one page here.
   if (t.colour()) p.screen.Clear();
 
-  std::string note;
+  // The routines by routineNo.
+  static void (*const kRoutines[])(Translate&) = {nullptr,      DifImport,   DifExport,
+                                                  FixedImport, FixedExport, AsciiDelimitedImport};
   for (;;) {
-    t.routineNo = RoutineSelection(t, note);
-    note.clear();
+    t.routineNo = RoutineSelection(t);
     if (t.routineNo == 0) {
       if (t.exitKey == code_letter::kF10)
         QuickExit(t);
@@ -107,16 +108,7 @@ int Run(Platform& p) {
         LeaveToModule(t);
       return kExitOk;
     }
-    if (t.routineNo == kDelimitedToDatabase)
-      AsciiDelimitedImport(t);
-    else if (t.routineNo == kDatabaseToDif)
-      DifExport(t);
-    else if (t.routineNo == kDifToDatabase)
-      DifImport(t);
-    else if (t.routineNo == kDatabaseToFixed)
-      FixedExport(t);
-    else
-      note = "ROUTINE NOT YET AVAILABLE";
+    kRoutines[t.routineNo](t);
   }
 }
 

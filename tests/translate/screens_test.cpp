@@ -145,7 +145,7 @@ TEST_F(TranslateTest, ChoicesOutOfRangeAreAskedAgain) {
         << keys << ": the field is drawn empty again";
   }
   RunResult r = Run("3<Enter><snap>");
-  EXPECT_NE(r.last_text().find("ROUTINE NOT YET AVAILABLE"), std::string::npos);
+  EXPECT_EQ(Cols(r.snapshots.back(), 5).find("ASCII FIXED LENGTH to TOLVANE"), 4u) << r.last_text();
 }
 
 TEST_F(TranslateTest, LeavingHandsTheStateBack) {
