@@ -27,13 +27,6 @@ std::string Indicator(int type, float value = 0) {
   return NumberStyle(static_cast<double>(type)) + "," + NumberStyle(value);
 }
 
-// A text in double quotes, a quote inside it doubled so that the text reads back whole.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 }  // namespace
 
 void WriteDifSample(TextWriter& out, const SampleRecord& sample, bool capability,
@@ -44,8 +37,10 @@ void WriteDifSample(TextWriter& out, const SampleRecord& sample, bool capability
   };
   item(Indicator(-1), "BOT");
   if (!capability) {
+    // The stored text as it stands between quotes: gnumeric takes a text up to the last quote of
+    // its line, so a quote inside it is written once (doubled, it would show doubled there).
     for (const std::string* text : {&sample.sampleDate, &sample.sampleTime, &sample.sampleComment})
-      item(Indicator(1), Quoted(*text));
+      item(Indicator(1), "\"" + *text + "\"");
   }
   for (int c = 0; c < charCount; ++c) {
     const CharBlock& block = sample.blocks[static_cast<std::size_t>(c)];

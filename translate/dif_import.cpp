@@ -4,8 +4,8 @@
 // A DIF file is read line by line, never held whole: a header entry is three lines (keyword, the
 // two numbers, a string), a data item two (type and value, then a string). Blanks around the
 // numbers and strings are dropped, so the export's own dialect (" 0 , 12.5 ") and that of
-// spreadsheet programs ("0,12.5") read alike. A string in double quotes may hold commas, and a
-// doubled quote inside it stands for one quote, as spreadsheet programs write it.
+// spreadsheet programs ("0,12.5") read alike. A string in double quotes may hold commas and
+// quotes; a doubled quote inside it stands for one quote.
 #include <cmath>
 #include <limits>
 
@@ -37,20 +37,16 @@ bool NumberOf(std::string_view text, double& value) {
 std::string DifString(std::string_view line) {
   const std::string_view s = Trim(line);
   if (s.empty() || s[0] != '"') return std::string(Trim(s.substr(0, s.find(','))));
+  // The text ends at the last quote of the line (none: at the line end), so a quote inside it
+  // may stand alone, as gnumeric writes it, or doubled, as LibreOffice writes it.
+  const std::size_t last = s.find_last_of('"');
+  const std::string_view inside = last == 0 ? s.substr(1) : s.substr(1, last - 1);
   std::string text;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (s[i] != '"') {
-      text.push_back(s[i]);
-      continue;
-    }
-    if (i + 1 < s.size() && s[i + 1] == '"') {
-      text.push_back('"');
-      ++i;
-      continue;
-    }
-    return text;
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    text.push_back(inside[i]);
+    if (inside[i] == '"' && i + 1 < inside.size() && inside[i + 1] == '"') ++i;
   }
-  return text;  // no closing quote: the text runs to the line end
+  return text;
 }
 
 DifNumbers ParseDifNumbers(std::string_view line) {

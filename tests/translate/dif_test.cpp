@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "foundation/database.h"
@@ -124,8 +127,6 @@ std::string Tuple(const TestSampleRow& row, bool texts) {
   if (texts)
     for (const std::string& t : {row.date, row.time, row.comment})
       lines.insert(lines.end(), {" 1 , 0 ", "\"" + t + "\""});
-  if (texts && row.comment == "SAY \"NO\", OK        ")
-    lines[7] = "\"SAY \"\"NO\"\", OK        \"";  // a quote inside a text is doubled
   for (std::size_t c = 0; c < row.flags.size(); ++c) {
     lines.insert(lines.end(), {" 1 , 0 ", std::string(1, row.flags[c])});
     for (const Reading& r : row.readings[c]) lines.insert(lines.end(), {std::string(" 0 ,") + r.text, "V"});
@@ -345,6 +346,10 @@ TEST(DifReaderTest, NumbersAndStrings) {
       {"\"say \"\"no\"\", ok\"", "say \"no\", ok"}, {"\"\"", ""},
       {"\"open, to the end", "open, to the end"}, {"A,B", "A"},
       {"\"A\" junk", "A"},                  {"", ""},
+      // A quote inside a text stands alone (gnumeric, the export) or doubled (LibreOffice).
+      {"\"SAY \"NO\", OK  \"", "SAY \"NO\", OK  "}, {"\"x\"\"\"\"y\"", "x\"\"y"},
+      {"\"\"\"\"", "\""},                 {"\"", ""},
+      {"  \"A\"\"\"  ", "A\""},
   };
   for (const StringCase& c : strings) EXPECT_EQ(translate::DifString(c.line), c.text) << c.line;
 }
@@ -382,6 +387,165 @@ TEST_F(DifTest, ExportThenImportReproducesTheSamples) {
     }
   }
   EXPECT_EQ(s[10].blocks[0].charFlag, 'S');
+}
+
+// ---- spreadsheet programs ---------------------------------------------------------------------
+
+// The sheet of tests/translate/sheets (written there by make-sheets): one sample per row, date,
+// time and comment as text cells, two characteristics of three readings, then two columns whose
+// last row holds the error cells #N/A and #DIV/0!.
+struct SheetSample {
+  const char* date;
+  const char* time;
+  const char* comment;
+  double readings[6];
+};
+const SheetSample kSheetSamples[] = {
+    {"03-15-1991", "07:45", "SAY \"NO\", OK", {25.004, 25.0041, -0.75, 118, 117.95, .0001}},
+    {"03-15-1991", "09:15", "", {1234567, .001, -3, 0, 1.5E+07, 99999.99}},
+    {"03-16-1991", "11:40", "LOT 7, BAR 2-A, LATHE 4", {1E-10, 12.5, .25, -118.05, 7, 8}},
+    {"03-16-1991", "14:05", "4711", {25, 25.01, 24.99, 118.02, 117.98, 118}},
+};
+
+std::string SheetDifFile(const std::string& name) {
+  std::ifstream in(std::string(TV_SOURCE_DIR) + "/tests/translate/sheets/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The DIF files gnumeric and LibreOffice Calc wrote from the sheet import sample by sample; a
+// reading mapped to an error cell stops the transfer at that row by its type. gnumeric writes six
+// significant digits (1234567 as 1.23457e+06), LibreOffice the whole number.
+TEST_F(DifTest, DifFilesOfSpreadsheetProgramsImport) {
+  struct Tool {
+    const char* file;
+    double tolerance;  // relative
+  };
+  const Tool tools[] = {{"gnumeric.dif", 5E-6}, {"libreoffice.dif", 0}};
+  const std::string first8 =
+      "1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>6<Enter><F10>7<Enter>8<Enter>";
+  // The last reading of characteristic 2 from column 9, or from column 10 or 11, which hold the
+  // row number above the error cell.
+  struct Mapping {
+    const char* what;
+    int column;
+    std::size_t appended;
+    const char* message;
+  };
+  const Mapping mappings[] = {
+      {"the readings", 9, 4, "  4 SAMPLES TRANSFERRED SUCCESSFULLY"},
+      {"#N/A for a reading", 10, 3, "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   4, CHAR.  2, READ.  3"},
+      {"#DIV/0! for a reading", 11, 3, "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   4, CHAR.  2, READ.  3"},
+  };
+  for (const Tool& tool : tools) {
+    const std::string file = SheetDifFile(tool.file);
+    ASSERT_NE(file.find("EOD"), std::string::npos) << tool.file;
+    for (const Mapping& m : mappings) {
+      Study("CTL", 2, 3, {});
+      dir.Write("SHEET.DIF", file);
+      RunResult r = Run(ImportKeys("SHEET.DIF", first8 + std::to_string(m.column) + "<Enter>"));
+      EXPECT_NE(testkit::FindSnapshot(r, m.message), nullptr)
+          << tool.file << ", " << m.what << "\n" << r.last_text();
+      const std::vector<SampleRecord> s = Samples();
+      ASSERT_EQ(s.size(), m.appended) << tool.file << ", " << m.what;
+      for (std::size_t k = 0; k < s.size(); ++k) {
+        const SheetSample& row = kSheetSamples[k];
+        const std::string where = std::string(tool.file) + ", " + m.what + ", sample " + std::to_string(k + 1);
+        EXPECT_EQ(s[k].sampleDate, row.date) << where;
+        EXPECT_EQ(s[k].sampleTime, row.time) << where;
+        EXPECT_EQ(s[k].sampleComment, PadRight(row.comment, 20)) << where;
+        for (int c = 0; c < 2; ++c) {
+          EXPECT_EQ(s[k].blocks[c].charFlag, 'T') << where;
+          for (int j = 0; j < 3; ++j) {
+            const double expected =
+                c == 1 && j == 2 && m.column != 9 ? static_cast<double>(k + 1) : row.readings[3 * c + j];
+            if (tool.tolerance == 0)
+              EXPECT_EQ(s[k].blocks[c].reading[j], static_cast<float>(expected)) << where << " " << c << j;
+            else
+              EXPECT_NEAR(s[k].blocks[c].reading[j], expected, tool.tolerance * std::fabs(expected))
+                  << where << " " << c << j;
+          }
+        }
+      }
+    }
+  }
+}
+
+bool HasSsconvert() { return std::system("ssconvert --version >/dev/null 2>&1") == 0; }
+
+// gnumeric's ssconvert run in the work directory, in the C locale (so a date text reads month
+// first) and with the directory as its home; its messages go to ssconvert.log.
+bool Ssconvert(const WorkDir& dir, const std::string& args) {
+  const std::string command = "cd '" + dir.path() + "' && LC_ALL=C.UTF-8 HOME='" + dir.path() +
+                              "' ssconvert " + args + " >ssconvert.log 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// gnumeric opens the export with every item in its cell: the readings as written, the texts with
+// their blanks and quotes, the flags. It reads a date or a time text as a date or a time, which its
+// CSV shows as 1991/03/05 and 07:15:00.
+TEST_F(DifTest, GnumericOpensTheExport) {
+  if (!HasSsconvert()) GTEST_SKIP() << "gnumeric's ssconvert is not on PATH";
+  const std::vector<TestSampleRow> rows = ControlRows();
+  Study("CTL", 2, 3, rows);
+  Export(1, 8);
+  ASSERT_TRUE(Ssconvert(dir, "OUT.DIF OUT.csv")) << dir.Read("ssconvert.log");
+  std::istringstream csv(dir.Read("OUT.csv"));
+  std::size_t k = 0;
+  for (std::string line; std::getline(csv, line); ++k) {
+    ASSERT_LT(k, rows.size()) << line;
+    const TestSampleRow& row = rows[k];
+    std::vector<translate::SourceField> cells;
+    ASSERT_TRUE(translate::ParseDelimitedRecord(line, cells)) << line;
+    ASSERT_EQ(cells.size(), 11u) << line;
+    EXPECT_EQ(cells[0].value, "1991/" + row.date.substr(0, 2) + "/" + row.date.substr(3, 2)) << line;
+    EXPECT_EQ(cells[1].value, row.time == "     " ? row.time : row.time + ":00") << line;
+    EXPECT_EQ(cells[2].value, row.comment) << line;
+    std::size_t i = 3;
+    for (std::size_t c = 0; c < 2; ++c) {
+      EXPECT_EQ(cells[i++].value, std::string(1, row.flags[c])) << line;
+      for (const Reading& r : row.readings[c]) {
+        const double written = std::stod(r.text);
+        EXPECT_NEAR(std::stod(cells[i++].value), written, 1E-12 * std::fabs(written)) << line;
+      }
+    }
+  }
+  EXPECT_EQ(k, rows.size()) << dir.Read("OUT.csv");
+}
+
+// A study through gnumeric and back: exported, saved as DIF by gnumeric, imported again. The
+// comments come back whole, an "S" block as "S" (its 5E-10 readings stay 5E-10), an "F" block as
+// "T", the readings to gnumeric's six significant digits. gnumeric writes the date and the time it
+// read as numbers, which the mapping screen refuses for a date, so the mapping omits them.
+TEST_F(DifTest, StudyRoundTripsThroughGnumeric) {
+  if (!HasSsconvert()) GTEST_SKIP() << "gnumeric's ssconvert is not on PATH";
+  Study("CTL", 2, 3, ControlRows());
+  Export(5, 7);
+  ASSERT_TRUE(Ssconvert(dir, "--export-type=Gnumeric_dif:dif OUT.DIF BACK.DIF"))
+      << dir.Read("ssconvert.log");
+  RunResult r = Run(ImportKeys(
+      "BACK.DIF",
+      "1<Enter><F9><F9>3<Enter><F10>5<Enter>6<Enter>7<Enter><F10>9<Enter>10<Enter>11<Enter>"));
+  EXPECT_NE(testkit::FindSnapshot(r, "ITEM MUST BE TEXT"), nullptr) << "the date is a number";
+  EXPECT_NE(testkit::FindSnapshot(r, "  3 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  const std::vector<SampleRecord> s = Samples();
+  ASSERT_EQ(s.size(), 11u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const SampleRecord& a = s[4 + k];
+    const SampleRecord& b = s[8 + k];
+    EXPECT_EQ(b.sampleDate, std::string(10, ' ')) << k;
+    EXPECT_EQ(b.sampleTime, std::string(5, ' ')) << k;
+    EXPECT_EQ(b.sampleComment, a.sampleComment) << k;
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(b.blocks[c].charFlag, a.blocks[c].charFlag == 'F' ? 'T' : a.blocks[c].charFlag) << k << c;
+      for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(b.blocks[c].reading[j], a.blocks[c].reading[j], 5E-6 * std::fabs(a.blocks[c].reading[j]))
+            << k << c << j;
+    }
+  }
+  EXPECT_EQ(s[10].blocks[0].charFlag, 'S');
+  EXPECT_EQ(s[10].blocks[1].charFlag, 'T');
 }
 
 // A DIF file as spreadsheet programs write it: LF line ends, no blanks, VECTORS before TUPLES, a
