@@ -147,8 +147,9 @@ TEST_F(SuiteTest, LibreOfficeCsvFilesImport) {
     return "<table:table-cell office:value-type=\"string\"><text:p>" + x + "</text:p></table:table-cell>";
   };
   for (const SheetRow& r : kSheet) {
-    rows += "<table:table-row>" + text(r.date) + text(r.time) +
-            (r.comment[0] ? text(r.comment) : std::string("<table:table-cell/>"));
+    // An empty comment is an empty text cell, which Calc writes as "": a cell with nothing in it
+    // comes out unquoted, a numeric field, which the comment cannot be mapped to.
+    rows += "<table:table-row>" + text(r.date) + text(r.time) + text(r.comment);
     for (double v : r.readings) {
       std::ostringstream n;
       n.precision(17);
