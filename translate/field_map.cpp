@@ -26,6 +26,17 @@ int TransferSlot(const Translate& t, int charNo) {
   return 4 + (charNo - 1) * (t.subgroupSize() + 1);
 }
 
+void KeyLegend(Translate& t, const Item& item, const char* choose) {
+  Screen& s = t.p.screen;
+  s.PrintAt(25, 10, std::string(68, ' '));
+  if (item.kind != ItemKind::kTransfer) s.PrintAt(25, 10, choose);
+  s.PrintAt(25, 25, "<F2> Exit");
+  if (item.kind == ItemKind::kTransfer)
+    s.PrintAt(25, 40, "<F9> No        <F10> Yes");
+  else if (item.kind != ItemKind::kReading)
+    s.PrintAt(25, 40, "<F9> Omit");
+}
+
 std::string MappingMessage(int transferStatus) {
   switch (transferStatus) {
     case kStatusWrongKey:
@@ -174,13 +185,7 @@ void MapFields(Translate& t) {
     const Item item = ItemOf(t, i);
     s.PrintAt(23, 10, std::string(40, ' '));
     s.PrintAt(23, 10, Prompt(t, item));
-    s.PrintAt(25, 10, std::string(68, ' '));
-    if (item.kind != ItemKind::kTransfer) s.PrintAt(25, 10, "<##> Item");
-    s.PrintAt(25, 25, "<F2> Exit");
-    if (item.kind == ItemKind::kTransfer)
-      s.PrintAt(25, 40, "<F9> No        <F10> Yes");
-    else if (item.kind != ItemKind::kReading)
-      s.PrintAt(25, 40, "<F9> Omit");
+    KeyLegend(t, item, "<##> Item");
     std::string text;
     GetField(t, 23, 3, text, 2, "N", CodeLetters({key::kF2, key::kF9, key::kF10}));
     if (t.exitKey == code_letter::kF2) return;

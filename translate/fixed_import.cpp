@@ -89,11 +89,7 @@ std::string DrawPrompt(Translate& t, const Item& item, int e) {
   s.PrintAt(22, 5, std::string(35, ' '));
   s.PrintAt(22, 5, Prompt(item));
   s.PrintAt(23, 5, question ? std::string(16, ' ') : e == 1 ? "START POSITION" : "END POSITION  ");
-  s.PrintAt(25, 10, std::string(68, ' '));
-  if (!question) s.PrintAt(25, 10, "<F1> Mark");
-  s.PrintAt(25, 25, "<F2> Exit");
-  if (text) s.PrintAt(25, 40, "<F9> Omit");
-  if (question) s.PrintAt(25, 40, "<F9> No        <F10> Yes");
+  KeyLegend(t, item, "<F1> Mark");
   if (!question)
     s.PrintAt(25, 60, std::string("<") + pc::kArrowLeft + pc::kArrowRight + "> Move Pos");
   if (question) return CodeLetters({key::kF2, key::kF9, key::kF10});

@@ -246,6 +246,10 @@ int CheckEntry(Translate& t, int i, const std::string& text);
 /// The mapping screen, entered with the fields of the first record; returns with the item map
 /// filled, or with exitKey 60 (F2) when the operator left it.
 void MapFields(Translate& t);
+/// The key legend of row 25 for an item of the mapping or the marking screen: `choose` (how an
+/// item's place is given) unless it is a characteristic's question, F2, and F9 to omit a text or
+/// F9 / F10 for No / Yes at a question.
+void KeyLegend(Translate& t, const Item& item, const char* choose);
 /// The message of transferStatus on the mapping screen ("" for 0).
 std::string MappingMessage(int transferStatus);
 

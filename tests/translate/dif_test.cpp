@@ -16,6 +16,7 @@
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
 #include "translate/translate.h"
+#include "tests/translate/study_fixture.h"
 
 namespace tv {
 namespace {
@@ -37,52 +38,20 @@ struct TestSampleRow {
   std::vector<std::vector<Reading>> readings;
 };
 
-class DifTest : public ::testing::Test {
+class DifTest : public translate_test::StudyFixture {
  public:
   // Product 1, study 1 of volume A with the given samples, and the shared state naming it.
   void Study(const std::string& type, int charCount, int n, const std::vector<TestSampleRow>& rows) {
-    type_ = type;
-    testkit::TestProduct product;
-    product.partNo = "SHAFT 40-118";
-    product.subgroupSize = n;
-    for (int c = 1; c <= charCount; ++c) product.chars.push_back({"CHAR " + std::to_string(c)});
-    product.studies.push_back(testkit::SimpleStudy(0));
-    testkit::WriteVolume(dir, "A", {product}, type);
-    testkit::WriteStandardSetup(dir);
-    Settings settings = Settings::FromValues({});
-    FileSystem files(settings);
-    SampleFile f = SampleFile::Open(files, dir.path() + "/", type, "A", 1, 1, charCount,
-                                    FileMode::kReadWrite);
+    WriteStudy(type, Chars(charCount), n, testkit::SimpleStudy(0));
+    std::vector<translate_test::StoredSample> stored;
     for (const TestSampleRow& row : rows) {
-      SampleRecord s;
-      s.sampleDate = row.date;
-      s.sampleTime = row.time;
-      s.sampleComment = row.comment;
-      for (int c = 0; c < charCount; ++c) {
-        std::vector<float> values;
-        for (const Reading& r : row.readings[static_cast<std::size_t>(c)]) values.push_back(r.value);
-        CharBlock b = CharBlock::Taken(values);
-        b.charFlag = row.flags[static_cast<std::size_t>(c)];
-        s.blocks.push_back(b);
+      stored.push_back({row.date, row.time, row.comment, std::string(row.flags.begin(), row.flags.end()), {}});
+      for (const std::vector<Reading>& block : row.readings) {
+        stored.back().readings.emplace_back();
+        for (const Reading& r : block) stored.back().readings.back().push_back(r.value);
       }
-      f.AppendSample(s, n);
     }
-    f.Close();
-    st.volumeLetter = "A";
-    st.productNo = 1;
-    st.studyNo = 1;
-    st.partNo = "SHAFT 40-118    ";
-    st.firstSampleNo = 1;
-    st.lastSampleNo = static_cast<std::int16_t>(rows.size());
-    st.charCount = static_cast<std::int16_t>(charCount);
-    st.subgroupSize = static_cast<std::int16_t>(n);
-    st.DisplayType = "C";
-    st.studyType = type;
-    for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
-  }
-  RunResult Run(const std::string& keys, const std::function<void(Platform&)>& prepare = {}) {
-    dir.Write("TVSTATE.DAT", EncodeSharedState(st));
-    return dir.Run(translate::Run, keys, {"TVSTATE.DAT"}, prepare);
+    AppendSamples(stored);
   }
   // Exports the range to OUT.DIF and returns the file.
   std::string Export(int first, int last) {
@@ -92,21 +61,7 @@ class DifTest : public ::testing::Test {
     return dir.Read("OUT.DIF");
   }
 
-  // The samples of the study as the database reads them.
-  std::vector<SampleRecord> Samples() const {
-    Settings settings = Settings::FromValues({});
-    FileSystem files(settings);
-    SampleFile f = SampleFile::Open(files, dir.path() + "/", type_, "A", 1, 1, st.charCount);
-    std::vector<SampleRecord> samples;
-    for (std::int64_t k = 1; k <= f.SampleCount(); ++k) samples.push_back(f.ReadSample(k));
-    return samples;
-  }
-  std::string SampleFileName() const { return type_ + "DATA/A/" + type_ + "-1.1"; }
-
-  WorkDir dir;
-  SharedState st;
   RunResult last_run;
-  std::string type_;
 };
 
 // The lines of a DIF file as the export writes them, each with CR LF.

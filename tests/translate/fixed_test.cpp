@@ -9,111 +9,35 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "foundation/database.h"
 #include "foundation/format.h"
-#include "foundation/shared_state.h"
 #include "platform/system_error.h"
-#include "tests/testkit/database_fixture.h"
-#include "tests/testkit/headless_run.h"
-#include "translate/translate.h"
+#include "tests/translate/study_fixture.h"
 
 namespace tv {
 namespace {
 
 using testkit::RunResult;
-using testkit::WorkDir;
-
-// One stored sample: date, time, comment, then per characteristic its flag and its readings.
-struct Row {
-  std::string date, time, comment;
-  std::string flags;
-  std::vector<std::vector<float>> readings;
-};
+using translate_test::Cols;
+using Row = translate_test::StoredSample;
 
 // The display format of a characteristic: digits before the point and decimals.
 struct Format {
   int intDigits, decimals;
 };
 
-class FixedTest : public ::testing::Test {
+class FixedTest : public translate_test::StudyFixture {
  public:
-  // Product 1, study 1 of volume A ("CTL") with the given formats and samples, and the shared
-  // state naming it with the whole study as the range.
+  // A control study with characteristics of the given formats and the samples.
   void Study(const std::vector<Format>& formats, int n, const std::vector<Row>& rows) {
-    testkit::TestProduct product;
-    product.partNo = "SHAFT 40-118";
-    product.subgroupSize = n;
+    std::vector<testkit::TestChar> chars = Chars(static_cast<int>(formats.size()));
     for (std::size_t c = 0; c < formats.size(); ++c) {
-      testkit::TestChar ch{"CHAR " + std::to_string(c + 1)};
-      ch.intDigits = formats[c].intDigits;
-      ch.decimals = formats[c].decimals;
-      product.chars.push_back(ch);
+      chars[c].intDigits = formats[c].intDigits;
+      chars[c].decimals = formats[c].decimals;
     }
-    product.studies.push_back(testkit::SimpleStudy(0));
-    testkit::WriteVolume(dir, "A", {product}, "CTL");
-    testkit::WriteStandardSetup(dir);
-    const int charCount = static_cast<int>(formats.size());
-    Settings settings = Settings::FromValues({});
-    FileSystem files(settings);
-    SampleFile f = SampleFile::Open(files, dir.path() + "/", "CTL", "A", 1, 1, charCount,
-                                    FileMode::kReadWrite);
-    for (const Row& row : rows) {
-      SampleRecord s;
-      s.sampleDate = row.date;
-      s.sampleTime = row.time;
-      s.sampleComment = row.comment;
-      for (int c = 0; c < charCount; ++c) {
-        CharBlock b = CharBlock::Taken(row.readings[static_cast<std::size_t>(c)]);
-        b.charFlag = row.flags[static_cast<std::size_t>(c)];
-        s.blocks.push_back(b);
-      }
-      f.AppendSample(s, n);
-    }
-    f.Close();
-    st.volumeLetter = "A";
-    st.productNo = 1;
-    st.studyNo = 1;
-    st.partNo = "SHAFT 40-118    ";
-    st.partId = "ID-1    ";
-    st.headerCaption1 = "MACHINE   ";
-    st.headerValue1 = "LATHE 4   ";
-    st.firstSampleNo = 1;
-    st.lastSampleNo = static_cast<std::int16_t>(rows.size());
-    st.charCount = static_cast<std::int16_t>(charCount);
-    st.subgroupSize = static_cast<std::int16_t>(n);
-    st.DisplayType = "C";
-    st.studyType = "CTL";
-    for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
+    WriteStudy("CTL", chars, n, testkit::SimpleStudy(0));
+    AppendSamples(rows);
   }
-  // The samples of the study as the database reads them.
-  std::vector<SampleRecord> Samples() const {
-    Settings settings = Settings::FromValues({});
-    FileSystem files(settings);
-    SampleFile f = SampleFile::Open(files, dir.path() + "/", "CTL", "A", 1, 1, st.charCount);
-    std::vector<SampleRecord> samples;
-    for (std::int64_t k = 1; k <= f.SampleCount(); ++k) samples.push_back(f.ReadSample(k));
-    return samples;
-  }
-  static std::string SampleFileName() { return "CTLDATA/A/CTL-1.1"; }
-  RunResult Run(const std::string& keys, const std::function<void(Platform&)>& prepare = {}) {
-    dir.Write("TVSTATE.DAT", EncodeSharedState(st));
-    return dir.Run(translate::Run, keys, {"TVSTATE.DAT"}, prepare);
-  }
-
-  WorkDir dir;
-  SharedState st;
 };
-
-// Row r of a snapshot with each character as one byte (frame characters as "?"), so that a
-// position in it is the screen column minus 1.
-std::string Cols(const Snapshot& snap, int r) {
-  std::string row;
-  for (unsigned char c : RunResult::Row(snap, r)) {
-    if ((c & 0xC0) == 0x80) continue;
-    row.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  }
-  return row;
-}
 
 // Two characteristics of five readings in the formats ###.## and #####: a line of
 // 5 x (6 + 5) + 2 + 35 = 92 characters.

@@ -7,78 +7,26 @@
 
 #include <cmath>
 
-#include "foundation/database.h"
 #include "foundation/format.h"
-#include "foundation/shared_state.h"
 #include "platform/system_error.h"
-#include "tests/testkit/database_fixture.h"
-#include "tests/testkit/headless_run.h"
-#include "translate/translate.h"
+#include "tests/translate/study_fixture.h"
 
 namespace tv {
 namespace {
 
 using testkit::RunResult;
 using testkit::WorkDir;
-
-// Row r of a snapshot with each character as one byte (the frame and fill characters as "?"), so
-// that a position in it is the screen column minus 1.
-std::string Cols(const Snapshot& snap, int r) {
-  std::string row;
-  for (unsigned char c : RunResult::Row(snap, r)) {
-    if ((c & 0xC0) == 0x80) continue;
-    row.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  }
-  return row;
-}
+using translate_test::Cols;
 
 // A study of product 1, study 1 of volume A with `samples` samples, and the shared state that
 // names it.
-class TranslateTest : public ::testing::Test {
+class TranslateTest : public translate_test::StudyFixture {
  public:
   void Study(const std::string& type, int charCount, int n, int samples = 5) {
-    type_ = type;
-    testkit::TestProduct product;
-    product.partNo = "SHAFT 40-118";
-    product.subgroupSize = n;
-    for (int c = 1; c <= charCount; ++c) product.chars.push_back({"CHAR " + std::to_string(c)});
-    testkit::TestStudy study = testkit::SimpleStudy(samples);
-    product.studies.push_back(study);
-    testkit::WriteVolume(dir, "A", {product}, type);
-    testkit::WriteStandardSetup(dir);
-    st.volumeLetter = "A";
-    st.productNo = 1;
-    st.studyNo = 1;
-    st.partNo = "SHAFT 40-118    ";
-    st.partId = "ID-1    ";
-    st.headerCaption1 = "MACHINE   ";
-    st.headerValue1 = "LATHE 4   ";
-    st.firstSampleNo = 1;
-    st.lastSampleNo = static_cast<std::int16_t>(samples);
-    st.charCount = static_cast<std::int16_t>(charCount);
-    st.subgroupSize = static_cast<std::int16_t>(n);
-    st.DisplayType = "C";
-    st.studyType = type;
+    WriteStudy(type, Chars(charCount), n, testkit::SimpleStudy(samples));
     st.further = "FIELDS OF OTHER PROGRAMS";
-    for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
   }
   RunResult RunKeys(const std::string& keys) { return Run(keys); }
-  RunResult Run(const std::string& keys, const std::function<void(Platform&)>& prepare = {}) {
-    dir.Write("TVSTATE.DAT", EncodeSharedState(st));
-    return dir.Run(translate::Run, keys, {"TVSTATE.DAT"}, prepare);
-  }
-  std::string SampleFileName() const {
-    return type_ + "DATA/A/" + type_ + "-1.1";
-  }
-  // The samples of the study as the database reads them.
-  std::vector<SampleRecord> Samples() const {
-    Settings settings = Settings::FromValues({});
-    FileSystem files(settings);
-    SampleFile f = SampleFile::Open(files, dir.path() + "/", type_, "A", 1, 1, st.charCount);
-    std::vector<SampleRecord> samples;
-    for (std::int64_t k = 1; k <= f.SampleCount(); ++k) samples.push_back(f.ReadSample(k));
-    return samples;
-  }
   // The sample file holds what it held before, then only whole records.
   void ExpectPrefixAndWholeRecords(const std::string& before, std::size_t appended) const {
     const std::string after = dir.Read(SampleFileName());
@@ -87,10 +35,6 @@ class TranslateTest : public ::testing::Test {
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_EQ(after.size() - before.size(), appended * reclen);
   }
-
-  WorkDir dir;
-  SharedState st;
-  std::string type_;
 };
 
 // The keys to the mapping screen of routine 5 for a file, past its instructions.
