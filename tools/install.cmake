@@ -6,6 +6,7 @@
 #                                  stand-in program tv-standin with a link per program it stands for,
 #                                  and the logger simulator digimatic-sim
 #   <doc>/                         README.md, docs/ and the pictures of docs/pictures/
+#   <man>/man1/tolvane.1.gz        the manual page of tolvane
 #
 # The working directory holds links to the upper-case names of <libexec>/tolvane, since every program
 # starts the next one from its working directory. `tolvane` finds <libexec>/tolvane relative to its
@@ -35,6 +36,13 @@ file(RELATIVE_PATH TOLVANE_PROGRAM_DIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/tolvane)
 configure_file(${CMAKE_SOURCE_DIR}/tools/tolvane.in ${CMAKE_BINARY_DIR}/tolvane @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/tolvane DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual page, compressed as Debian keeps manual pages (when cmake configures).
+configure_file(${CMAKE_SOURCE_DIR}/tools/tolvane.1.in ${CMAKE_BINARY_DIR}/tolvane.1 @ONLY)
+find_program(GZIP_PROGRAM gzip REQUIRED)
+execute_process(COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_BINARY_DIR}/tolvane.1
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/tolvane.1.gz COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_BINARY_DIR}/tolvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs

@@ -32,9 +32,11 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 program_dir=$root/usr/libexec/tolvane
 for file in usr/bin/tolvane usr/bin/tvdb usr/share/doc/tolvane/README.md \
-            usr/libexec/tolvane/digimatic-sim; do
+            usr/libexec/tolvane/digimatic-sim usr/share/man/man1/tolvane.1.gz; do
   [ -f "$root/$file" ] || fail "the package has no $file"
 done
+gzip -dc "$root/usr/share/man/man1/tolvane.1.gz" 2>/dev/null | grep -q '^\.SH SYNOPSIS' ||
+  fail "the manual page is no compressed manual page"
 while read -r program; do
   [ -z "$program" ] || [ -x "$program_dir/$program" ] || fail "the package has no program $program"
 done < "$build/programs.txt"
