@@ -576,19 +576,36 @@ TEST_F(DifTest, TransferStopsAtTheFirstTupleThatCannotBeTaken) {
   }
 }
 
-// A file that ends inside a tuple ends the program through the error trap; the samples before
-// it stay, whole.
-TEST_F(DifTest, FileEndingInsideATupleTakesTheErrorTrap) {
-  Study("CTL", 1, 2, {});
+// A file that ends early (before its DATA, inside the first tuple or a later one) ends the
+// program through the error trap at the step that read past the end; the samples before it stay,
+// whole.
+TEST_F(DifTest, FileEndingEarlyTakesTheErrorTrap) {
   const std::string good = SheetRow("A", "1", "2");
-  std::string file = SheetDif("3", {good, good});
-  file = file.substr(0, file.size() - std::string("-1,0\nEOD\n").size()) + "-1,0\nBOT\n1,0\n";
-  dir.Write("SHEET.DIF", file);
-  const std::string before = dir.Read(SampleFileName());
-  RunResult r = Run(ImportKeys("SHEET.DIF", kSheetMapping));
-  EXPECT_NE(r.last_text().find("SYSTEM ERROR"), std::string::npos) << r.last_text();
-  EXPECT_EQ(dir.Read(SampleFileName()).size() - before.size(),
-            2 * static_cast<std::size_t>(SampleRecordLength("CTL", 1)));
+  std::string inside = SheetDif("3", {good, good});
+  inside = inside.substr(0, inside.size() - std::string("-1,0\nEOD\n").size()) + "-1,0\nBOT\n1,0\n";
+  const std::string header = SheetDif("1", {good});
+  struct Case {
+    const char* what;
+    std::string file;
+    std::size_t appended;
+    const char* line;  // row 25
+  };
+  const Case cases[] = {
+      {"inside the third tuple", inside, 2, "SYSTEM ERROR #  62  AT LINE #  551 ."},
+      {"before DATA", header.substr(0, header.find("DATA")), 0, "SYSTEM ERROR #  62  AT LINE #  540 ."},
+      {"inside the first tuple", header.substr(0, header.find("V\n")), 0,
+       "SYSTEM ERROR #  62  AT LINE #  540 ."},
+  };
+  for (const Case& c : cases) {
+    Study("CTL", 1, 2, {});
+    dir.Write("SHEET.DIF", c.file);
+    const std::string before = dir.Read(SampleFileName());
+    RunResult r = Run(ImportKeys("SHEET.DIF", kSheetMapping));
+    EXPECT_EQ(RunResult::Row(r.snapshots.back(), 25).find(c.line), 0u) << c.what << "\n" << r.last_text();
+    EXPECT_EQ(r.exit_code, kExitError) << c.what;
+    EXPECT_EQ(dir.Read(SampleFileName()).size() - before.size(),
+              c.appended * static_cast<std::size_t>(SampleRecordLength("CTL", 1))) << c.what;
+  }
 }
 
 // Files refused before the mapping screen, with nothing appended.
