@@ -101,5 +101,14 @@ HOME="$home" "$root/usr/bin/tolvane" --setup-only "$scratch/given"
 [ -f "$scratch/given/SP.DAT" ] && [ ! -e "$scratch/given/CTLDATA" ] ||
   fail "the directory given is not set up (without the demo database)"
 
+# A wrong command line changes nothing.
+for args in "--bogus" "one two"; do
+  status=0
+  # shellcheck disable=SC2086 # the words of $args are the arguments
+  (cd "$scratch" && HOME="$scratch/wrong" "$root/usr/bin/tolvane" $args >/dev/null 2>&1) || status=$?
+  [ "$status" -eq 2 ] || fail "tolvane $args ended with status $status, not 2"
+  [ ! -e "$scratch/wrong" ] && [ ! -e "$scratch/one" ] || fail "tolvane $args laid out a directory"
+done
+
 [ "$failures" -eq 0 ] || exit 1
 echo "the package installs and starts the suite"
