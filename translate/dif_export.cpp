@@ -22,6 +22,8 @@ std::string ExportRangeRefusal(Translate& t) {
 
 namespace {
 
+constexpr std::size_t kDifPiece = 64 * 1024;
+
 // The indicator line of a data item: its type and its value as printed numbers.
 std::string Indicator(int type, float value = 0) {
   return NumberStyle(static_cast<double>(type)) + "," + NumberStyle(value);
@@ -29,11 +31,13 @@ std::string Indicator(int type, float value = 0) {
 
 }  // namespace
 
-void WriteDifSample(TextWriter& out, const SampleRecord& sample, bool capability,
+void WriteDifSample(std::string& out, const SampleRecord& sample, bool capability,
                     int charCount, int subgroupSize) {
   auto item = [&out](const std::string& indicator, const std::string& value) {
-    out.WriteLine(indicator);
-    out.WriteLine(value);
+    out += indicator;
+    out += "\r\n";
+    out += value;
+    out += "\r\n";
   };
   item(Indicator(-1), "BOT");
   if (!capability) {
@@ -83,9 +87,16 @@ void DifExport(Translate& t) {
           "0," + NumberStyle(static_cast<double>(vectors)), empty, std::string("DATA"),
           std::string("0,0"), empty})
       out.WriteLine(line);
+    // The tuples go to the file in pieces of about 64 KiB rather than line by line: one write
+    // per line made the export of a large study spend most of its time in the system.
+    std::string tuples;
     for (int k = 1; k <= count; ++k) {
       s.PrintAt(9, 5, FormatUsing("TRANSFERING SAMPLE NO. ###", {static_cast<double>(k)}));
-      WriteDifSample(out, samples.ReadSample(first + k - 1), t.capability(), charCount, n);
+      WriteDifSample(tuples, samples.ReadSample(first + k - 1), t.capability(), charCount, n);
+      if (tuples.size() >= kDifPiece || k == count) {
+        out.Write(tuples);
+        tuples.clear();
+      }
     }
     out.WriteLine(Indicator(-1));
     out.WriteLine("EOD");
