@@ -154,6 +154,8 @@ int Translate(const std::string& dir, int count) {
   SharedState st = TranslationState(exp, "CTL", 1);
   WriteState(exp, "study.state", st);
   WriteFile(exp + "/export-dif.keys", "2<Enter>TABLE.DIF<Enter><F2>");
+  // The fixed-length export: F1 on the FILE STRUCTURE screen writes the file.
+  WriteFile(exp + "/export-fixed.keys", "4<Enter>TABLE.FIX<Enter><F1><F2>");
   Conf(exp, "export-dif.keys");
 
   // import/: the same product with an empty study, and the table as CSV.
@@ -207,8 +209,8 @@ int Capability(const std::string& dir) {
     Conf(d, "screen.keys", true, "printer_dir = PRINT\n");
   }
   // summary/: 20 products of 10 characteristics; the report of each product runs as the hub
-  // chains it, SPREADSTAT and CHARTHUB in turn, from a state with the report begun at
-  // characteristic 1.
+  // chains it, CHARTHUB and SPREADSTAT in turn, from CHARTHUB started with the report at its
+  // first characteristic.
   const std::string sum = dir + "/summary";
   std::vector<BenchProduct> products;
   for (int p = 1; p <= 20; ++p) {
@@ -219,7 +221,7 @@ int Capability(const std::string& dir) {
   WriteVolume(sum, "CTL", products);
   for (int p = 1; p <= 20; ++p) {
     SharedState st = AnalysisState(sum, "CTL", p, 1, 220);
-    st.further = "TV-SUMMARY 2,10,";
+    st.further = "TV-SUMMARY 1,10,";
     WriteState(sum, "summary-" + std::to_string(p) + ".state", st);
   }
   WriteFile(sum + "/values.txt", Characteristics(products));

@@ -184,8 +184,8 @@ for label, s in (("\"CAP\" study, 1000 measurements", "cap"), ("\"CTL\" study, 1
         ("python3 + scipy, the same figures", f"scipy-{s}")], f"spreadstat-screen-{s}")
     faster(f"capability {s.upper()}, screen", f"spreadstat-screen-{s}", f"scipy-{s}", "python3 with scipy", 20)
     faster(f"capability {s.upper()}, option 220", f"spreadstat-220-{s}", f"scipy-{s}", "python3 with scipy", 20)
-table("Capability, summary report of 200 characteristics (20 products × 10, SPREADSTAT and CHARTHUB in turn)",
-      [("SPREADSTAT option 220 chained with CHARTHUB, 200 times", "summary-200"),
+table("Capability, summary report of 200 characteristics (20 products × 10, CHARTHUB and SPREADSTAT in turn)",
+      [("CHARTHUB and SPREADSTAT option 220, 200 times each", "summary-200"),
        ("python3 + scipy, the same 200 characteristics in one process", "scipy-summary-200")], "summary-200")
 faster("summary report", "summary-200", "scipy-summary-200", "python3 with scipy", 20)
 

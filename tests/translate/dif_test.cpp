@@ -231,7 +231,8 @@ TEST_F(DifTest, RangesOutsideTheStudyAreRefused) {
 }
 
 // A failed write shows the error line; F10 writes the file again from its start, so it holds the
-// export once.
+// export once. The header goes out line by line (12 writes), the tuples of a small range in one
+// piece after the last sample: the 13th write is theirs.
 TEST_F(DifTest, FailedWriteIsRetriedFromTheStart) {
   const std::vector<TestSampleRow> rows = ControlRows();
   Study("CTL", 2, 3, rows);
@@ -242,7 +243,7 @@ TEST_F(DifTest, FailedWriteIsRetriedFromTheStart) {
   RunResult r = Run("2<Enter>OUT.DIF<Enter><snap><F10><snap>", [&](Platform& p) {
     p.files.SetFaultHook([&](FileOp op, const std::string& path) {
       if (op != FileOp::kWrite || path.find("OUT.DIF") == std::string::npos) return 0;
-      if (++writes == 20 && !failed) {
+      if (++writes == 13 && !failed) {
         failed = true;
         return EIO;
       }
@@ -261,7 +262,7 @@ TEST_F(DifTest, FailedWriteIsRetriedFromTheStart) {
     return cols.substr(static_cast<std::size_t>(col - 1), width);
   };
   EXPECT_EQ(at(7, 5, 23), "  3 SAMPLES TO TRANSFER");
-  EXPECT_EQ(at(9, 5, 26), "TRANSFERING SAMPLE NO.   1");
+  EXPECT_EQ(at(9, 5, 26), "TRANSFERING SAMPLE NO.   3");
   EXPECT_EQ(at(15, 55, 19), " ** PLEASE WAIT ** ");
   EXPECT_EQ(at(16, 55, 20), "COPYING TOLVANE DATA");
   EXPECT_EQ(at(17, 55, 19), "    TO DIF FILE    ");
