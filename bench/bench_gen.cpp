@@ -26,9 +26,12 @@
 namespace tv::bench {
 namespace {
 
+// The headless settings of a work folder. Snapshots stay in memory: the timed runs measure the
+// program, not the harness writing two files per key wait; bench/run's check run of each
+// workload sets TOLVANE_SNAPSHOTS to keep them in snapshots/ and looks at them.
 void Conf(const std::string& dir, const std::string& keys, bool record_starts = true,
           const std::string& extra = "") {
-  std::string conf = "headless = 1\nkeys = " + keys + "\nsnapshots = snapshots\ndate = 03-15-1991 10:30\n";
+  std::string conf = "headless = 1\nkeys = " + keys + "\nsnapshots =\ndate = 03-15-1991 10:30\n";
   if (record_starts) conf += "record_starts = starts.log\nrecord_missing_ok = 1\n";
   WriteFile(dir + "/platform.conf", conf + extra);
   ::mkdir((dir + "/snapshots").c_str(), 0755);
