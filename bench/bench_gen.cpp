@@ -143,6 +143,33 @@ std::string DifMapping(int charCount, int n) {
   return keys;
 }
 
+// The marking keys of the fixed-length import for the lines the export writes: date 1-10, time
+// 11-15, comment 16-35, then per characteristic its flag and its readings, each as wide as the
+// characteristic's format (intDigits + 1 digit places, a point and the decimals).
+std::string FixedMarking(const BenchProduct& product) {
+  std::string keys;
+  int pointer = 1;
+  auto mark_at = [&](int to) {
+    for (; pointer < to; ++pointer) keys += "<Right>";
+    keys += "<F1>";
+  };
+  auto mark = [&](int from, int to) {
+    mark_at(from);
+    mark_at(to);
+  };
+  mark(1, 10);
+  mark(11, 15);
+  mark(16, 35);
+  int place = 36;
+  for (const BenchChar& c : product.chars) {
+    keys += "<F10>";
+    ++place;  // the flag
+    const int width = kIntDigits + 1 + (c.decimals > 0 ? 1 + c.decimals : 0);
+    for (int j = 0; j < product.subgroupSize; ++j, place += width) mark(place, place + width - 1);
+  }
+  return keys;
+}
+
 int Translate(const std::string& dir, int count) {
   ::mkdir(dir.c_str(), 0755);
   const int kChars = 3, kN = 5;
@@ -172,6 +199,8 @@ int Translate(const std::string& dir, int count) {
             "5<Enter>TABLE.CSV<Enter><Enter>" + CsvMapping(kChars, kN) + "<Enter><F2>");
   WriteFile(imp + "/import-dif.keys",
             "1<Enter>TABLE.DIF<Enter><Enter>" + DifMapping(kChars, kN) + "<Enter><F2>");
+  WriteFile(imp + "/import-fixed.keys",
+            "3<Enter>TABLE.FIX<Enter><Enter>" + FixedMarking(product) + "<Enter><F2>");
   Conf(imp, "import-csv.keys");
   return 0;
 }

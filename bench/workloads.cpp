@@ -111,7 +111,7 @@ void WriteVolume(const std::string& dir, const std::string& T,
       cr.specNominal = c.nominal;
       cr.specUpper = c.tolerance;
       cr.specLower = c.tolerance;
-      cr.intDigits = 3;
+      cr.intDigits = kIntDigits;
       cr.decimals = static_cast<std::int16_t>(c.decimals);
       chars += EncodeCharacteristicRecord(cr);
     }

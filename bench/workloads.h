@@ -23,6 +23,9 @@ class Random {
   std::uint64_t state_;
 };
 
+/// The whole digits of every benchmark characteristic's format.
+inline constexpr int kIntDigits = 3;
+
 /// One characteristic of a benchmark product: nominal and tolerance, decimals of the readings.
 struct BenchChar {
   std::string name;

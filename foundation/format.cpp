@@ -149,6 +149,16 @@ const char* NonFiniteText(double value) {
 // digit, the other digits after a point, "E", the exponent's sign and at least two digits.
 std::string NumberBody(double value) {
   if (!std::isfinite(value)) return std::string(value < 0 ? "" : " ") + NonFiniteText(value);
+  // A whole number of at most 7 digits (a plotter coordinate, a count) is its own shortest form,
+  // written plain: its digits are taken at once. The chart run writes thousands of them per chart.
+  if (std::fabs(value) < 1e7 && value == std::trunc(value)) {
+    if (value == 0) return " 0";
+    char buf[16];
+    buf[0] = value < 0 ? '-' : ' ';
+    const std::to_chars_result res =
+        std::to_chars(buf + 1, buf + sizeof buf, static_cast<long>(std::fabs(value)));
+    return std::string(buf, res.ptr);
+  }
   Decimal d = ShortestDecimal(value);
   if (d.digits.size() > 7) d = SevenDigitsOfExactValue(value);
   if (d.digits.empty()) return " 0";
