@@ -339,6 +339,49 @@ void StartWithSharedState(Platform& p, const std::string& program, const SharedS
 
 void StartAfresh(Platform& p, const std::string& program) { p.programs->StartAfresh(program); }
 
+void CopyProductRecord(const ProductRecord& product, SharedState& state) {
+  state.partNo = product.partNo;
+  state.partId = product.partId;
+  state.headerCaption1 = product.headerCaption1;
+  state.headerCaption2 = product.headerCaption2;
+  state.headerCaption3 = product.headerCaption3;
+  state.charCount = product.charCount;
+  state.studyCount = product.studyCount;
+  state.sigmaMethod = product.sigmaMethod;
+  state.exclusionSwitch = product.exclusionSwitch;
+  state.historyWindow = product.historyWindow;
+  state.subgroupSize = product.subgroupSize;
+}
+
+void CopySampleHeader(const SampleHeader& header, SharedState& state) {
+  state.headerValue1 = header.headerValue1;
+  state.headerValue2 = header.headerValue2;
+  state.headerValue3 = header.headerValue3;
+}
+
+void CopyStudyRecord(const StudyRecord& study, SharedState& state) {
+  state.sampleDates[1] = study.studyDate;
+  state.sampleTimes[1] = study.studyTime;
+  state.sampleComments[1] = study.studyComment;
+}
+
+void CopyCharacteristicRecord(const CharacteristicRecord& characteristic, SharedState& state) {
+  state.charName = characteristic.charName;
+  state.units = characteristic.units;
+  state.specNominal = characteristic.specNominal;
+  state.specUpper = characteristic.specUpper;
+  state.specLower = characteristic.specLower;
+  state.intDigits = characteristic.intDigits;
+  state.decimals = characteristic.decimals;
+  state.readingOffset = characteristic.readingOffset;
+  state.readingFactor = characteristic.readingFactor;
+  state.storedLcl = characteristic.storedLcl;
+  state.storedUcl = characteristic.storedUcl;
+  state.storedRangeUcl = characteristic.storedRangeUcl;
+  state.extraValue6 = characteristic.extraValue6;
+  state.extraValue7 = characteristic.extraValue7;
+}
+
 namespace {
 
 // A character a DOS file name may hold: upper-case letters, digits, the punctuation DOS allows

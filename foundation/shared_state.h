@@ -25,6 +25,11 @@
 
 namespace tv {
 
+struct ProductRecord;
+struct CharacteristicRecord;
+struct SampleHeader;
+struct StudyRecord;
+
 /// Upper bound of the per-subgroup arrays (0 ... 100).
 inline constexpr int kSubgroupBound = 100;
 /// Upper bound of the measurement list (0 ... 1000).
@@ -163,6 +168,23 @@ SharedState DecodeSharedState(std::string_view bytes);
 void WriteSharedStateFile(FileSystem& files, const std::string& name, const SharedState& state);
 /// Reads a state file; a missing or unreadable file raises SharedStateError.
 SharedState ReadSharedStateFile(FileSystem& files, const std::string& name);
+
+// ---- copies of database records into the state -------------------------------------------------
+//
+// The programs that load a product and its study for the next program (LOGGERIN, and the hubs
+// outside this system) copy the same fields of the records; one copy of each here.
+
+/// The product record's fields the state carries: partNo, partId, headerCaption1 ... 3,
+/// charCount, studyCount, sigmaMethod, exclusionSwitch, historyWindow, subgroupSize (fields 4 to
+/// 6, 9, 10, 18, 20, 50 to 52, 55), as stored (texts with their padding).
+void CopyProductRecord(const ProductRecord& product, SharedState& state);
+/// The study's header values headerValue1 ... 3 (fields 7, 11, 12).
+void CopySampleHeader(const SampleHeader& header, SharedState& state);
+/// A capability study's date, time and comment into element 1 of sampleDates, sampleTimes and
+/// sampleComments (fields 27 to 29).
+void CopyStudyRecord(const StudyRecord& study, SharedState& state);
+/// The characteristic record charName ... extraValue7 (fields 36 to 49).
+void CopyCharacteristicRecord(const CharacteristicRecord& characteristic, SharedState& state);
 
 /// Ends the current program by starting `program` with the shared state: writes the state file
 /// kSharedStateFileName and asks the platform to start the program with it.

@@ -99,17 +99,7 @@ bool Start(Loggerin& lg) {
     product = lib.Read(st.productNo);
     lib.Close();
   });
-  st.partNo = product.partNo;
-  st.partId = product.partId;
-  st.headerCaption1 = product.headerCaption1;
-  st.headerCaption2 = product.headerCaption2;
-  st.headerCaption3 = product.headerCaption3;
-  st.charCount = product.charCount;
-  st.studyCount = product.studyCount;
-  st.sigmaMethod = product.sigmaMethod;
-  st.exclusionSwitch = product.exclusionSwitch;
-  st.historyWindow = product.historyWindow;
-  st.subgroupSize = product.subgroupSize;
+  CopyProductRecord(product, st);
   lg.subgroupSize = product.subgroupSize;
   lg.charCount = product.charCount;
   if (lg.charCount < 1 || lg.charCount > kMaxCharCount) {
@@ -131,20 +121,7 @@ bool Start(Loggerin& lg) {
     for (st.charNo = 1; st.charNo <= lg.charCount; ++st.charNo) {
       const CharacteristicRecord r = file.Read(st.charNo);
       lg.chars.push_back({r.charName, r.decimals, r.readingOffset, r.readingFactor});
-      st.charName = r.charName;
-      st.units = r.units;
-      st.specNominal = r.specNominal;
-      st.specUpper = r.specUpper;
-      st.specLower = r.specLower;
-      st.intDigits = r.intDigits;
-      st.decimals = r.decimals;
-      st.readingOffset = r.readingOffset;
-      st.readingFactor = r.readingFactor;
-      st.storedLcl = r.storedLcl;
-      st.storedUcl = r.storedUcl;
-      st.storedRangeUcl = r.storedRangeUcl;
-      st.extraValue6 = r.extraValue6;
-      st.extraValue7 = r.extraValue7;
+      CopyCharacteristicRecord(r, st);
     }
     file.Close();
   });
@@ -156,16 +133,10 @@ bool Start(Loggerin& lg) {
                                        st.studyNo, lg.charCount);
     records = file.RecordCount();
     if (records >= 1) {
-      const SampleHeader h = file.ReadHeader();
-      st.headerValue1 = h.headerValue1;
-      st.headerValue2 = h.headerValue2;
-      st.headerValue3 = h.headerValue3;
+      CopySampleHeader(file.ReadHeader(), st);
     }
     if (!lg.control() && records >= 2) {
-      const StudyRecord study = file.ReadStudyRecord();
-      st.sampleDates[1] = study.studyDate;
-      st.sampleTimes[1] = study.studyTime;
-      st.sampleComments[1] = study.studyComment;
+      CopyStudyRecord(file.ReadStudyRecord(), st);
     }
     file.Close();
   });

@@ -123,38 +123,15 @@ std::string FillAnalysisState(FileSystem& files, const Profile& profile, const A
   st.productNo = static_cast<std::int16_t>(r.productNo);
   st.studyNo = static_cast<std::int16_t>(studyNo);
   st.charNo = static_cast<std::int16_t>(r.charNo);
-  st.partNo = prod.partNo;
-  st.partId = prod.partId;
-  st.headerCaption1 = prod.headerCaption1;
-  st.headerCaption2 = prod.headerCaption2;
-  st.headerCaption3 = prod.headerCaption3;
-  st.headerValue1 = header.headerValue1;
-  st.headerValue2 = header.headerValue2;
-  st.headerValue3 = header.headerValue3;
-  st.charCount = prod.charCount;
-  st.studyCount = prod.studyCount;
+  CopyProductRecord(prod, st);
+  CopySampleHeader(header, st);
+  CopyCharacteristicRecord(ch, st);
   st.DataPath = profile.DataPath;
   st.DisplayType = profile.DisplayType;
   st.MonoFlag = profile.MonoFlag;
   st.CompanyName = profile.CompanyName;
   st.studyType = type;
-  st.charName = ch.charName;
-  st.units = ch.units;
-  st.specNominal = ch.specNominal;
-  st.specUpper = ch.specUpper;
-  st.specLower = ch.specLower;
-  st.intDigits = ch.intDigits;
-  st.decimals = ch.decimals;
-  st.readingOffset = ch.readingOffset;
-  st.readingFactor = ch.readingFactor;
-  st.storedLcl = ch.storedLcl;
-  st.storedUcl = ch.storedUcl;
-  st.storedRangeUcl = ch.storedRangeUcl;
-  st.extraValue6 = ch.extraValue6;
-  st.extraValue7 = ch.extraValue7;
-  st.exclusionSwitch = prod.exclusionSwitch;
-  st.historyWindow = prod.historyWindow;
-  st.sigmaMethod = r.sigmaMethod.empty() ? prod.sigmaMethod : r.sigmaMethod;
+  if (!r.sigmaMethod.empty()) st.sigmaMethod = r.sigmaMethod;
   st.factorTable = BuildFactorTable();
   st.analysisMode = r.analysisMode;
   st.cellCount = static_cast<std::int16_t>(r.cellCount);
@@ -184,7 +161,9 @@ std::string FillAnalysisState(FileSystem& files, const Profile& profile, const A
     st.subgroupCount = static_cast<std::int16_t>(K);
     st.countT = static_cast<std::int16_t>(countT);
     SubgroupStatistics(st);
-    st.countT = static_cast<std::int16_t>(taken);
+    // The summary line gathers its data set from the subgroups; every other analysis reads the
+    // measurement list.
+    if (r.runOption != 220) st.countT = static_cast<std::int16_t>(taken);
     st.firstSampleNo = 1;
     st.lastSampleNo = static_cast<std::int16_t>(std::max(last, 1));
     const std::string line = Trim(study.studyDate) + " " + Trim(study.studyComment);
@@ -226,12 +205,11 @@ namespace {
 
 struct Hub {
   const char* name;       // CHARTHUB or MOVEHUB
-  const char* title;      // the frame's title
   bool capability_too;    // CHARTHUB also serves capability studies
 };
 
-constexpr Hub kCharthub{"CHARTHUB", "CONTROL CHARTS", true};  // its menu is charthub.cpp's
-constexpr Hub kMovehub{"MOVEHUB", "MOVING STATISTICS", false};
+constexpr Hub kCharthub{"CHARTHUB", true};
+constexpr Hub kMovehub{"MOVEHUB", false};
 
 // The fields of the analysis form: label, width, field type ("N" numbers, "C" text).
 struct FormField {
@@ -265,36 +243,10 @@ int FieldCol(int i) { return i == kSigma ? kLabelCol + 34 : kFieldCol; }
 
 std::string Num(int v) { return Trim(NumberText(static_cast<double>(v))); }
 
-// The label of a volume when its label file exists (a hub creates no file).
-std::string LabelOf(Kit& kit, const std::string& studyType, const std::string& volume) {
-  const std::string& dp = kit.profile.DataPath;
-  if (volume.size() != 1 || volume[0] < 'A' || volume[0] > 'J') return "";
-  if (!kit.p.files.Exists(VolumeLabelName(dp, studyType))) return "";
-  return VolumeLabelLookup(kit.p.files, dp, studyType, volume);
-}
-
-void DrawHub(Kit& kit, const Hub& hub, const std::string& studyType, const std::string& volume,
-             const std::string& note) {
-  SCRNS(kit, ScrnsArgs{hub.title, studyType, true, volume, LabelOf(kit, studyType, volume)});
-  Screen& s = kit.p.screen;
-  s.PrintAt(3, 50, std::string(hub.name) + " (STAND-IN)");
-  s.PrintAt(4, 50, "TOLVANE Software System");
-  s.PrintAt(6, 50, "1. CAPABILITY ANALYSIS");
-  if (!hub.capability_too) {
-    s.PrintAt(7, 50, "2. DATA TRANSLATION");
-    s.PrintAt(8, 50, "9. RETURN TO SPC MAIN MENU");
-  } else {
-    s.PrintAt(7, 50, "9. RETURN TO SPC MAIN MENU");
-  }
-  s.PrintAt(13, 50, "ENTER:");
-  s.PrintAt(17, 50, "<Esc> To SPC Main Menu");
-  if (!note.empty()) s.PrintAt(20, 50, note.substr(0, 29));
-}
-
 void DrawForm(Kit& kit, const Hub& hub, const std::vector<std::string>& values,
               const std::string& message) {
   SCRNS(kit, ScrnsArgs{"CAPABILITY ANALYSIS", values[kStudyType], true, values[kVolume],
-                       LabelOf(kit, values[kStudyType], values[kVolume])});
+                       VolumeLabelOf(kit, values[kStudyType], values[kVolume])});
   Screen& s = kit.p.screen;
   s.PrintAt(2, kLabelCol, "ONE CHARACTERISTIC FOR SPREADSTAT");
   for (int i = 0; i < kFieldCount; ++i) {
@@ -309,7 +261,7 @@ void DrawForm(Kit& kit, const Hub& hub, const std::vector<std::string>& values,
   s.PrintAt(20, kLabelCol, "CELL MODE M: FIRST MIDVALUE, B: FIRST");
   s.PrintAt(21, kLabelCol, "LOWER BOUNDARY; A: AUTOMATIC CELLS.");
   s.PrintAt(22, kLabelCol, "NO CHART RANGE: LEAVE BOTH BLANK.");
-  s.PrintAt(3, 50, std::string(hub.name) + " (STAND-IN)");
+  StandinLines(s, hub.name);
   s.PrintAt(13, 50, "<Enter> <Up> <Down> Move");
   s.PrintAt(15, 50, "<F4> Start The Analysis");
   s.PrintAt(17, 50, "<F2> Back To The Menu");
@@ -436,9 +388,12 @@ bool AnalysisForm(Kit& kit, const Hub& hub, std::vector<std::string>& values, Sh
     std::string key;
     float poll_only = 0;
     std::string& field = values[static_cast<std::size_t>(i)];
+    const std::string before = field;
     GETINP(kit, FieldRow(i), FieldCol(i), field, kFields[i].width, "<>HP", kFields[i].type, key,
            kit.profile.DisplayType, "N", poll_only);
     message.clear();
+    // A study number belongs to its study type: another type starts from its latest study.
+    if (i == kStudyType && Trim(field) != Trim(before)) values[kStudy] = "0";
     const int first = hub.capability_too ? kStudyType : kVolume;
     if (key == key::kEsc || key == key::kF2) return false;
     if (key == key::kUp) {
@@ -453,10 +408,12 @@ bool AnalysisForm(Kit& kit, const Hub& hub, std::vector<std::string>& values, Sh
     message = ReadRequest(hub, values, r);
     if (message.empty()) message = FillAnalysisState(kit.p.files, kit.profile, r, st);
     if (!message.empty()) continue;
-    if (r.runOption == 220) {
-      BeginSummary(kit.p, r, st);
-      SummaryColumns(kit.p, st);
+    if (r.runOption != 220) {
+      if (StartFromHub(kit, st, "SPREADSTAT", message)) return true;
+      continue;
     }
+    BeginSummary(kit.p, r, st);
+    SummaryColumns(kit.p, st);
     StartWithSharedState(kit.p, "SPREADSTAT", st);
     return true;
   }
@@ -481,33 +438,6 @@ std::vector<std::string> FormValues(const SharedState& st, const Hub& hub) {
   return v;
 }
 
-int HubMain(Platform& p, const Hub& hub) {
-  SharedState st;
-  const bool with_state = !p.args.empty();
-  Profile profile = HubStart(p, st);
-  std::vector<std::string> values = FormValues(st, hub);
-  SetProfileColours(profile);
-  Kit kit{p, profile, nullptr, {}, nullptr};
-  SETSCR(kit);
-  std::string note = with_state ? "BACK FROM " + std::string(st.runOption == 4 ? "THE REPORT" : "SPREADSTAT") : "";
-  if (with_state && SummaryReportGoesOn(kit, st, note)) return kExitOk;
-  values = FormValues(st, hub);
-  for (;;) {
-    DrawHub(kit, hub, values[kStudyType], values[kVolume], note);
-    std::string field = " ";
-    std::string key;
-    float poll_only = 0;
-    GETINP(kit, 13, 57, field, 1, "<", "N", key, profile.DisplayType, "N", poll_only);
-    note.clear();
-    if (key == key::kEsc || key == key::kF2 || field == "9") {
-      StartAfresh(p, "SPCHUB");
-      return kExitOk;
-    }
-    if (field == "1" && AnalysisForm(kit, hub, values, st)) return kExitOk;
-    if (field == "2" && !hub.capability_too && TranslationEntry(kit, st, "MVG", note)) return kExitOk;
-  }
-}
-
 // ---- the report programs ---------------------------------------------------------------------
 
 int ReportMain(Platform& p, const char* name, const char* title, const char* hub) {
@@ -520,9 +450,9 @@ int ReportMain(Platform& p, const char* name, const char* title, const char* hub
   Kit kit{p, profile, nullptr, {}, nullptr};
   SETSCR(kit);
   SCRNS(kit, ScrnsArgs{title, st.studyType, true, st.volumeLetter,
-                       LabelOf(kit, st.studyType, st.volumeLetter)});
+                       VolumeLabelOf(kit, st.studyType, st.volumeLetter)});
   Screen& s = p.screen;
-  s.PrintAt(3, 50, std::string(name) + " (STAND-IN)");
+  StandinLines(s, name);
   s.PrintAt(3, 3, "REACHED WITH RUN OPTION: " + Num(st.runOption));
   s.PrintAt(5, 3, "STUDY TYPE     : " + st.studyType);
   s.PrintAt(6, 3, "ANALYSIS       : " + st.analysisMode);
@@ -569,12 +499,30 @@ Profile HubStart(Platform& p, SharedState& st) {
   return profile;
 }
 
-bool CapabilityAnalysisForm(Kit& kit, SharedState& st) {
-  std::vector<std::string> values = FormValues(st, kCharthub);
-  return AnalysisForm(kit, kCharthub, values, st);
+bool CapabilityAnalysisForm(Kit& kit, SharedState& st, const std::string& hub_name) {
+  const Hub& hub = hub_name == kMovehub.name ? kMovehub : kCharthub;
+  std::vector<std::string> values = FormValues(st, hub);
+  return AnalysisForm(kit, hub, values, st);
 }
 
-int MovehubMain(Platform& p) { return HubMain(p, kMovehub); }
+std::string VolumeLabelOf(Kit& kit, const std::string& studyType, const std::string& volume) {
+  const std::string& dp = kit.profile.DataPath;
+  if (volume.size() != 1 || volume[0] < 'A' || volume[0] > 'J') return "";
+  if (!kit.p.files.Exists(VolumeLabelName(dp, studyType))) return "";
+  return VolumeLabelLookup(kit.p.files, dp, studyType, volume);
+}
+
+int MovehubMain(Platform& p) {
+  const HubMenuSpec hub{
+      "MOVEHUB",
+      "MOVING STATISTICS",
+      {"MVG"},
+      {{"1. CAPABILITY ANALYSIS",
+        [](Kit& kit, SharedState& st, std::string&) { return CapabilityAnalysisForm(kit, st, "MOVEHUB"); }},
+       {"2. DATA TRANSLATION",
+        [](Kit& kit, SharedState& st, std::string& note) { return TranslationEntry(kit, st, "MVG", note); }}}};
+  return HubMenu(p, hub);
+}
 int ChartsumMain(Platform& p) { return ReportMain(p, "CHARTSUM", "CONTROL CHART SUMMARY", "CHARTHUB"); }
 int MovesumMain(Platform& p) {
   return ReportMain(p, "MOVESUM", "MOVING STATISTICS SUMMARY", "MOVEHUB");

@@ -4,7 +4,9 @@
 // control-chart program hands a characteristic to SPREADSTAT.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/profile.h"
 #include "foundation/screen_kit.h"
@@ -56,11 +58,12 @@ std::string FillAnalysisState(FileSystem& files, const Profile& profile, const A
 /// SP.DAT (a colour display when it cannot) and puts the setup values into `st`.
 Profile HubStart(Platform& p, SharedState& st);
 
-/// CHARTHUB's capability analysis: the form (study type "CTL" or "CAP", volume, product, study,
-/// characteristic, analysis, cells, chart range, standard deviation method), first holding the
-/// choice `st` names (or the defaults); F4 fills `st` and starts SPREADSTAT with it (true), F2
-/// or Esc leaves the form (false).
-bool CapabilityAnalysisForm(Kit& kit, SharedState& st);
+/// A hub's capability analysis (`hub` "CHARTHUB" or "MOVEHUB"): the form (CHARTHUB's study type
+/// "CTL" or "CAP", MOVEHUB's "MVG"; volume, product, study, characteristic, analysis, cells, chart
+/// range, standard deviation method, run option), first holding the choice `st` names (or the
+/// defaults); F4 fills `st` and starts SPREADSTAT with it (true), F2 or Esc leaves the form
+/// (false).
+bool CapabilityAnalysisForm(Kit& kit, SharedState& st, const std::string& hub);
 
 /// A hub started again by SPREADSTAT in the middle of a summary report (run option 220): the next
 /// characteristic's columns 1 to 47 and the start of SPREADSTAT for it (true), or the report's
@@ -81,5 +84,48 @@ std::string FillTranslationState(FileSystem& files, const Profile& profile,
 /// 17 and 19 of the left window), fills `st` and starts TRANSLATE with it (true). false when the
 /// operator left a question or the study cannot be used; `note` then says why (or is empty).
 bool TranslationEntry(Kit& kit, SharedState& st, const std::string& studyType, std::string& note);
+
+// ---- the stand-ins' screens and menus ------------------------------------------------------------
+
+/// The lines every stand-in screen shows in its right window (rows 3 to 5 from column 50): its
+/// name, marked as a stand-in, and that it stands for a program outside this system.
+void StandinLines(Screen& s, const std::string& name);
+
+/// The label of a volume of a study type when its label file exists, else "" (a hub creates no
+/// file).
+std::string VolumeLabelOf(Kit& kit, const std::string& studyType, const std::string& volume);
+
+/// A value typed in a field of the left window at `row` (the label from column 5, the field
+/// after it), starting from `initial`; `left` and "" when Esc or F2 ended it.
+std::string AskField(Kit& kit, int row, const std::string& label, const std::string& initial,
+                     int width, const std::string& type, bool& left);
+/// A number 1 ... 32767 asked the same way (five positions); 0 when the operator left the field
+/// or typed another number.
+int AskNumber(Kit& kit, int row, const std::string& label, int initial);
+
+/// Starts `program` with the shared state from a hub, noting the program in the state's further
+/// bytes so that the hub, started again, says where it came back from; false (and `note` saying
+/// so) when the program is not installed.
+bool StartFromHub(Kit& kit, SharedState& st, const std::string& program, std::string& note);
+/// The program a hub noted with StartFromHub, or "".
+std::string StartedFromHub(const SharedState& st);
+
+/// One option of a hub's menu: its text ("1. ...", the first character is the key) and what it
+/// does; run returns true when it started the next program.
+struct HubOption {
+  const char* text;
+  std::function<bool(Kit&, SharedState&, std::string& note)> run;
+};
+/// A module menu: its name, frame title, the study types it serves (the first names the volume
+/// label shown when the state's type is none of them) and its options; 9, F2 and Esc go back to
+/// SPCHUB afresh.
+struct HubMenuSpec {
+  const char* name;
+  const char* title;
+  std::vector<std::string> studyTypes;
+  std::vector<HubOption> options;
+};
+/// A module menu's program: its start (HubStart), a summary report going on, then the menu.
+int HubMenu(Platform& p, const HubMenuSpec& hub);
 
 }  // namespace tv::standins

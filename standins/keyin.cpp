@@ -54,7 +54,8 @@ int KeyinMain(Platform& p, const std::string& name) {
   SETSCR(kit);
   Screen& s = p.screen;
   s.Clear();
-  s.PrintAt(1, 2, name + " (STAND-IN FOR THE DATA-ENTRY PROGRAM)   " + st.studyType + " VOLUME " + st.volumeLetter);
+  s.PrintAt(1, 2, name + " (STAND-IN FOR THE DATA-ENTRY PROGRAM, A PROGRAM OUTSIDE THIS SYSTEM)");
+  s.PrintAt(2, 2, st.studyType + " STUDY, VOLUME " + st.volumeLetter);
   s.PrintAt(3, 2, "PART NO.: " + st.partNo + "  ID: " + st.partId + "  STUDY NO.:" + Num(st.studyNo) +
                       "OF" + Num(st.studyCount));
   s.PrintAt(4, 2, st.headerCaption1 + ": " + st.headerValue1 + "  " + st.headerCaption2 + ": " + st.headerValue2 +
@@ -63,8 +64,9 @@ int KeyinMain(Platform& p, const std::string& name) {
                       Num(st.charNo) + " SIGMA: " + st.sigmaMethod + "  EXCLUSION: " + st.exclusionSwitch);
   s.PrintAt(6, 2, "HISTORY WINDOW:" + Num(st.historyWindow) + " LAST CHARACTERISTIC: " + st.charName + " " + st.units);
   s.PrintAt(7, 2, "DECIMALS:" + Num(st.decimals) + " OFFSET:" + Num(st.readingOffset) + " FACTOR:" +
-                      Num(st.readingFactor) + " LIMITS:" + Num(st.storedLcl) + Num(st.storedUcl) +
-                      Num(st.storedRangeUcl));
+                      Num(st.readingFactor) + " LIMITS:" +
+                      (IsNoValue(st.storedLcl) ? std::string(" NONE")
+                                               : Num(st.storedLcl) + Num(st.storedUcl) + Num(st.storedRangeUcl)));
   if (st.studyType == "CAP")
     s.PrintAt(8, 2, "STUDY: " + st.sampleDates[1] + " " + st.sampleTimes[1] + " " + st.sampleComments[1]);
   int count = 0;

@@ -5,6 +5,7 @@
 #include "foundation/screen_kit.h"
 #include "foundation/setup.h"
 #include "platform/keys.h"
+#include "standins/hubs.h"
 #include "standins/standins.h"
 
 namespace tv::standins {
@@ -13,8 +14,7 @@ namespace {
 void DrawSpchub(Kit& kit, const std::string& note) {
   SCRNS(kit, ScrnsArgs{"SPC MAIN MENU", "SPC", false, "", ""});
   Screen& s = kit.p.screen;
-  s.PrintAt(3, 53, "SPCHUB (STAND-IN)");
-  s.PrintAt(4, 53, "TOLVANE Software System");
+  StandinLines(s, "SPCHUB");
   s.PrintAt(6, 5, "1. BLANK CONTROL CHART FORMS");
   s.PrintAt(7, 5, "2. CONTROL CHARTS");
   s.PrintAt(8, 5, "3. MOVING STATISTICS");

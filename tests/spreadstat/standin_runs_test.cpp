@@ -3,12 +3,10 @@
 // report program to the hub. The figures on the screens are checked against the readings of the
 // sample files, computed here in double precision from the definitions.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,7 +20,9 @@
 #include "standins/hubs.h"
 #include "standins/standins.h"
 #include "tests/spreadstat/fixture.h"
+#include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
+#include "tests/testkit/hub_form.h"
 #include "tests/testkit/pdf_read.h"
 
 namespace tv::spreadstat {
@@ -30,20 +30,14 @@ namespace {
 
 using standins::AnalysisRequest;
 using standins::FillAnalysisState;
-
-std::string TvdbPath() {
-  const char* dir = std::getenv("TV_BINARY_DIR");
-  return std::string(dir != nullptr ? dir : TV_BINARY_DIR) + "/tools/tvdb";
-}
+using namespace testkit;  // FormKeys and the form fields
 
 // A work directory holding the demo database (with its SP.DAT: the database in the directory,
 // a colour display) and placeholders of the programs the runs start.
 class DemoDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string cmd = "'" + TvdbPath() + "' demo '" + dir_.path() + "' >/dev/null";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+    testkit::WriteDemoDatabase(dir_);
     for (const char* program :
          {"SPREADSTAT", "CHARTHUB", "MOVEHUB", "CHARTSUM", "MOVESUM", "SPCHUB"})
       dir_.MakeProgram(program);
@@ -246,22 +240,6 @@ TEST_F(DemoDir, RequestsForNothingAreRefused) {
 
 // ---- the runs through the hubs ------------------------------------------------------------------
 
-// The key script that sets form fields (index, text) in their order from the first field, then F4.
-std::string FormKeys(int first, const std::vector<std::pair<int, std::string>>& fields) {
-  std::string keys;
-  int at = first;
-  for (const auto& [i, text] : fields) {
-    for (; at < i; ++at) keys += "<Enter>";
-    keys += "<Home>";
-    for (int k = 0; k < 10; ++k) keys += "<Del>";
-    keys += text;
-  }
-  return keys + "<F4>";
-}
-
-enum Field { kType, kVolume, kProduct, kStudy, kChar, kAnalysis, kCells, kMode, kStart, kWidth,
-             kLow, kHigh, kSigma, kRun };
-
 std::string Row(const testkit::RunResult& r, int row) {
   return testkit::RunResult::Row(r.snapshots.back(), row);
 }
@@ -281,7 +259,7 @@ void PrintTo(const HubCase& c, std::ostream* os) { *os << c.name; }
 // Whether the case asks for the capability screen (its curve choice takes F1 first).
 bool Capability(const HubCase& c) {
   for (const auto& [field, text] : c.form)
-    if (field == kAnalysis && text == "CAP") return true;
+    if (field == kFormAnalysis && text == "CAP") return true;
   return false;
 }
 
@@ -295,7 +273,7 @@ TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
   // choice), F2, then back to SPCHUB and LAUNCHER.
   const std::string option = chart ? "3" : "1";
   const std::string script = std::string("1<Enter>") + (chart ? "2" : "3") + "<Enter>" + option +
-                             "<Enter>" + FormKeys(chart ? kType : kVolume, c.form) +
+                             "<Enter>" + FormKeys(chart ? kFormType : kFormVolume, c.form) +
                              (Capability(c) ? "<F1>" : "") + "<F2>x" +
                              option + "<Enter><F2>9<Enter>9<Enter><Esc>";
   const std::map<std::string, testkit::Program> programs = {
@@ -390,21 +368,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // SHAFT 40-118 outer diameter: the product's "E", and "A" typed over it.
         HubCase{"ctl_his_estimated", "CHARTHUB", {}, "CTL", 1, 2, 1, 5, true, "CHARTSUM"},
-        HubCase{"ctl_cap_actual", "CHARTHUB", {{kAnalysis, "CAP"}, {kSigma, "A"}}, "CTL", 1, 2, 1,
+        HubCase{"ctl_cap_actual", "CHARTHUB", {{kFormAnalysis, "CAP"}, {kFormSigma, "A"}}, "CTL", 1, 2, 1,
                 5, false, "CHARTSUM"},
         // GEAR BLANK G-58 tooth blank diameter, subgroups of six.
-        HubCase{"ctl_six_estimated", "CHARTHUB", {{kProduct, "6"}, {kChar, "10"}, {kAnalysis, "CAP"}},
+        HubCase{"ctl_six_estimated", "CHARTHUB", {{kFormProduct, "6"}, {kFormChar, "10"}, {kFormAnalysis, "CAP"}},
                 "CTL", 6, 1, 10, 6, true, "CHARTSUM"},
         // MIXER BATCH M2 pH: moving ranges.
-        HubCase{"mvg_cap_estimated", "MOVEHUB", {{kChar, "2"}, {kAnalysis, "CAP"}}, "MVG", 1, 1, 2,
+        HubCase{"mvg_cap_estimated", "MOVEHUB", {{kFormChar, "2"}, {kFormAnalysis, "CAP"}}, "MVG", 1, 1, 2,
                 1, true, "MOVESUM"},
-        HubCase{"mvg_his_actual", "MOVEHUB", {{kSigma, "A"}}, "MVG", 1, 1, 1, 1, false, "MOVESUM"},
+        HubCase{"mvg_his_actual", "MOVEHUB", {{kFormSigma, "A"}}, "MVG", 1, 1, 1, 1, false, "MOVESUM"},
         // SPRING 12X40: the product's "E" does not apply to a capability study.
-        HubCase{"cap_cap_e_shows_actual", "CHARTHUB", {{kType, "CAP"}, {kAnalysis, "CAP"}}, "CAP", 1,
+        HubCase{"cap_cap_e_shows_actual", "CHARTHUB", {{kFormType, "CAP"}, {kFormAnalysis, "CAP"}}, "CAP", 1,
                 1, 1, 1, false, "CHARTSUM"},
         HubCase{"cap_his_midvalues", "CHARTHUB",
-                {{kType, "CAP"}, {kChar, "2"}, {kMode, "M"}, {kStart, "12"}, {kWidth, ".1"},
-                 {kSigma, "A"}},
+                {{kFormType, "CAP"}, {kFormChar, "2"}, {kFormMode, "M"}, {kFormStart, "12"}, {kFormWidth, ".1"},
+                 {kFormSigma, "A"}},
                 "CAP", 1, 1, 2, 1, false, "CHARTSUM"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -446,7 +424,7 @@ TEST_F(DemoDir, SummaryReportOfThreeCharacteristicsThroughTheHub) {
   const std::map<std::string, testkit::Program> programs = {
       {"CHARTHUB", standins::CharthubMain}, {"SPREADSTAT", spreadstat::Run}};
   const std::string script =
-      "3<Enter>" + FormKeys(kType, {{kType, "CAP"}, {kProduct, "2"}, {kSigma, "A"}, {kRun, "220"}});
+      "3<Enter>" + FormKeys(kFormType, {{kFormType, "CAP"}, {kFormProduct, "2"}, {kFormSigma, "A"}, {kFormRun, "220"}});
   const testkit::RunResult r = dir_.RunChain(programs, "CHARTHUB", script);
   ASSERT_EQ(r.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTHUB", "SPREADSTAT",
                                              "CHARTHUB", "SPREADSTAT", "CHARTHUB"}))
@@ -485,7 +463,7 @@ TEST_F(DemoDir, ProbabilityPlotAndPrintedCapabilityFromTheHub) {
       {"CHARTHUB", standins::CharthubMain}, {"SPREADSTAT", spreadstat::Run},
       {"CHARTSUM", standins::ChartsumMain}};
   const testkit::RunResult plot =
-      dir_.RunChain(programs, "CHARTHUB", "3<Enter>" + FormKeys(kType, {{kAnalysis, "NORM"}}) + "<F2>x");
+      dir_.RunChain(programs, "CHARTHUB", "3<Enter>" + FormKeys(kFormType, {{kFormAnalysis, "NORM"}}) + "<F2>x");
   ASSERT_EQ(plot.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTSUM", "CHARTHUB"}))
       << plot.last_text();
   const Snapshot* grid = testkit::FindSnapshot(plot, "99.99%");
@@ -494,7 +472,7 @@ TEST_F(DemoDir, ProbabilityPlotAndPrintedCapabilityFromTheHub) {
   EXPECT_NE(testkit::FindSnapshot(plot, "ANALYSIS       : NORM"), nullptr);
 
   const testkit::RunResult printed = dir_.RunChain(
-      programs, "CHARTHUB", "3<Enter>" + FormKeys(kType, {{kAnalysis, "CAP"}, {kRun, "200"}}));
+      programs, "CHARTHUB", "3<Enter>" + FormKeys(kFormType, {{kFormAnalysis, "CAP"}, {kFormRun, "200"}}));
   ASSERT_EQ(printed.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTHUB"}))
       << printed.last_text();
   EXPECT_EQ(DecodeSharedState(dir_.Read("TVSTATE.DAT")).runOption, 200);

@@ -1,5 +1,10 @@
 #include "tests/testkit/database_fixture.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
 namespace tv::testkit {
 
 void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vector<TestProduct>& products,
@@ -93,6 +98,14 @@ TestProduct SimpleProduct(const std::string& part, std::vector<std::string> name
 
 void WriteStandardSetup(const WorkDir& dir) {
   dir.WriteSetup({"", "C", "", "TOLVANE WORKS", "X"});
+}
+
+void WriteDemoDatabase(const WorkDir& dir) {
+  const char* build = std::getenv("TV_BINARY_DIR");
+  const std::string tvdb = std::string(build != nullptr ? build : TV_BINARY_DIR) + "/tools/tvdb";
+  const std::string cmd = "'" + tvdb + "' demo '" + dir.path() + "' >/dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
 }
 
 }  // namespace tv::testkit

@@ -69,4 +69,8 @@ TestProduct SimpleProduct(const std::string& part, std::vector<std::string> name
 /// The standard SP.DAT of the tests: the database in the working directory, a colour display.
 void WriteStandardSetup(const WorkDir& dir);
 
+/// The demo database of `tvdb demo` (the build's tools/tvdb; TV_BINARY_DIR names the build) with
+/// its SP.DAT: the database in the directory, a colour display. Fails the test when tvdb fails.
+void WriteDemoDatabase(const WorkDir& dir);
+
 }  // namespace tv::testkit
