@@ -52,8 +52,7 @@ bool TranslationEntry(Kit& kit, SharedState& st, const std::string& studyType, s
   const int product =
       AskNumber(kit, 15, "PRODUCT NO.: ", st.studyType == studyType && st.productNo > 0 ? st.productNo : 1);
   if (product == 0) return false;
-  const int study =
-      AskNumber(kit, 17, "STUDY NO.:   ", st.studyType == studyType && st.studyNo > 0 ? st.studyNo : 1);
+  const int study = AskNumber(kit, 17, "STUDY NO.:   ", OfferedStudy(kit, st, studyType, product));
   if (study == 0) return false;
   const std::string initial = st.volumeLetter.size() == 1 ? st.volumeLetter : "A";
   bool left = false;

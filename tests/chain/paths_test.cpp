@@ -403,6 +403,16 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(w.Samples("CTL", 5, 1), 47);  // PISTON PIN 22: 45 and the two imported
                    EXPECT_NE(FindSnapshotText(w, "BACK FROM TRANSLATE"), "");
                  }},
+        // After an analysis of SHAFT 40-118's study 2, PISTON PIN 22 is offered its own study.
+        PathCase{"charthub_translate_after_an_analysis",
+                 kToCharthub + "3<Enter><F4><F2>x4<Enter>5<Enter><Enter><Enter>" +
+                     "5<Enter>LOT7.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><Enter><F2>" + kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"), St("TRANSLATE"),
+                                     St("CHARTHUB")}),
+                 [](testkit::WorkDir& dir) {
+                   dir.Write("LOT7.CSV", "\"03-16-1991\",\"08:00\",\"LOT 7\",22.01,21.99\r\n");
+                 },
+                 [](const Walk& w) { EXPECT_EQ(w.Samples("CTL", 5, 1), 46); }},
         PathCase{"charthub_translate_quick_exit",
                  kToCharthub + "5<Enter><Enter><Enter><Enter>3<Enter>CAP.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter>"
                                "<Enter><F10>9<Enter><Esc>",
