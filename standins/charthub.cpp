@@ -3,18 +3,26 @@
 // (standins/hubs.cpp) or TRANSLATE for a study (standins/translation_entry.cpp), or goes back to
 // SPCHUB. Started with the shared state (back from the data-entry programs, the capability
 // analysis or the translation) it keeps the setup values and the study it was handed.
+#include "foundation/database.h"
 #include "standins/hubs.h"
 #include "standins/standins.h"
 
 namespace tv::standins {
 namespace {
 
-// The data logger entry: the product and the study (OfferedStudy) of the study type, and
+// The data logger entry: the product and the study (its latest offered) of the study type, and
 // the start of LOGGERIN with the state naming them.
 bool LoggerEntry(Kit& kit, SharedState& st, const std::string& type, std::string& note) {
   const int product = AskNumber(kit, 15, "PRODUCT NO.: ", st.studyType == type && st.productNo > 0 ? st.productNo : 1);
   if (product == 0) return false;
-  const int study = AskNumber(kit, 17, "STUDY NO.:   ", OfferedStudy(kit, st, type, product));
+  int latest = 1;
+  try {
+    ProductLibrary lib = ProductLibrary::Open(kit.p.files, st.DataPath, type, st.volumeLetter);
+    if (product <= lib.RecordCount()) latest = lib.Read(product).studyCount;
+    lib.Close();
+  } catch (const SystemError&) {
+  }
+  const int study = AskNumber(kit, 17, "STUDY NO.:   ", latest > 0 ? latest : 1);
   if (study == 0) return false;
   st.studyType = type;
   st.productNo = static_cast<std::int16_t>(product);

@@ -4,7 +4,6 @@
 // built from a table of their options.
 #include <algorithm>
 
-#include "foundation/database.h"
 #include "foundation/format.h"
 #include "foundation/getinp.h"
 #include "foundation/screen_kit.h"
@@ -48,19 +47,6 @@ int AskNumber(Kit& kit, int row, const std::string& label, int initial) {
   const double n = ReadNumber(
       AskField(kit, row, label, Trim(NumberText(static_cast<double>(initial))), 5, "N", left));
   return !left && n >= 1 && n <= 32767 ? static_cast<int>(n) : 0;
-}
-
-int OfferedStudy(Kit& kit, const SharedState& st, const std::string& type, int product) {
-  if (st.studyType == type && st.productNo == product && st.studyNo > 0) return st.studyNo;
-  int latest = 1;
-  try {
-    if (!kit.p.files.Exists(ProductLibraryName(st.DataPath, type, st.volumeLetter))) return latest;
-    ProductLibrary lib = ProductLibrary::Open(kit.p.files, st.DataPath, type, st.volumeLetter);
-    if (product <= lib.RecordCount()) latest = std::max<int>(lib.Read(product).studyCount, 1);
-    lib.Close();
-  } catch (const SystemError&) {
-  }
-  return latest;
 }
 
 bool StartFromHub(Kit& kit, SharedState& st, const std::string& program, std::string& note) {

@@ -103,11 +103,6 @@ std::string AskField(Kit& kit, int row, const std::string& label, const std::str
 /// or typed another number.
 int AskNumber(Kit& kit, int row, const std::string& label, int initial);
 
-/// The study a hub offers for a product of a study type: the state's own study when the state
-/// names that product, otherwise the product's latest study on the state's volume (1 when there
-/// is none).
-int OfferedStudy(Kit& kit, const SharedState& st, const std::string& type, int product);
-
 /// Starts `program` with the shared state from a hub, noting the program in the state's further
 /// bytes so that the hub, started again, says where it came back from; false (and `note` saying
 /// so) when the program is not installed.

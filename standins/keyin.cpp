@@ -54,8 +54,8 @@ int KeyinMain(Platform& p, const std::string& name) {
   SETSCR(kit);
   Screen& s = p.screen;
   s.Clear();
-  s.PrintAt(1, 2, name + " (STAND-IN FOR THE DATA-ENTRY PROGRAM, A PROGRAM OUTSIDE THIS SYSTEM)");
-  s.PrintAt(2, 2, st.studyType + " STUDY, VOLUME " + st.volumeLetter);
+  s.PrintAt(1, 2, name + " (STAND-IN FOR A PROGRAM OUTSIDE THIS SYSTEM)");
+  s.PrintAt(2, 2, "THE DATA-ENTRY PROGRAM OF " + st.studyType + " STUDIES   VOLUME " + st.volumeLetter);
   s.PrintAt(3, 2, "PART NO.: " + st.partNo + "  ID: " + st.partId + "  STUDY NO.:" + Num(st.studyNo) +
                       "OF" + Num(st.studyCount));
   s.PrintAt(4, 2, st.headerCaption1 + ": " + st.headerValue1 + "  " + st.headerCaption2 + ": " + st.headerValue2 +

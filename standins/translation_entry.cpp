@@ -52,7 +52,9 @@ bool TranslationEntry(Kit& kit, SharedState& st, const std::string& studyType, s
   const int product =
       AskNumber(kit, 15, "PRODUCT NO.: ", st.studyType == studyType && st.productNo > 0 ? st.productNo : 1);
   if (product == 0) return false;
-  const int study = AskNumber(kit, 17, "STUDY NO.:   ", OfferedStudy(kit, st, studyType, product));
+  // The study worked on last when it is this product's, otherwise the product's first.
+  const bool same = st.studyType == studyType && st.productNo == product && st.studyNo > 0;
+  const int study = AskNumber(kit, 17, "STUDY NO.:   ", same ? st.studyNo : 1);
   if (study == 0) return false;
   const std::string initial = st.volumeLetter.size() == 1 ? st.volumeLetter : "A";
   bool left = false;
