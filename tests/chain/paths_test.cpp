@@ -10,7 +10,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "formplot/formplot.h"
@@ -24,7 +23,7 @@
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
 #include "tests/testkit/hub_form.h"
-#include "tools/digimatic-sim/simulator.h"
+#include "tests/testkit/served_logger.h"
 #include "translate/translate.h"
 
 namespace tv {
@@ -158,19 +157,10 @@ Walk WalkPath(testkit::WorkDir& dir, const PathCase& c) {
 
   digimatic::SimulatorConfig logger;
   logger.readings = digimatic::GenerateReadings(1, kLoggerReadings);
-  digimatic::LoggerSimulator sim(logger);
-  std::thread serving([&sim] { sim.Serve(); });
-  dir.settings["serial_device"] = sim.device();
+  testkit::ServedLogger served(logger);
+  dir.settings["serial_device"] = served.sim().device();
   dir.settings["serial_timeout_ms"] = "2000";
-  try {
-    walk.run = dir.RunChain(programs, "LAUNCHER", c.keys);
-  } catch (...) {
-    sim.Stop();
-    serving.join();
-    throw;
-  }
-  sim.Stop();
-  serving.join();
+  walk.run = dir.RunChain(programs, "LAUNCHER", c.keys);
   return walk;
 }
 

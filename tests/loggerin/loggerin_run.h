@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/database.h"
@@ -17,6 +16,7 @@
 #include "platform/cp437.h"
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
+#include "tests/testkit/served_logger.h"
 #include "tools/digimatic-sim/simulator.h"
 
 namespace tv::loggerin::test {
@@ -155,24 +155,16 @@ inline LoggerRun LoggerinFixture::RunChain(const std::map<std::string, testkit::
                                            const std::string& first, const std::string& keys,
                                            const std::function<void(Platform&)>& prepare) {
   if (logger.link.empty()) logger.link = dir.path() + "/LOGGER.TTY";
-  digimatic::LoggerSimulator sim(logger);
-  std::thread serving([&sim] { sim.Serve(); });
-  dir.settings["serial_device"] = device.empty() ? sim.device() : device;
+  testkit::ServedLogger served(logger);
+  dir.settings["serial_device"] = device.empty() ? served.sim().device() : device;
   dir.settings["serial_timeout_ms"] = std::to_string(timeout_ms);
   dir.settings["record_missing_ok"] = "1";
   LoggerRun out;
-  try {
-    out.run = first.empty() ? dir.Run(loggerin::Run, keys, {kSharedStateFileName}, prepare)
-                            : dir.RunChain(programs, first, keys, prepare);
-  } catch (...) {
-    sim.Stop();
-    serving.join();
-    throw;
-  }
-  sim.Stop();
-  serving.join();
-  out.commands = sim.commands();
-  out.hangups = sim.hangups();
+  out.run = first.empty() ? dir.Run(loggerin::Run, keys, {kSharedStateFileName}, prepare)
+                          : dir.RunChain(programs, first, keys, prepare);
+  served.Stop();
+  out.commands = served.sim().commands();
+  out.hangups = served.sim().hangups();
   return out;
 }
 
