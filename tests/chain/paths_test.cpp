@@ -330,6 +330,29 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(w.Left().sigmaMethod, "A");
                    EXPECT_EQ(w.Left().studyType, "CAP");
                  }},
+        // GASKET 80's surface roughness, skewed beyond the curves: F2 leaves the choice, and the
+        // result key loop's F2 returns.
+        PathCase{"charthub_cap_too_skewed_leaves",
+                 kToCharthub + "3<Enter>" +
+                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormProduct, "2"},
+                                                   {testkit::kFormChar, "2"}, {testkit::kFormAnalysis, "CAP"}}) +
+                     "<F2><F2>x" + kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
+                 [](const Walk& w) {
+                   BackToTheReport(w);
+                   EXPECT_NE(FindSnapshotText(w, "DISTRIBUTION IS SKEWED SIGNIFICANTLY"), "");
+                   EXPECT_EQ(FindSnapshotText(w, "CP. INDEX"), "");
+                 }},
+        // GASKET 80's bead height reads the same every time: the division by zero, F10, the report.
+        PathCase{"charthub_division_by_zero_f10",
+                 kToCharthub + "3<Enter>" +
+                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormProduct, "2"}}) +
+                     "<F10>x" + kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
+                 [](const Walk& w) {
+                   BackToTheReport(w);
+                   EXPECT_NE(FindSnapshotText(w, "DIVISION BY ZERO.  CHECK DATA ENTERED."), "");
+                 }},
         // Back in the hub with the control study's state, a capability study: the form starts it
         // from its latest study, not from the control study's number.
         PathCase{"charthub_again_with_another_study_type",
@@ -358,6 +381,15 @@ INSTANTIATE_TEST_SUITE_P(
         // ---- MOVEHUB and SPREADSTAT: MIXER BATCH M2 viscosity
         PathCase{"movehub_his_movesum", kToMovehub + "1<Enter><F4><F2>x" + kOut,
                  Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {}, BackToTheReport},
+        PathCase{"movehub_cap_movesum",
+                 kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormAnalysis, "CAP"}}) +
+                     "<F1>P" + "x" + kOut,
+                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {},
+                 [](const Walk& w) {
+                   BackToTheReport(w);
+                   HardCopyPrinted(w);
+                   EXPECT_NE(FindSnapshotText(w, "PDT: MIXER BATCH M2"), "");
+                 }},
         PathCase{"movehub_norm_movesum",
                  kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormAnalysis, "NORM"}}) +
                      "<F2>x" + kOut,
