@@ -242,6 +242,14 @@ INSTANTIATE_TEST_SUITE_P(
     Demo, Paths,
     ::testing::Values(
         // ---- LAUNCHER, SPCHUB, FORMPLOT and its print utilities
+        // The other application areas are not installed: each one's "not available" screen.
+        PathCase{"launcher_other_areas_not_available", "2<Enter><F10>3<Enter><F10>4<Enter><F10><Esc>", {}, {},
+                 [](const Walk& w) {
+                   int shown = 0;
+                   for (const Snapshot& snap : w.run.snapshots)
+                     shown += snap.text.find("This module is not available.") != std::string::npos;
+                   EXPECT_EQ(shown, 3);
+                 }},
         PathCase{"formplot_rz_children",
                  "1<Enter>1<Enter>1<Enter><F4><F2>Y9<Enter><Esc>",
                  {"afresh SPCHUB", "afresh FORMPLOT", "child RZ PLOT.PLT PLOT.RZ",
