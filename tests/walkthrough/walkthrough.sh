@@ -88,6 +88,12 @@ size=$("${tmux[@]}" display -p -t walk '#{pane_width}x#{pane_height}')
 
 # ---- LAUNCHER and SPCHUB --------------------------------------------------------------------------
 wait_for "OPTION SELECTION" "1. STATISTICAL PROCESS CONTROL" "TOLVANE Software System" "<Esc> To Exit"
+# The whole menu as the terminal shows it is the screen the headless tests keep as golden.
+golden=$(dirname "$0")/../golden/launcher/menu.txt
+if ! diff <(screen | sed 's/ *$//') <(sed 's/ *$//' "$golden") >"$scratch/menu.diff"; then
+  fail "LAUNCHER's menu in the terminal differs from $golden:"
+  cat "$scratch/menu.diff"
+fi
 keys 1 Enter
 wait_for "SPC MAIN MENU" "SPCHUB (STAND-IN)" "FOR A PROGRAM OUTSIDE" "1. BLANK CONTROL CHART FORMS"
 
