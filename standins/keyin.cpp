@@ -18,7 +18,8 @@ constexpr StateFieldSet kKeyinStateFields{StateField::kVolumeLetter, StateField:
 
 std::string Num(double v) { return NumberStyle(v); }
 
-// The lines of the last samples: one per sample and characteristic, newest last.
+// The lines of the last samples: one per sample and characteristic, newest last, 78 characters
+// at most.
 std::vector<std::string> LastSamples(Platform& p, const SharedState& st, int& count) {
   std::vector<std::string> lines;
   SampleFile file = SampleFile::Open(p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
@@ -26,7 +27,7 @@ std::vector<std::string> LastSamples(Platform& p, const SharedState& st, int& co
   count = file.SampleCount();
   const bool control = file.layout() == SampleLayout::kControl;
   const int readings = control ? (st.subgroupSize >= 1 && st.subgroupSize <= 6 ? st.subgroupSize : 6) : 1;
-  constexpr std::size_t kRoom = 11;
+  constexpr std::size_t kRoom = 11;  // rows 13 to 23 of the bottom window
   for (int k = count; k >= 1 && lines.size() < kRoom; --k) {
     const SampleRecord s = file.ReadSample(k);
     std::vector<std::string> block;
@@ -53,32 +54,43 @@ int KeyinMain(Platform& p, const std::string& name) {
   Kit kit{p, profile, nullptr, {}, nullptr};
   SETSCR(kit);
   Screen& s = p.screen;
-  s.Clear();
-  s.PrintAt(1, 2, name + " (STAND-IN FOR A PROGRAM OUTSIDE THIS SYSTEM)");
-  s.PrintAt(2, 2, "THE DATA-ENTRY PROGRAM OF " + st.studyType + " STUDIES   VOLUME " + st.volumeLetter);
-  s.PrintAt(3, 2, "PART NO.: " + st.partNo + "  ID: " + st.partId + "  STUDY NO.:" + Num(st.studyNo) +
-                      "OF" + Num(st.studyCount));
-  s.PrintAt(4, 2, st.headerCaption1 + ": " + st.headerValue1 + "  " + st.headerCaption2 + ": " + st.headerValue2 +
-                      "  " + st.headerCaption3 + ": " + st.headerValue3);
-  s.PrintAt(5, 2, "CHARACTERISTICS:" + Num(st.charCount) + " SAMPLE SIZE:" + Num(st.subgroupSize) + " CHAR. NO.:" +
-                      Num(st.charNo) + " SIGMA: " + st.sigmaMethod + "  EXCLUSION: " + st.exclusionSwitch);
-  s.PrintAt(6, 2, "HISTORY WINDOW:" + Num(st.historyWindow) + " LAST CHARACTERISTIC: " + st.charName + " " + st.units);
-  s.PrintAt(7, 2, "DECIMALS:" + Num(st.decimals) + " OFFSET:" + Num(st.readingOffset) + " FACTOR:" +
-                      Num(st.readingFactor) + " LIMITS:" +
-                      (IsNoValue(st.storedLcl) ? std::string(" NONE")
-                                               : Num(st.storedLcl) + Num(st.storedUcl) + Num(st.storedRangeUcl)));
-  if (st.studyType == "CAP")
-    s.PrintAt(8, 2, "STUDY: " + st.sampleDates[1] + " " + st.sampleTimes[1] + " " + st.sampleComments[1]);
+  // LOGGERIN's banner: what the program is and what it was handed on the left, the product and
+  // the study on the right, the study's last samples below.
   int count = 0;
+  std::vector<std::string> lines;
+  std::string failure;
   try {
-    const std::vector<std::string> lines = LastSamples(p, st, count);
-    s.PrintAt(10, 2, "LAST SAMPLES OF THE STUDY (" + Trim(Num(count)) + " IN ALL):");
-    int row = 12;
-    for (const std::string& line : lines) s.PrintAt(row++, 2, line);
+    lines = LastSamples(p, st, count);
   } catch (const SystemError& e) {
-    s.PrintAt(10, 2, std::string("THE SAMPLE FILE CANNOT BE READ: ") + e.what());
+    failure = e.what();
   }
-  s.PrintAt(24, 2, "<Enter> OR <F2> RETURNS TO CHARTHUB");
+  LoggerinBanner(kit, st.volumeLetter, st.studyType,
+                 failure.empty() ? "LAST SAMPLES OF THE STUDY (" + Trim(Num(count)) + " IN ALL)"
+                                 : std::string("THE SAMPLE FILE CANNOT BE READ"));
+  s.PrintAt(2, 3, name + " (STAND-IN FOR A");
+  s.PrintAt(3, 3, "PROGRAM OUTSIDE THIS SYSTEM): DATA ENTRY");
+  s.PrintAt(5, 3, "CHAR. NO.:" + Num(st.charNo) + " SIGMA: " + st.sigmaMethod + "  EXCLUSION: " + st.exclusionSwitch);
+  s.PrintAt(6, 3, "HISTORY WINDOW:" + Num(st.historyWindow));
+  s.PrintAt(7, 3, "LAST CHAR.: " + st.charName + " " + st.units);
+  s.PrintAt(8, 3, "DECIMALS:" + Num(st.decimals) + " OFFSET:" + Num(st.readingOffset) + " FACTOR:" +
+                      Num(st.readingFactor));
+  s.PrintAt(9, 3, "LIMITS:" + (IsNoValue(st.storedLcl)
+                                   ? std::string(" NONE")
+                                   : Num(st.storedLcl) + Num(st.storedUcl) + Num(st.storedRangeUcl)));
+  s.PrintAt(10, 3, "<Enter> OR <F2> RETURNS TO CHARTHUB");
+  s.PrintAt(2, 47, "PART NO.: " + st.partNo);
+  s.PrintAt(3, 47, "ID: " + st.partId);
+  s.PrintAt(4, 47, "STUDY NO.:" + Num(st.studyNo) + "OF" + Num(st.studyCount));
+  s.PrintAt(5, 47, st.headerCaption1 + ": " + st.headerValue1);
+  s.PrintAt(6, 47, st.headerCaption2 + ": " + st.headerValue2);
+  s.PrintAt(7, 47, st.headerCaption3 + ": " + st.headerValue3);
+  s.PrintAt(8, 47, "CHARACTERISTICS:" + Num(st.charCount));
+  s.PrintAt(9, 47, "SAMPLE SIZE:" + Num(st.subgroupSize));
+  if (st.studyType == "CAP")
+    s.PrintAt(12, 2, "STUDY: " + st.sampleDates[1] + " " + st.sampleTimes[1] + " " + st.sampleComments[1]);
+  if (!failure.empty()) s.PrintAt(13, 2, failure.substr(0, 78));
+  int row = 13;
+  for (const std::string& line : lines) s.PrintAt(row++, 2, line);
   for (;;) {
     const std::string k = WaitKey(*p.keyboard);
     if (k == key::kEnter || k == key::kF2 || k == key::kEsc) break;
