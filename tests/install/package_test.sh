@@ -87,7 +87,7 @@ HOME="$home" XDG_DATA_HOME="" "$root/usr/bin/tolvane" --demo --setup-only 2>"$sc
   fail "the second set-up failed"
 grep -q 'paper = letter' "$work/platform.conf" || fail "the second set-up replaced platform.conf"
 [ "$(md5sum < "$work/CTLDATA/CTL-LIB.A")" = "$library" ] || fail "the second set-up changed the database"
-grep -q 'holds a database already' "$scratch/again.log" || fail "no word that the demo was not written again"
+grep -q 'keeping the database in' "$scratch/again.log" || fail "no word that the demo was not written again"
 
 # XDG_DATA_HOME is used when it is absolute, ignored when relative; a directory given wins.
 HOME="$home" XDG_DATA_HOME="$scratch/xdg" "$root/usr/bin/tolvane" --setup-only
