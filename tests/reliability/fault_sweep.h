@@ -104,6 +104,27 @@ inline void ExpectDatabaseIntact(const std::map<std::string, std::string>& befor
   }
 }
 
+/// Whether the database (every file below a ...DATA folder) is the same after a run as before it,
+/// file by file; a file that differs is named in the failure.
+inline ::testing::AssertionResult SameDatabase(const std::map<std::string, std::string>& before,
+                                               const std::map<std::string, std::string>& after) {
+  auto database = [](const std::map<std::string, std::string>& files) {
+    std::map<std::string, std::string> db;
+    for (const auto& [path, bytes] : files)
+      if (path.find("DATA/") != std::string::npos) db[path] = bytes;
+    return db;
+  };
+  const auto a = database(before), b = database(after);
+  for (const auto& [path, bytes] : a) {
+    const auto it = b.find(path);
+    if (it == b.end()) return ::testing::AssertionFailure() << path << " is gone";
+    if (it->second != bytes) return ::testing::AssertionFailure() << path << " changed";
+  }
+  for (const auto& [path, bytes] : b)
+    if (!a.count(path)) return ::testing::AssertionFailure() << path << " appeared";
+  return ::testing::AssertionSuccess();
+}
+
 /// Whether some screen of the run showed an error: a line on row 25 that the run without a
 /// fault never showed, or one of the given texts.
 inline bool ShowedError(const testkit::RunResult& run, const testkit::RunResult& clean,

@@ -1,7 +1,8 @@
-// TRANSLATE's delimited and DIF imports with a file operation failing at every point of the run in
-// turn: every database file keeps its old bytes, the sample file grows by whole samples only, each
-// the sample the run without a fault appended there, and whatever is missing was shown on the
-// screen.
+// TRANSLATE's imports and exports with a file operation failing at every point of the run in turn.
+// Imports: every database file keeps its old bytes, the sample file grows by whole samples only,
+// each the sample the run without a fault appended there, and whatever is missing was shown on the
+// screen. Exports: the database is not touched, and the file written is the whole export or the
+// screen showed that it failed.
 #include <gtest/gtest.h>
 
 #include "foundation/database.h"
@@ -46,7 +47,10 @@ struct Outcome {
   std::map<std::string, std::string> files;
 };
 
-Outcome RunWith(const Import& import, FaultAt& fault, std::map<std::string, std::string>* before) {
+// A control study of one characteristic with three samples in subgroups of two, the shared state
+// naming it, the hubs TRANSLATE leaves to and the given files; then TRANSLATE run with the keys.
+Outcome RunWith(const std::map<std::string, std::string>& files, const std::string& keys, FaultAt& fault,
+                std::map<std::string, std::string>* before) {
   WorkDir dir;
   testkit::TestProduct product;
   product.partNo = "SHAFT 40-118";
@@ -68,13 +72,17 @@ Outcome RunWith(const Import& import, FaultAt& fault, std::map<std::string, std:
   st.studyType = "CTL";
   for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
   dir.Write("TVSTATE.DAT", EncodeSharedState(st));
-  dir.Write(import.file, import.content);
+  for (const auto& [name, content] : files) dir.Write(name, content);
   if (before != nullptr) *before = reliability::FileImage(dir.path());
   Outcome out;
-  const std::string keys = std::string(import.routine) + "<Enter>" + import.file + "<Enter><Enter>" + kMappingAndAnswers;
   out.run = dir.Run(translate::Run, keys, {"TVSTATE.DAT"}, [&](Platform& p) { p.files.SetFaultHook(fault.hook()); });
   out.files = reliability::FileImage(dir.path());
   return out;
+}
+
+Outcome RunWith(const Import& import, FaultAt& fault, std::map<std::string, std::string>* before) {
+  const std::string keys = std::string(import.routine) + "<Enter>" + import.file + "<Enter><Enter>" + kMappingAndAnswers;
+  return RunWith({{import.file, import.content}}, keys, fault, before);
 }
 
 void Sweep(const Import& import) {
@@ -117,6 +125,70 @@ TEST(TranslateFaults, EveryOperationFailingInTurnLosesNoSample) {
   for (const Import& import : Imports()) {
     SCOPED_TRACE(import.name);
     Sweep(import);
+  }
+}
+
+// An export of the study's three samples to a file that did not exist; after it, or after a failure,
+// F10 (retry at a device error, any key at a system error, the quick exit on the routine
+// selection).
+struct Export {
+  const char* name;
+  const char* routine;
+  const char* file;
+  const char* keys_after_name;  ///< the keys after the file name up to the routine selection
+};
+
+std::vector<Export> Exports() {
+  return {{"DIF", "2", "OUT.DIF", ""}};
+}
+
+void Sweep(const Export& exp) {
+  const std::string keys =
+      std::string(exp.routine) + "<Enter>" + exp.file + "<Enter>" + exp.keys_after_name + "<F10><F10><F10>";
+  FaultAt counter;
+  std::map<std::string, std::string> before;
+  const Outcome clean = RunWith({}, keys, counter, &before);
+  ASSERT_GT(counter.ops, 0);
+  ASSERT_TRUE(clean.files.count(exp.file)) << clean.run.last_text();
+  const std::string& whole = clean.files.at(exp.file);
+  ASSERT_FALSE(whole.empty());
+  ASSERT_EQ(clean.run.starts, std::vector<std::string>{"afresh SPCHUB"});
+  // The file name screen checks the name by creating the file; a failure there asks for the name
+  // again without a message. Those are the operations on the file before any other file is used.
+  const int name_check = counter.FirstOn(std::string("/") + exp.file);
+  ASSERT_GT(name_check, 0);
+  int name_check_end = name_check;
+  while (name_check_end < counter.ops && counter.paths[static_cast<std::size_t>(name_check_end)] ==
+                                             counter.paths[static_cast<std::size_t>(name_check - 1)])
+    ++name_check_end;
+  for (int e : reliability::kErrnos) {
+    for (bool persistent : {false, true}) {
+      for (int at = 1; at <= counter.ops; ++at) {
+        FaultAt fault{at, e, persistent};
+        const Outcome r = RunWith({}, keys, fault, nullptr);
+        SCOPED_TRACE(fault.Describe());
+        ASSERT_TRUE(fault.fired);
+        const auto exported = r.files.find(exp.file);
+        const bool complete = exported != r.files.end() && exported->second == whole;
+        EXPECT_TRUE(reliability::SameDatabase(before, r.files));
+        const bool refused_at_start = r.run.snapshots.empty() && r.run.exit_code != 0;
+        if (at >= name_check && at <= name_check_end) {
+          EXPECT_NE(r.run.last_text().find("FILE NAME:"), std::string::npos) << r.run.last_text();
+        } else if (!complete) {
+          EXPECT_TRUE(reliability::ShowedError(r.run, clean.run) || refused_at_start);
+          // A fault that goes away is retried with F10 and the export finished after all; a full
+          // disk ends the program.
+          EXPECT_FALSE(!persistent && e != ENOSPC && !refused_at_start) << r.run.last_text();
+        }
+      }
+    }
+  }
+}
+
+TEST(TranslateFaults, EveryOperationFailingInTurnGivesTheWholeExportOrAnError) {
+  for (const Export& exp : Exports()) {
+    SCOPED_TRACE(exp.name);
+    Sweep(exp);
   }
 }
 
