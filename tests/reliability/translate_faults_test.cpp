@@ -5,18 +5,13 @@
 // screen showed that it failed.
 #include <gtest/gtest.h>
 
-#include "foundation/database.h"
-#include "foundation/shared_state.h"
-#include "tests/reliability/fault_sweep.h"
-#include "tests/testkit/database_fixture.h"
-#include "translate/translate.h"
+#include "tests/reliability/translate_study.h"
 
 namespace tv {
 namespace {
 
 using reliability::FaultAt;
 using testkit::RunResult;
-using testkit::WorkDir;
 
 // The import of four samples into a control study of one characteristic with three samples:
 // the routine, the file name, the field mapping; then the answers to a failure: F10 to retry, a
@@ -28,8 +23,7 @@ struct Import {
   std::string content;
 };
 
-constexpr const char* kMappingAndAnswers =
-    "1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><F10><F10><Enter><Enter><F2>";
+const std::string kMappingAndAnswers = std::string(reliability::kStudyMapping) + "<F10><F10><Enter><Enter><F2>";
 
 std::vector<Import> Imports() {
   std::string csv;
@@ -42,42 +36,11 @@ std::vector<Import> Imports() {
   return {{"delimited", "5", "LOT.CSV", csv}, {"DIF", "1", "SHEET.DIF", dif}};
 }
 
-struct Outcome {
-  RunResult run;
-  std::map<std::string, std::string> files;
-};
+using Outcome = reliability::TranslateOutcome;
 
-// A control study of one characteristic with three samples in subgroups of two, the shared state
-// naming it, the hubs TRANSLATE leaves to and the given files; then TRANSLATE run with the keys.
 Outcome RunWith(const std::map<std::string, std::string>& files, const std::string& keys, FaultAt& fault,
                 std::map<std::string, std::string>* before) {
-  WorkDir dir;
-  testkit::TestProduct product;
-  product.partNo = "SHAFT 40-118";
-  product.subgroupSize = 2;
-  product.chars.push_back({"CHAR 1"});
-  product.studies.push_back(testkit::SimpleStudy(3));
-  testkit::WriteVolume(dir, "A", {product}, "CTL");
-  testkit::WriteStandardSetup(dir);
-  SharedState st;
-  st.volumeLetter = "A";
-  st.productNo = 1;
-  st.studyNo = 1;
-  st.partNo = "SHAFT 40-118    ";
-  st.firstSampleNo = 1;
-  st.lastSampleNo = 3;
-  st.charCount = 1;
-  st.subgroupSize = 2;
-  st.DisplayType = "C";
-  st.studyType = "CTL";
-  for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
-  dir.Write("TVSTATE.DAT", EncodeSharedState(st));
-  for (const auto& [name, content] : files) dir.Write(name, content);
-  if (before != nullptr) *before = reliability::FileImage(dir.path());
-  Outcome out;
-  out.run = dir.Run(translate::Run, keys, {"TVSTATE.DAT"}, [&](Platform& p) { p.files.SetFaultHook(fault.hook()); });
-  out.files = reliability::FileImage(dir.path());
-  return out;
+  return reliability::RunTranslate(files, keys, [&](Platform& p) { p.files.SetFaultHook(fault.hook()); }, before);
 }
 
 Outcome RunWith(const Import& import, FaultAt& fault, std::map<std::string, std::string>* before) {
@@ -89,9 +52,9 @@ void Sweep(const Import& import) {
   FaultAt counter;
   std::map<std::string, std::string> before;
   const Outcome clean = RunWith(import, counter, &before);
-  const std::string sample_file = "CTLDATA/A/CTL-1.1";
-  const int reclen = SampleRecordLength("CTL", 1);
-  ASSERT_EQ(clean.files.at(sample_file).size(), static_cast<std::size_t>(reclen * (1 + 3 + 4)));
+  const std::string& sample_file = reliability::kStudySampleFile;
+  const int reclen = reliability::StudyRecordLength();
+  ASSERT_EQ(clean.files.at(sample_file).size(), static_cast<std::size_t>(reclen * (1 + reliability::kStudySamples + 4)));
   ASSERT_GT(counter.ops, 0);
   auto record_length = [&](const std::string& path) {
     if (path == sample_file) return reclen;
