@@ -3,9 +3,12 @@
 // cases: a 5 GB sparse state file and the state file as a link to /dev/zero; a 1 GiB line read with
 // a bounded line reader; a 5 GB sparse SP.DAT and SP.DAT as a link to /dev/zero, read by the setup
 // reader, by LAUNCHER and by FORMPLOT on the headless platform; FORMPLOT charting a product whose
-// charCount is damaged (-32768, and 32767 over a sparse sample file of more than 2^31 records).
-// Prints each case's outcome, time and peak resident size against the bound of 64 MiB; the exit
-// code is 1 when a case went over it.
+// charCount is damaged (-32768, and 32767 over a sparse sample file of more than 2^31 records);
+// FORMPLOT charting stored limits and readings that are no finite numbers; TRANSLATE importing
+// hostile DIF and delimited files into a study of three samples (counts of a billion, lines of
+// 10 MB and of 1 GiB, binary garbage, NUL bytes, 101 fields, fields of 100,000 characters,
+// readings of 1e39). Prints each case's outcome, time and peak resident size against the bound of
+// 64 MiB; the exit code is 1 when a case went over it.
 //
 //   build/plain/bench/hostile_files_bench            every case
 //   build/plain/bench/hostile_files_bench line-huge  one case
@@ -14,10 +17,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,6 +38,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/system_error.h"
+#include "translate/translate.h"
 
 namespace {
 
@@ -48,31 +57,56 @@ void LinkToZero(const std::string& path) {
   if (::symlink("/dev/zero", path.c_str()) != 0) std::perror("symlink");
 }
 
-// A volume A of one product with a damaged charCount and one study, below dir (the working
-// directory, where SP.DAT puts the database); the sample file is sparse, `records` records long.
-void DamagedProduct(const std::string& dir, int charCount, long long records) {
+void Put(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::perror(path.c_str());
+  if (f != nullptr) std::fclose(f);
+}
+
+// A volume A of one product of one characteristic in subgroups of two and one study, below dir
+// (the working directory, where SP.DAT puts the database); `change` edits the characteristic.
+// The sample file holds `samples` samples of the readings 10 and 12, or, for a damaged charCount,
+// is sparse, `records` records long.
+struct Study {
+  int charCount = 1;
+  int samples = 0;
+  long long records = -1;  // sparse, this many records long; -1: the samples as written
+  std::function<void(tv::CharacteristicRecord&)> change = {};
+  std::function<void(tv::SampleRecord&)> change_sample = {};  // applied to sample 1
+};
+
+void WriteStudy(const std::string& dir, const Study& study) {
   ::mkdir((dir + "/CTLDATA").c_str(), 0755);
   ::mkdir((dir + "/CTLDATA/A").c_str(), 0755);
-  auto put = [&](const std::string& name, const std::string& bytes) {
-    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::perror(name.c_str());
-    if (f != nullptr) std::fclose(f);
-  };
-  put("SP.DAT", "\r\nC\r\n\r\nTOLVANE WORKS\r\nX\r\n");
+  Put(dir + "/SP.DAT", "\r\nC\r\n\r\nTOLVANE WORKS\r\nX\r\n");
   tv::ProductRecord r;
   r.recordType = "CTL";
   r.partNo = "SHAFT";
-  r.charCount = static_cast<std::int16_t>(charCount);
+  r.charCount = static_cast<std::int16_t>(study.charCount);
   r.subgroupSize = 2;
   r.studyCount = 1;
   r.historyWindow = 25;
-  put("CTLDATA/CTL-LIB.A", tv::EncodeProductRecord(r));
+  Put(dir + "/CTLDATA/CTL-LIB.A", tv::EncodeProductRecord(r));
   tv::CharacteristicRecord c;
   c.charName = "DIA";
-  put("CTLDATA/A/CTL-1", tv::EncodeCharacteristicRecord(c));
-  const int length = tv::SampleRecordLength(tv::SampleLayout::kControl, charCount);
-  put("CTLDATA/A/CTL-1.1", tv::EncodeSampleHeader({"LATHE 4", "", "", ""}, length));
-  Sparse(dir + "/CTLDATA/A/CTL-1.1", records * length);
+  if (study.change) study.change(c);
+  Put(dir + "/CTLDATA/A/CTL-1", tv::EncodeCharacteristicRecord(c));
+  const int length = tv::SampleRecordLength(tv::SampleLayout::kControl, study.charCount);
+  std::string bytes = tv::EncodeSampleHeader({"LATHE 4", "", "", ""}, length);
+  for (int k = 1; k <= study.samples; ++k) {
+    tv::SampleRecord s;
+    s.sampleDate = "03-01-1991";
+    s.sampleTime = "10:00";
+    s.blocks.push_back(tv::CharBlock::Taken({10.0f, 12.0f}));
+    if (k == 1 && study.change_sample) study.change_sample(s);
+    bytes += tv::EncodeSampleRecord(s, tv::SampleLayout::kControl, study.charCount, 2);
+  }
+  Put(dir + "/CTLDATA/A/CTL-1.1", bytes);
+  if (study.records >= 0) Sparse(dir + "/CTLDATA/A/CTL-1.1", study.records * length);
+}
+
+void DamagedProduct(const std::string& dir, int charCount, long long records) {
+  WriteStudy(dir, {charCount, 0, records});
 }
 
 // What a file-layer read gave.
@@ -89,7 +123,7 @@ std::string Outcome(const std::function<void()>& op) {
 
 // A whole program on the headless platform in dir, its starts recorded; its end as an exit code.
 std::string RunProgram(const std::string& dir, const std::function<int(tv::Platform&)>& program,
-                       const std::string& keys) {
+                       const std::string& keys, std::vector<std::string> args = {}) {
   tv::Settings settings = tv::Settings::FromValues({{"headless", "1"},
                                                     {"work_dir", dir},
                                                     {"key_text", keys},
@@ -97,9 +131,116 @@ std::string RunProgram(const std::string& dir, const std::function<int(tv::Platf
                                                     {"record_starts", dir + "/starts.log"},
                                                     {"record_missing_ok", "1"},
                                                     {"date", "03-15-1991 10:30:00"}});
-  auto host = tv::CreateHeadlessPlatform(settings);
+  auto host = tv::CreateHeadlessPlatform(settings, std::move(args));
   return "exit " + std::to_string(tv::RunOn(host->platform(), program));
 }
+
+// TRANSLATE importing `content` (written by `write`) into a study of three samples with the
+// routine ("1" DIF, "5" delimited); when the file gets as far as the mapping screen, date, time
+// and comment are mapped to fields 1 to 3 and the readings to 4 and 5. The outcome: the exit
+// code and the samples appended.
+std::string Import(const std::string& dir, const char* routine, bool mapped,
+                   const std::function<void(const std::string& path)>& write, const std::string& more_keys = "") {
+  WriteStudy(dir, {1, 3});
+  tv::SharedState st;
+  st.volumeLetter = "A";
+  st.productNo = 1;
+  st.studyNo = 1;
+  st.partNo = "SHAFT";
+  st.firstSampleNo = 1;
+  st.lastSampleNo = 3;
+  st.charCount = 1;
+  st.subgroupSize = 2;
+  st.DisplayType = "C";
+  st.studyType = "CTL";
+  Put(dir + "/TVSTATE.DAT", tv::EncodeSharedState(st));
+  for (const char* hub : {"CHARTHUB", "SPCHUB"}) {
+    Put(dir + "/" + hub, "#!/bin/sh\nexit 0\n");
+    ::chmod((dir + "/" + hub).c_str(), 0755);
+  }
+  const std::string name = routine == std::string("1") ? "HOSTILE.DIF" : "HOSTILE.CSV";
+  write(dir + "/" + name);
+  const std::string keys = std::string(routine) + "<Enter>" + name + "<Enter>" +
+                           (mapped ? "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>" : "") + "<Enter><F2>" + more_keys;
+  const std::uintmax_t before = std::filesystem::file_size(dir + "/CTLDATA/A/CTL-1.1");
+  const std::string outcome = RunProgram(dir, tv::translate::Run, keys, {"TVSTATE.DAT"});
+  const std::uintmax_t after = std::filesystem::file_size(dir + "/CTLDATA/A/CTL-1.1");
+  const int length = tv::SampleRecordLength(tv::SampleLayout::kControl, 1);
+  return outcome + ", " + std::to_string((after - before) / static_cast<std::uintmax_t>(length)) + " samples appended";
+}
+
+std::function<void(const std::string&)> Text(std::string content) {
+  return [content = std::move(content)](const std::string& path) { Put(path, content); };
+}
+
+// Writes `text` with `size` bytes of `fill` in place of its first byte 1, 64 KiB at a time, so
+// that the case's own memory stays small: what is measured is the program's.
+std::function<void(const std::string&)> Filled(std::string text, std::size_t size, char fill) {
+  return [text = std::move(text), size, fill](const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return std::perror(path.c_str());
+    const std::size_t at = text.find('\x01');
+    std::fwrite(text.data(), 1, at, f);
+    const std::string chunk(64 << 10, fill);
+    for (std::size_t left = size; left > 0;) {
+      const std::size_t n = std::min(left, chunk.size());
+      std::fwrite(chunk.data(), 1, n, f);
+      left -= n;
+    }
+    std::fwrite(text.data() + at + 1, 1, text.size() - at - 1, f);
+    std::fclose(f);
+  };
+}
+
+// `size` bytes from a fixed seed, written 64 KiB at a time.
+std::function<void(const std::string&)> Garbage(std::size_t size, std::uint32_t seed) {
+  return [size, seed](const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return std::perror(path.c_str());
+    std::uint32_t x = seed;
+    std::string chunk(64 << 10, '\0');
+    for (std::size_t left = size; left > 0;) {
+      const std::size_t n = std::min(left, chunk.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        chunk[i] = static_cast<char>(x >> 24);
+      }
+      std::fwrite(chunk.data(), 1, n, f);
+      left -= n;
+    }
+    std::fclose(f);
+  };
+}
+
+// A DIF sheet: the header with its TUPLES and VECTORS as given, the rows of five items (three
+// texts, two readings), EOD.
+std::string Dif(const std::string& tuples, const std::string& vectors, const std::vector<std::vector<std::string>>& rows,
+                const std::string& title = "\"sheet\"") {
+  std::string dif = "TABLE\n0,1\n" + title + "\nVECTORS\n0," + vectors + "\n\"\"\nTUPLES\n0," + tuples +
+                    "\n\"\"\nDATA\n0,0\n\"\"\n";
+  for (const auto& row : rows) {
+    dif += "-1,0\nBOT\n";
+    for (std::size_t i = 0; i < row.size(); ++i) dif += i < 3 ? "1,0\n" + row[i] + "\n" : "0," + row[i] + "\nV\n";
+  }
+  return dif + "-1,0\nEOD\n";
+}
+
+const std::vector<std::string> kRow = {"\"D\"", "\"T\"", "\"C\"", "1", "2"};
+const std::string kCsvRow = "\"D\",\"T\",\"C\",1,2\r\n";
+
+std::string Fields(int count) {
+  std::string line = "\"D\",\"T\",\"C\",1,2";
+  for (int f = 6; f <= count; ++f) line += "," + std::to_string(f);
+  return line + "\r\n";
+}
+
+// FORMPLOT charting product 1 of a study of five samples (Esc at an error line).
+std::string Chart(const std::string& dir, const Study& study) {
+  WriteStudy(dir, study);
+  return RunProgram(dir, tv::formplot::Run, "1<Enter><F4><Esc><F2>Y");
+}
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Case {
   const char* name;
@@ -163,6 +304,80 @@ const std::vector<Case>& Cases() {
          DamagedProduct(dir, 32767, (1LL << 31) + 6);
          return RunProgram(dir, tv::formplot::Run, "1<Enter><F4><F2>Y");
        }},
+      {"formplot-limit-nan",
+       [](const std::string& dir, FileSystem&) {
+         return Chart(dir, {1, 5, -1, [](tv::CharacteristicRecord& c) {
+                              c.storedLcl = std::numeric_limits<float>::quiet_NaN();
+                              c.storedUcl = 12;
+                              c.storedRangeUcl = 3;
+                            }});
+       }},
+      {"formplot-limit-inf",
+       [](const std::string& dir, FileSystem&) {
+         return Chart(dir, {1, 5, -1, [](tv::CharacteristicRecord& c) {
+                              c.storedLcl = -kInf;
+                              c.storedUcl = kInf;
+                              c.storedRangeUcl = kInf;
+                            }});
+       }},
+      {"formplot-reading-inf",
+       [](const std::string& dir, FileSystem&) {
+         return Chart(dir, {1, 5, -1, {}, [](tv::SampleRecord& s) { s.blocks[0].reading[0] = kInf; }});
+       }},
+      {"translate-dif-tuples-1e9",
+       [](const std::string& dir, FileSystem&) { return Import(dir, "1", true, Text(Dif("1000000000", "5", {kRow, kRow}))); }},
+      {"translate-dif-vectors-1e9",
+       [](const std::string& dir, FileSystem&) { return Import(dir, "1", false, Text(Dif("1", "1000000000", {kRow}))); }},
+      {"translate-dif-line-10mb",
+       [](const std::string& dir, FileSystem&) {
+         return Import(dir, "1", false, Filled(Dif("1", "5", {kRow}, "\x01"), 10 << 20, '7'));
+       }},
+      {"translate-dif-line-1gib",
+       [](const std::string& dir, FileSystem&) {
+         // A sparse file: one line of 1 GiB of NUL bytes.
+         return Import(dir, "1", false, [](const std::string& path) { Sparse(path, 1LL << 30); });
+       }},
+      {"translate-dif-text-100k",
+       [](const std::string& dir, FileSystem&) {
+         return Import(dir, "1", false,
+                       Filled(Dif("1", "5", {{"\"D\"", "\"T\"", "\"\x01\"", "1", "2"}}), 100000, 'C'));
+       }},
+      {"translate-dif-garbage-10mb",
+       [](const std::string& dir, FileSystem&) { return Import(dir, "1", false, Garbage(10 << 20, 16)); }},
+      {"translate-dif-reading-1e39",
+       [](const std::string& dir, FileSystem&) {
+         return Import(dir, "1", true, Text(Dif("2", "5", {kRow, {"\"D\"", "\"T\"", "\"C\"", "1e39", "2"}})));
+       }},
+      {"translate-csv-line-10mb",
+       [](const std::string& dir, FileSystem&) {
+         return Import(dir, "5", false, Filled("\x01\r\n" + kCsvRow, 10 << 20, '7'));
+       }},
+      {"translate-csv-line-10mb-second",
+       [](const std::string& dir, FileSystem&) {
+         return Import(dir, "5", true, Filled(kCsvRow + "\x01\r\n" + kCsvRow, 10 << 20, '7'));
+       }},
+      {"translate-csv-nul-1gib",
+       [](const std::string& dir, FileSystem&) {
+         return Import(dir, "5", false, [](const std::string& path) { Sparse(path, 1LL << 30); });
+       }},
+      {"translate-csv-garbage-10mb",
+       [](const std::string& dir, FileSystem&) {
+         // Its first line is one numeric field: the mapping screen, F2 back to the file name, F2
+         // to the routine selection, F2 to leave.
+         return Import(dir, "5", false, Garbage(10 << 20, 5), "<F2><F2>");
+       }},
+      {"translate-csv-101-fields",
+       [](const std::string& dir, FileSystem&) { return Import(dir, "5", false, Text(Fields(101) + kCsvRow)); }},
+      {"translate-csv-101-fields-second",
+       [](const std::string& dir, FileSystem&) { return Import(dir, "5", true, Text(kCsvRow + Fields(101))); }},
+      {"translate-csv-field-100k",
+       [](const std::string& dir, FileSystem&) {
+         return Import(dir, "5", false, Filled("\"D\",\"T\",\"\x01\",1,2\r\n", 100000, 'C'));
+       }},
+      {"translate-csv-reading-1e39",
+       [](const std::string& dir, FileSystem&) {
+         return Import(dir, "5", true, Text("\"D\",\"T\",\"C\",1e39,-1e39\r\n"));
+       }},
   };
   return cases;
 }
@@ -197,10 +412,11 @@ bool Measure(const Case& c) {
   if (!WIFEXITED(status)) outcome += " ended by signal " + std::to_string(WTERMSIG(status));
   for (char& ch : outcome) ch = ch == '\n' ? ' ' : ch;
   const bool within = WIFEXITED(status) && usage.ru_maxrss <= kBoundKiB;
-  std::printf("%-24s %9.1f ms  peak %6ld KiB  %-11s %s\n", c.name, ms, usage.ru_maxrss,
+  std::printf("%-32s %9.1f ms  peak %6ld KiB  %-11s %s\n", c.name, ms, usage.ru_maxrss,
               within ? "ok" : "OVER 64 MiB", outcome.c_str());
-  std::string cleanup = "rm -rf '" + dir + "'";
-  if (std::system(cleanup.c_str()) != 0) std::perror("rm");
+  std::error_code error;
+  std::filesystem::remove_all(dir, error);
+  if (error) std::fprintf(stderr, "%s: %s\n", dir.c_str(), error.message().c_str());
   return within;
 }
 
