@@ -148,10 +148,13 @@ SampleRecord SampleFile::ReadSample(std::int64_t k) const {
 bool SampleFile::IsDeleted() const { return file_.Read(2).compare(0, 3, "DLT") == 0; }
 
 void SampleFile::AppendSample(const SampleRecord& sample, int subgroupSize) {
-  AppendWholeRecord(file_, EncodeSampleRecord(sample, layout_, char_count_, subgroupSize));
+  AppendRecord(EncodeSampleRecord(sample, layout_, char_count_, subgroupSize));
 }
 
-void SampleFile::AppendRecord(std::string_view bytes) { AppendWholeRecord(file_, bytes); }
+void SampleFile::AppendRecord(std::string_view bytes) {
+  if (Full()) throw SystemError(err::kBadRecordNumber, ErrorText(err::kBadRecordNumber));
+  AppendWholeRecord(file_, bytes);
+}
 
 // ---- companion file -------------------------------------------------------------------------
 

@@ -333,6 +333,10 @@ class CharacteristicFile {
 
 /// The sample file of one study: header, study record (capability), samples; samples are only
 /// ever appended.
+/// The most samples a study holds: sample numbers are 16-bit wherever they are handed on
+/// (firstSampleNo, lastSampleNo), so sample 32768 could never be charted or exported.
+inline constexpr std::int64_t kMaxSamples = 32767;
+
 class SampleFile {
  public:
   /// Opens (creates when missing) the sample file with the record length of the study type's
@@ -350,6 +354,8 @@ class SampleFile {
   std::int64_t RecordCount() const { return file_.RecordCount(); }
   /// Samples: record count minus 1 (control) or 2 (capability); never below 0.
   std::int64_t SampleCount() const;
+  /// Whether the study holds kMaxSamples samples and takes no more.
+  bool Full() const { return SampleCount() >= kMaxSamples; }
   /// Record 1.
   SampleHeader ReadHeader() const;
   /// Record 2 (capability layout).
@@ -363,7 +369,8 @@ class SampleFile {
   bool IsDeleted() const;
   /// Appends one sample as record (record count + 1), built by EncodeSampleRecord. The whole
   /// record is written; when the write fails the file is cut back to the length it had before
-  /// and the SystemError goes on to the caller, so a retry appends the same record again.
+  /// and the SystemError goes on to the caller, so a retry appends the same record again. A study
+  /// that is Full() takes no more: SystemError(err::kBadRecordNumber), nothing written.
   void AppendSample(const SampleRecord& sample, int subgroupSize);
   /// Appends already encoded record bytes (of the record length) in the same way.
   void AppendRecord(std::string_view bytes);

@@ -1,5 +1,6 @@
 // LOGGERIN's main module: start-up, loading the product, its characteristics and the study, the
 // main loop from the channel screen to the save, LOGGERIN's own error cases and the exit step.
+#include <algorithm>
 #include <string>
 
 #include "foundation/database.h"
@@ -147,6 +148,10 @@ bool Start(Loggerin& lg) {
                              : "STUDY RECORD: IT CANNOT TAKE SAMPLES."});
     return false;
   }
+  if (records - before_samples >= kMaxSamples) {
+    Refuse(lg, {"THE STUDY HOLDS 32767 SAMPLES:", "IT CANNOT TAKE MORE."});
+    return false;
+  }
   lg.existingSamples = static_cast<int>(records - before_samples);
   lg.ChannelMap.assign(static_cast<std::size_t>(lg.charCount) + 1, 0);
   return true;
@@ -182,7 +187,8 @@ int Run(Platform& p) {
       if (!ReadinessPrompt(lg)) return ExitStep(lg);
       if (TransferRun(lg)) break;
     }
-    lg.SaveCount = lg.MinSamples;
+    // Only as many samples as the study has room for; the save prompt says how many.
+    lg.SaveCount = std::min<int>(lg.MinSamples, static_cast<int>(kMaxSamples) - lg.existingSamples);
     if (SavePrompt(lg)) {
       if (lg.control())
         SaveControlSamples(lg);

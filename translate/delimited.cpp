@@ -79,7 +79,16 @@ std::string SampleFileRefusal(Translate& t) {
   if (records < 1) return "THE STUDY HAS NO HEADER RECORD.   CANNOT PERFORM TRANSFER.";
   if (t.capability() && records < 2)
     return "THE STUDY HAS NO STUDY RECORD.   CANNOT PERFORM TRANSFER.";
+  if (records - (t.capability() ? 2 : 1) >= kMaxSamples)
+    return "THE STUDY HOLDS 32767 SAMPLES.   CANNOT PERFORM TRANSFER.";
   return "";
+}
+
+bool StudyFull(Translate& t, const SampleFile& samples) {
+  bool full = false;
+  Guard(t.traps, kStepAppend, [&] { full = samples.Full(); });
+  if (full) t.transferStatus = kStatusStudyFull;
+  return full;
 }
 
 void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
@@ -143,7 +152,7 @@ int TransferLines(Translate& t, const std::function<bool(Translate&, std::string
     }
     if (!toFields(t, line)) break;
     SampleRecord sample;
-    if (!BuildRecord(t, sample)) break;
+    if (!BuildRecord(t, sample) || StudyFull(t, samples)) break;
     Guard(t.traps, kStepAppend, [&] { samples.AppendSample(sample, t.subgroupSize()); });
     ++count;
     s.PrintAt(7, 10, FormatUsing(progress, {static_cast<double>(count)}));

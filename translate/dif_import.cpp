@@ -219,7 +219,7 @@ int Transfer(Translate& t) {
       break;
     }
     SampleRecord sample;
-    if (!BuildRecord(t, sample)) break;
+    if (!BuildRecord(t, sample) || StudyFull(t, samples)) break;
     Guard(t.traps, kStepAppend, [&] { samples.AppendSample(sample, t.subgroupSize()); });
     ++count;
     s.PrintAt(7, 10, FormatUsing("Sample Number ###", {k}));

@@ -26,6 +26,8 @@ std::string ResultLine(const Translate& t, int count) {
       return FormatUsing("RECORD HAS MORE THAN 100 FIELDS, SAMPLE ###", {sample});
     case kStatusRecordTooLong:
       return FormatUsing("RECORD IS TOO LONG, SAMPLE ###", {sample});
+    case kStatusStudyFull:
+      return FormatUsing("THE STUDY HOLDS 32767 SAMPLES, SAMPLE ### NOT TRANSFERRED", {sample});
     default:
       return "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER.";
   }

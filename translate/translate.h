@@ -69,6 +69,7 @@ constexpr int kStatusOutOfRange = 6;      ///< "ITEM OUT OF RANGE" / first recor
 constexpr int kStatusTooManyFields = 7;   ///< a source record with more than 100 fields
 constexpr int kStatusRecordTooLong = 8;   ///< a source record longer than kMaxRecordLength
 constexpr int kStatusValueTooLarge = 9;   ///< a reading too large for a single
+constexpr int kStatusStudyFull = 10;      ///< the study holds kMaxSamples samples
 
 // ---- source records ------------------------------------------------------------------------
 /// Fields a source record may have (the mapping grid shows 5 x 20).
@@ -227,8 +228,11 @@ void RunImport(Translate& t, const std::function<std::string(Translate&)>& readS
                const std::function<void(Translate&)>& choose = MapFields,
                const char* resultPrompt = kResultPrompt);
 /// The refusal of an import into a sample file that lacks its header record (and, for "CAP",
-/// its study record), where the first sample would take their place; "" when it has them.
+/// its study record), where the first sample would take their place, or into a study that holds
+/// kMaxSamples samples already; "" when it can take samples.
 std::string SampleFileRefusal(Translate& t);
+/// Whether the study of an import transfer can take no more samples; sets transferStatus then.
+bool StudyFull(Translate& t, const SampleFile& samples);
 /// Routine 5, "ASCII DELIMITED to TOLVANE".
 void AsciiDelimitedImport(Translate& t);
 
