@@ -1,6 +1,8 @@
 // The data-entry program stand-ins KEYINCHART (control studies) and KEYINSPREAD (capability
 // studies): they show what they were handed, the shared-state fields LOGGERIN wrote and the last
 // samples of the study as stored, and go back to CHARTHUB with the shared state.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/database.h"
@@ -20,7 +22,7 @@ std::string Num(double v) { return NumberStyle(v); }
 
 // The lines of the last samples: one per sample and characteristic, newest last, 78 characters
 // at most.
-std::vector<std::string> LastSamples(Platform& p, const SharedState& st, int& count) {
+std::vector<std::string> LastSamples(Platform& p, const SharedState& st, std::int64_t& count) {
   std::vector<std::string> lines;
   SampleFile file = SampleFile::Open(p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
                                      st.charCount);
@@ -28,7 +30,7 @@ std::vector<std::string> LastSamples(Platform& p, const SharedState& st, int& co
   const bool control = file.layout() == SampleLayout::kControl;
   const int readings = control ? (st.subgroupSize >= 1 && st.subgroupSize <= 6 ? st.subgroupSize : 6) : 1;
   constexpr std::size_t kRoom = 11;  // rows 13 to 23 of the bottom window
-  for (int k = count; k >= 1 && lines.size() < kRoom; --k) {
+  for (std::int64_t k = count; k >= 1 && lines.size() < kRoom; --k) {
     const SampleRecord s = file.ReadSample(k);
     std::vector<std::string> block;
     for (int c = 1; c <= st.charCount; ++c) {
@@ -56,7 +58,7 @@ int KeyinMain(Platform& p, const std::string& name) {
   Screen& s = p.screen;
   // LOGGERIN's banner: what the program is and what it was handed on the left, the product and
   // the study on the right, the study's last samples below.
-  int count = 0;
+  std::int64_t count = 0;
   std::vector<std::string> lines;
   std::string failure;
   try {
@@ -65,7 +67,7 @@ int KeyinMain(Platform& p, const std::string& name) {
     failure = e.what();
   }
   LoggerinBanner(kit, st.volumeLetter, st.studyType,
-                 failure.empty() ? "LAST SAMPLES OF THE STUDY (" + Trim(Num(count)) + " IN ALL)"
+                 failure.empty() ? "LAST SAMPLES OF THE STUDY (" + std::to_string(count) + " IN ALL)"
                                  : std::string("THE SAMPLE FILE CANNOT BE READ"));
   s.PrintAt(2, 3, name + " (STAND-IN FOR A");
   s.PrintAt(3, 3, "PROGRAM OUTSIDE THIS SYSTEM): DATA ENTRY");

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <regex>
@@ -170,10 +171,11 @@ bool RzRun::MakePdf(const std::string& plot, const std::string& page, const Pape
     std::smatch m;
     for (int n = 0; n < 40 && std::getline(in, line); ++n) {
       if (std::regex_search(line, m, box)) {
-        x0 = std::stod(m[1]);
-        y0 = std::stod(m[2]);
-        x1 = std::stod(m[3]);
-        y1 = std::stod(m[4]);
+        // strtod, not stod: a lone point ("." matches the pattern) reads as 0 instead of raising.
+        x0 = std::strtod(m[1].str().c_str(), nullptr);
+        y0 = std::strtod(m[2].str().c_str(), nullptr);
+        x1 = std::strtod(m[3].str().c_str(), nullptr);
+        y1 = std::strtod(m[4].str().c_str(), nullptr);
         break;
       }
     }
