@@ -14,16 +14,17 @@ using reliability::FaultAt;
 using testkit::RunResult;
 
 // The import of four samples into a control study of one characteristic with three samples:
-// the routine, the file name, the field mapping; then the answers to a failure: F10 to retry, a
-// key to go on, F2 to leave.
+// the routine, the file name, the field mapping (or the marking of the places); then the answers
+// to a failure: F10 to retry, a key to go on, F2 to leave.
 struct Import {
   const char* name;
   const char* routine;
   const char* file;
   std::string content;
+  std::string mapping;  ///< the keys from the file name up to the transfer
 };
 
-const std::string kMappingAndAnswers = std::string(reliability::kStudyMapping) + "<F10><F10><Enter><Enter><F2>";
+const std::string kAnswers = "<F10><F10><Enter><Enter><F2>";
 
 std::vector<Import> Imports() {
   std::string csv;
@@ -33,7 +34,15 @@ std::vector<Import> Imports() {
   for (int k = 1; k <= 4; ++k)
     dif += "-1,0\nBOT\n1,0\n\"D\"\n1,0\n\"T\"\n1,0\n\"C\"\n0," + std::to_string(k) + "\nV\n0,0\nV\n";
   dif += "-1,0\nEOD\n";
-  return {{"delimited", "5", "LOT.CSV", csv}, {"DIF", "1", "SHEET.DIF", dif}};
+  // The same readings at places 1 to 3 and 5 to 7 of fixed-length lines; date, time and comment
+  // omitted.
+  std::string fixed;
+  for (int k = 1; k <= 4; ++k) fixed += "  " + std::to_string(k) + "   0\r\n";
+  const std::string mapping = std::string("<Enter>") + reliability::kStudyMapping;
+  const std::string marking = "<Enter><F9><F9><F9><F10><F1><Right><Right><F1><Right><Right><F1><Right><Right><F1>";
+  return {{"delimited", "5", "LOT.CSV", csv, mapping},
+          {"DIF", "1", "SHEET.DIF", dif, mapping},
+          {"fixed-length", "3", "LOT.TXT", fixed, marking}};
 }
 
 using Outcome = reliability::TranslateOutcome;
@@ -44,7 +53,7 @@ Outcome RunWith(const std::map<std::string, std::string>& files, const std::stri
 }
 
 Outcome RunWith(const Import& import, FaultAt& fault, std::map<std::string, std::string>* before) {
-  const std::string keys = std::string(import.routine) + "<Enter>" + import.file + "<Enter><Enter>" + kMappingAndAnswers;
+  const std::string keys = std::string(import.routine) + "<Enter>" + import.file + "<Enter>" + import.mapping + kAnswers;
   return RunWith({{import.file, import.content}}, keys, fault, before);
 }
 
@@ -93,7 +102,8 @@ TEST(TranslateFaults, EveryOperationFailingInTurnLosesNoSample) {
 
 // An export of the study's three samples to a file that did not exist; after it, or after a failure,
 // F10 (retry at a device error, any key at a system error, the quick exit on the routine
-// selection).
+// selection), each time after the keys the export asks for after the file name (which the other
+// screens pass over).
 struct Export {
   const char* name;
   const char* routine;
@@ -102,12 +112,13 @@ struct Export {
 };
 
 std::vector<Export> Exports() {
-  return {{"DIF", "2", "OUT.DIF", ""}};
+  return {{"DIF", "2", "OUT.DIF", ""}, {"fixed-length", "4", "OUT.TXT", "<F1>"}};
 }
 
 void Sweep(const Export& exp) {
-  const std::string keys =
-      std::string(exp.routine) + "<Enter>" + exp.file + "<Enter>" + exp.keys_after_name + "<F10><F10><F10>";
+  // The keys after the name again after each F10, for a fault that comes before them.
+  std::string keys = std::string(exp.routine) + "<Enter>" + exp.file + "<Enter>";
+  for (int i = 0; i < 3; ++i) keys += std::string(exp.keys_after_name) + "<F10>";
   FaultAt counter;
   std::map<std::string, std::string> before;
   const Outcome clean = RunWith({}, keys, counter, &before);
