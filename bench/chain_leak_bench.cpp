@@ -30,8 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/database.h"
-#include "foundation/shared_state.h"
+#include "bench/study_files.h"
 
 extern char** environ;
 
@@ -39,49 +38,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Put(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// The run folder: SP.DAT, a control study of one characteristic with three samples, the shared
-// state naming it, TRANSLATE and the stand-ins CHARTHUB and SPCHUB from the build.
+// The run folder: the benchmarks' study of three samples, the shared state naming it, TRANSLATE and
+// the stand-ins CHARTHUB and SPCHUB from the build.
 bool LayOut(const fs::path& dir, const fs::path& build, int cycles) {
-  fs::create_directories(dir / "CTLDATA" / "A");
-  Put(dir / "SP.DAT", "\r\nC\r\n\r\nTOLVANE WORKS\r\nX\r\n");
-  tv::ProductRecord r;
-  r.recordType = "CTL";
-  r.partNo = "SHAFT";
-  r.charCount = 1;
-  r.subgroupSize = 2;
-  r.studyCount = 1;
-  r.historyWindow = 25;
-  Put(dir / "CTLDATA" / "CTL-LIB.A", tv::EncodeProductRecord(r));
-  tv::CharacteristicRecord c;
-  c.charName = "DIA";
-  Put(dir / "CTLDATA" / "A" / "CTL-1", tv::EncodeCharacteristicRecord(c));
-  const int length = tv::SampleRecordLength(tv::SampleLayout::kControl, 1);
-  std::string samples = tv::EncodeSampleHeader({"LATHE 4", "", "", ""}, length);
-  for (int k = 0; k < 3; ++k) {
-    tv::SampleRecord s;
-    s.sampleDate = "03-01-1991";
-    s.sampleTime = "10:00";
-    s.blocks.push_back(tv::CharBlock::Taken({10.0f, 12.0f}));
-    samples += tv::EncodeSampleRecord(s, tv::SampleLayout::kControl, 1, 2);
-  }
-  Put(dir / "CTLDATA" / "A" / "CTL-1.1", samples);
-  tv::SharedState st;
-  st.volumeLetter = "A";
-  st.productNo = 1;
-  st.studyNo = 1;
-  st.partNo = "SHAFT";
-  st.firstSampleNo = 1;
-  st.lastSampleNo = 3;
-  st.charCount = 1;
-  st.subgroupSize = 2;
-  st.DisplayType = "C";
-  st.studyType = "CTL";
-  Put(dir / "TVSTATE.DAT", tv::EncodeSharedState(st));
+  tv::bench::WriteStudy(dir.string(), {1, 3});
+  tv::bench::Put((dir / "TVSTATE.DAT").string(), tv::EncodeSharedState(tv::bench::StudyState(3)));
   std::error_code error;
   fs::copy_file(build / "TRANSLATE", dir / "TRANSLATE", error);
   if (!error) fs::copy_file(build / "standins" / "tv-standin", dir / "tv-standin", error);
@@ -94,7 +55,7 @@ bool LayOut(const fs::path& dir, const fs::path& build, int cycles) {
   // study and volume as offered. The script runs out in TRANSLATE after the last cycle.
   std::string keys;
   for (int i = 0; i < cycles; ++i) keys += "<F2>4<Enter><Enter><Enter><Enter>";
-  Put(dir / "keys.txt", keys);
+  tv::bench::Put((dir / "keys.txt").string(), keys);
   return true;
 }
 

@@ -39,10 +39,15 @@
 #include "platform/platform.h"
 #include "platform/system_error.h"
 #include "translate/translate.h"
+#include "bench/study_files.h"
 
 namespace {
 
 using tv::FileSystem;
+using tv::bench::Put;
+using tv::bench::StudyState;
+using tv::bench::Study;
+using tv::bench::WriteStudy;
 
 constexpr long kBoundKiB = 64 * 1024;
 
@@ -55,54 +60,6 @@ void Sparse(const std::string& path, long long bytes) {
 void LinkToZero(const std::string& path) {
   ::unlink(path.c_str());
   if (::symlink("/dev/zero", path.c_str()) != 0) std::perror("symlink");
-}
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::perror(path.c_str());
-  if (f != nullptr) std::fclose(f);
-}
-
-// A volume A of one product of one characteristic in subgroups of two and one study, below dir
-// (the working directory, where SP.DAT puts the database); `change` edits the characteristic.
-// The sample file holds `samples` samples of the readings 10 and 12, or, for a damaged charCount,
-// is sparse, `records` records long.
-struct Study {
-  int charCount = 1;
-  int samples = 0;
-  long long records = -1;  // sparse, this many records long; -1: the samples as written
-  std::function<void(tv::CharacteristicRecord&)> change = {};
-  std::function<void(tv::SampleRecord&)> change_sample = {};  // applied to sample 1
-};
-
-void WriteStudy(const std::string& dir, const Study& study) {
-  ::mkdir((dir + "/CTLDATA").c_str(), 0755);
-  ::mkdir((dir + "/CTLDATA/A").c_str(), 0755);
-  Put(dir + "/SP.DAT", "\r\nC\r\n\r\nTOLVANE WORKS\r\nX\r\n");
-  tv::ProductRecord r;
-  r.recordType = "CTL";
-  r.partNo = "SHAFT";
-  r.charCount = static_cast<std::int16_t>(study.charCount);
-  r.subgroupSize = 2;
-  r.studyCount = 1;
-  r.historyWindow = 25;
-  Put(dir + "/CTLDATA/CTL-LIB.A", tv::EncodeProductRecord(r));
-  tv::CharacteristicRecord c;
-  c.charName = "DIA";
-  if (study.change) study.change(c);
-  Put(dir + "/CTLDATA/A/CTL-1", tv::EncodeCharacteristicRecord(c));
-  const int length = tv::SampleRecordLength(tv::SampleLayout::kControl, study.charCount);
-  std::string bytes = tv::EncodeSampleHeader({"LATHE 4", "", "", ""}, length);
-  for (int k = 1; k <= study.samples; ++k) {
-    tv::SampleRecord s;
-    s.sampleDate = "03-01-1991";
-    s.sampleTime = "10:00";
-    s.blocks.push_back(tv::CharBlock::Taken({10.0f, 12.0f}));
-    if (k == 1 && study.change_sample) study.change_sample(s);
-    bytes += tv::EncodeSampleRecord(s, tv::SampleLayout::kControl, study.charCount, 2);
-  }
-  Put(dir + "/CTLDATA/A/CTL-1.1", bytes);
-  if (study.records >= 0) Sparse(dir + "/CTLDATA/A/CTL-1.1", study.records * length);
 }
 
 void DamagedProduct(const std::string& dir, int charCount, long long records) {
@@ -142,18 +99,7 @@ std::string RunProgram(const std::string& dir, const std::function<int(tv::Platf
 std::string Import(const std::string& dir, const char* routine, bool mapped,
                    const std::function<void(const std::string& path)>& write, const std::string& more_keys = "") {
   WriteStudy(dir, {1, 3});
-  tv::SharedState st;
-  st.volumeLetter = "A";
-  st.productNo = 1;
-  st.studyNo = 1;
-  st.partNo = "SHAFT";
-  st.firstSampleNo = 1;
-  st.lastSampleNo = 3;
-  st.charCount = 1;
-  st.subgroupSize = 2;
-  st.DisplayType = "C";
-  st.studyType = "CTL";
-  Put(dir + "/TVSTATE.DAT", tv::EncodeSharedState(st));
+  Put(dir + "/TVSTATE.DAT", tv::EncodeSharedState(StudyState(3)));
   for (const char* hub : {"CHARTHUB", "SPCHUB"}) {
     Put(dir + "/" + hub, "#!/bin/sh\nexit 0\n");
     ::chmod((dir + "/" + hub).c_str(), 0755);
