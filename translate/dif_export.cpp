@@ -22,8 +22,6 @@ std::string ExportRangeRefusal(Translate& t) {
 
 namespace {
 
-constexpr std::size_t kDifPiece = 64 * 1024;
-
 // The indicator line of a data item: its type and its value as printed numbers.
 std::string Indicator(int type, float value = 0) {
   return NumberStyle(static_cast<double>(type)) + "," + NumberStyle(value);
@@ -93,7 +91,7 @@ void DifExport(Translate& t) {
     for (int k = 1; k <= count; ++k) {
       s.PrintAt(9, 5, FormatUsing("TRANSFERING SAMPLE NO. ###", {static_cast<double>(k)}));
       WriteDifSample(tuples, samples.ReadSample(first + k - 1), t.capability(), charCount, n);
-      if (tuples.size() >= kDifPiece || k == count) {
+      if (tuples.size() >= kExportPiece || k == count) {
         out.Write(tuples);
         tuples.clear();
       }

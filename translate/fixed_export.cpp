@@ -132,18 +132,23 @@ std::string FitRefusal(Translate& t) {
 }
 
 // The file made afresh, so that a longer file of the name keeps no lines of its own after the
-// new ones: one line per sample, each of the same length and ended by CR LF. A retry after a
-// failed write starts the file again.
+// new ones: one line per sample, each of the same length and ended by CR LF, written in pieces.
+// A retry after a failed write starts the file again.
 void WriteFixedFile(Translate& t) {
   const SharedState& st = t.st;
   Guard(t.traps, kStepWriteFixed, [&] {
     SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
                                           st.productNo, st.studyNo, st.charCount, FileMode::kRead);
     TextWriter out = t.p.files.CreateText(t.transferFile);
-    std::string line;
+    std::string line, lines;
     for (int k = st.firstSampleNo; k <= st.lastSampleNo; ++k) {
       BuildFixedLine(samples.ReadSample(k), t.formatOf, CharCount(t), t.subgroupSize(), line);
-      out.WriteLine(line);
+      lines += line;
+      lines += "\r\n";
+      if (lines.size() >= kExportPiece || k == st.lastSampleNo) {
+        out.Write(lines);
+        lines.clear();
+      }
     }
     out.Close();
     samples.Close();

@@ -271,6 +271,9 @@ void ResultScreen(Translate& t, int count, const char* prompt = kResultPrompt);
 void RefusalScreen(Translate& t, const std::string& message);
 
 // ---- dif_export.cpp ------------------------------------------------------------------------
+/// The size of the pieces an export writes its file in: one write per line would make the export
+/// of a large study spend most of its time in the system.
+constexpr std::size_t kExportPiece = 64 * 1024;
 /// The refusal of an export whose range firstSampleNo ... lastSampleNo is not a range of samples
 /// of the study (first below 1, first after last, last beyond the last sample); "" when it is.
 std::string ExportRangeRefusal(Translate& t);

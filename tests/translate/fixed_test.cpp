@@ -205,9 +205,16 @@ TEST_F(FixedTest, ExistingFileIsReplaced) {
   EXPECT_EQ(dir.Read("OUT.TXT"), "03-01-199107:10" + std::string(20, ' ') + "T 2.5\r\n");
 }
 
-// A failed write shows the error line; F10 writes the file again from its start.
+// A failed write shows the error line; F10 writes the file again from its start. The lines go out
+// in pieces: 1500 lines of 94 bytes are three, and the second fails.
 TEST_F(FixedTest, FailedWriteIsRetriedFromTheStart) {
-  Study(kFormats, 5, FiveReadingRows());
+  std::vector<Row> rows;
+  for (int k = 1; k <= 1500; ++k) {
+    Row row = FiveReadingRows()[0];
+    row.readings[0][0] = static_cast<float>(k % 1000);
+    rows.push_back(row);
+  }
+  Study(kFormats, 5, rows);
   int writes = 0;
   RunResult r = Run(kExport + std::string("<F1><snap><F10><snap>"), [&](Platform& p) {
     p.files.SetFaultHook([&](FileOp op, const std::string& path) {
@@ -217,9 +224,13 @@ TEST_F(FixedTest, FailedWriteIsRetriedFromTheStart) {
     });
   });
   ASSERT_NE(testkit::FindSnapshot(r, "CORRECT AND PRESS <F10>"), nullptr) << r.last_text();
+  EXPECT_EQ(writes, 5) << "two pieces, then the three again";
   const std::string file = dir.Read("OUT.TXT");
-  EXPECT_EQ(file.size(), 3u * 94u);
-  EXPECT_EQ(file.substr(0, 15), "03-01-199107:10");
+  ASSERT_EQ(file.size(), 1500u * 94u);
+  for (std::size_t k = 0; k < 1500; ++k) {
+    ASSERT_EQ(file.compare(k * 94 + 92, 2, "\r\n"), 0) << k;
+    ASSERT_EQ(std::stof(file.substr(k * 94 + 36, 6)), static_cast<float>((k + 1) % 1000)) << k;
+  }
   EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos) << r.last_text();
 }
 
