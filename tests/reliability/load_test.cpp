@@ -1,6 +1,6 @@
 // A study grown to the last sample number a study can have, 32,767, by LOGGERIN's saves and
 // TRANSLATE's imports: every sample counted exactly, the 32,768th refused by each of them with a
-// message and nothing written, the whole study exported and charted. The study starts a few
+// message and nothing written, the whole study exported (DIF and fixed-length) and charted. The study starts a few
 // samples short of the end, written directly, so that the runs stay short.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formplot/formplot.h"
+#include "foundation/format.h"
 #include "tests/loggerin/loggerin_run.h"
 #include "translate/translate.h"
 
@@ -106,6 +107,19 @@ TEST(Load, StudyGrownToTheLastSampleNumberKeepsAnExactCount) {
   EXPECT_NE(dif.find(" 1 , 0 \r\nT\r\n 0 , 8 \r\nV\r\n 0 , 2 \r\nV\r\n 1 , 0 \r\nT\r\n 0 , 3 \r\nV\r\n 0 , 4 \r\nV\r\n-1 , 0 \r\nEOD\r\n",
                      last),
             std::string::npos);
+
+  // So is the fixed-length export: 32,767 lines of one length, the last the last import's.
+  r = Translate(f, kMaxSamples, "4<Enter>ALL.TXT<Enter><F1><F2>");
+  EXPECT_EQ(r.starts, std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"});
+  const std::string fixed = f.dir.Read("ALL.TXT");
+  const std::size_t line_end = fixed.find("\r\n");
+  ASSERT_NE(line_end, std::string::npos);
+  const std::size_t line = line_end + 2;
+  EXPECT_EQ(fixed.size(), line * kMaxSamples);
+  std::size_t lines = 0;
+  for (std::size_t at = line - 2; at < fixed.size(); at += line) lines += fixed.compare(at, 2, "\r\n") == 0;
+  EXPECT_EQ(lines, static_cast<std::size_t>(kMaxSamples));
+  EXPECT_EQ(fixed.substr(fixed.size() - line, 35), PadRight("04-08-1991", 10) + PadRight("11:00", 5) + PadRight("LOT", 20));
 
   // FORMPLOT charts the study, one chart a characteristic.
   auto programs = std::make_shared<testkit::CapturingPrograms>(f.dir.path());
