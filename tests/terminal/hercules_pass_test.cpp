@@ -185,9 +185,10 @@ TEST_F(HerculesPass, EveryProgramRunsInTheGraphicsMode) {
   const Case cases[] = {
       {"LAUNCHER and SPCHUB", "1<Enter>9<Enter><Esc>", {"LAUNCHER", "SPCHUB", "LAUNCHER"},
        "SPC MAIN MENU", false, true, nullptr},
-      {"FORMPLOT, its chart printed by RZHERC", "1<Enter>1<Enter>1<Enter><F4>9<Enter><Esc>",
-       {"LAUNCHER", "SPCHUB", "FORMPLOT", "RZHERC", "SPCHUB", "LAUNCHER"}, "PRODUCT SELECTION", false,
-       true, "CHART-"},
+      {"FORMPLOT's products and characteristics, its chart printed by RZHERC",
+       "1<Enter>1<Enter>1<Enter><F5><F2><F4>9<Enter><Esc>",
+       {"LAUNCHER", "SPCHUB", "FORMPLOT", "RZHERC", "SPCHUB", "LAUNCHER"},
+       "CHARACTERISTIC SELECTION", false, true, "CHART-"},
       {"SPREADSTAT's histogram, CHARTHUB and CHARTSUM",
        "1<Enter>2<Enter>3<Enter><F4><F2>x9<Enter>9<Enter><Esc>",
        {"LAUNCHER", "SPCHUB", "CHARTHUB", "SPREADSTAT", "CHARTSUM", "CHARTHUB", "SPCHUB", "LAUNCHER"},
