@@ -4,9 +4,11 @@
 // outside the tolerance limits) from column 48 of the line its caller began, then starts the main
 // program again.
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/database.h"
 #include "foundation/format.h"
+#include "platform/system_error.h"
 #include "spreadstat/rounding.h"
 #include "spreadstat/spreadstat.h"
 
@@ -60,6 +62,10 @@ SummaryFigures SummaryOf(SharedState& st, int n) {
     lcl = st.grandAverage - a2 * st.averageRange;
     rangeUcl = d4 * st.averageRange;
   }
+  // A limit that is no finite number (a damaged characteristic record) would give no signal at
+  // all: it overflows instead, which ends the line as a division by zero does.
+  if (!std::isfinite(ucl) || !std::isfinite(lcl) || !std::isfinite(rangeUcl))
+    throw SystemError(err::kOverflow, "Overflow");
   for (int a = 1; a <= st.subgroupCount; ++a) {
     if (st.status[a] == "F" || st.status[a] == "S") continue;
     if (st.subgroupAverage[a] < lcl || st.subgroupAverage[a] > ucl) f.flagA = "A";

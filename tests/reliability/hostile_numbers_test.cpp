@@ -173,5 +173,43 @@ TEST(HostileNumbers, SpreadstatRefusesSpecificationsAndMeasurementsThatAreNoNumb
   }
 }
 
+// The one line of a summary report (run option 220) for a study whose stored control limits are
+// no finite numbers: it ends at once after the caller's columns, as after a division by zero,
+// where such limits once gave wrong signals (a lower limit NaN missed the subgroup below the
+// limits, a range limit of -infinity signalled every range).
+TEST(HostileNumbers, SummaryLineWithLimitsThatAreNoNumbersEndsAtOnce) {
+  using spreadstat::testing::ControlStudy;
+  struct Case {
+    const char* name;
+    float lcl, ucl, range_ucl;
+  };
+  const Case cases[] = {
+      {"lower limit NaN", kNaN, 10.1f, 2},
+      {"upper limit 1e39 (infinity)", 9.99f, kInf, 2},
+      {"range limit -1e39 (-infinity)", 9.99f, 10.1f, -kInf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::WorkDir dir;
+    SharedState s = ControlStudy({{10.0f, 10.05f, 9.95f, 10.0f, 10.0f},
+                                  {9.0f, 9.05f, 8.95f, 9.0f, 9.0f},
+                                  {10.0f, 10.05f, 9.95f, 10.0f, 10.0f}});
+    s.grandAverage = 9.67f;
+    s.averageRange = 0.1f;
+    s.specNominal = 10.0f;
+    s.specUpper = 0.5f;
+    s.specLower = 0.5f;
+    s.storedLcl = c.lcl;
+    s.storedUcl = c.ucl;
+    s.storedRangeUcl = c.range_ucl;
+    s.runOption = 220;
+    const std::string caller(47, '.');
+    const spreadstat::testing::Run r =
+        spreadstat::testing::RunSpreadstat(s, "", &dir, [&](Platform& p) { p.printer->Write(caller); });
+    EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"});
+    EXPECT_EQ(dir.Read("PRINT/PRINTER.TXT"), caller + "\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace tv
