@@ -67,8 +67,9 @@ void CreateVolumeDirectories(FileSystem& files, std::string_view dataPath,
 // ---- appends --------------------------------------------------------------------------------
 
 void AppendWholeRecord(RandomFile& file, std::string_view bytes) {
+  // One look at the length serves both the record number and the cut back.
   const std::int64_t before = file.Length();
-  const std::int64_t r = file.RecordCount() + 1;
+  const std::int64_t r = file.RecordCountOf(before) + 1;
   try {
     file.Write(r, bytes);
   } catch (const SystemError&) {

@@ -173,8 +173,9 @@ std::int64_t RandomFile::Length() const {
   return st.st_size;
 }
 
-std::int64_t RandomFile::RecordCount() const {
-  std::int64_t len = Length();
+std::int64_t RandomFile::RecordCount() const { return RecordCountOf(Length()); }
+
+std::int64_t RandomFile::RecordCountOf(std::int64_t len) const {
   std::int64_t q = len / record_length_;
   std::int64_t r2 = 2 * (len % record_length_);
   if (r2 > record_length_ || (r2 == record_length_ && (q % 2) == 1)) ++q;

@@ -46,6 +46,8 @@ class RandomFile {
   std::int64_t Length() const;
   /// Length / record length, rounded to the nearest integer with halves to even (150 / 100 -> 2).
   std::int64_t RecordCount() const;
+  /// RecordCount for a file of `length` bytes (a caller that already has the length).
+  std::int64_t RecordCountOf(std::int64_t length) const;
   /// Reads record n (n >= 1); bytes past the end of the file read as zero bytes.
   std::string Read(std::int64_t n) const;
   /// Writes record n (n >= 1); data shorter than the record length is padded with zero bytes,
