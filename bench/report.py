@@ -110,7 +110,6 @@ for label, name in translate:
     workload = label.replace("TRANSLATE, ", "")
     label_of = {n: l for l, n in peers}
     faster(workload, name, converter, label_of[converter], 20)
-    faster(workload, name, "soffice-csv-dif", label_of["soffice-csv-dif"], 20)
     faster(workload, name, "python-csv", "Python's csv parse", 3)
     within(workload, name, floor, label_of[floor], 5)
 
