@@ -8,7 +8,11 @@
 // when the descriptors or the peak memory at the end exceed those at the start, or the chain did
 // not run its whole script.
 //
-//   build/plain/bench/chain_leak_bench [CYCLES]
+//   build/plain/bench/chain_leak_bench [CYCLES] [--descriptors]
+//
+// With --descriptors only the descriptors are judged, with a slack of 3 for files a look caught
+// open: the short run CTest makes (20 cycles), where a tenth holds too few looks to compare peaks
+// of memory, but a descriptor left open by every start would still stand out by dozens.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -94,8 +98,9 @@ struct Peak {
 
 int main(int argc, char** argv) {
   const int cycles = argc > 1 ? std::atoi(argv[1]) : 1000;
-  if (argc > 2 || cycles < 10) {
-    std::fprintf(stderr, "usage: %s [CYCLES, at least 10]\n", argv[0]);
+  const bool descriptors_only = argc == 3 && std::string(argv[2]) == "--descriptors";
+  if (argc > 3 || (argc == 3 && !descriptors_only) || cycles < 10) {
+    std::fprintf(stderr, "usage: %s [CYCLES, at least 10] [--descriptors]\n", argv[0]);
     return 2;
   }
   const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
@@ -168,9 +173,12 @@ int main(int argc, char** argv) {
     const Peak& q = last[name];
     std::printf("%-12s first tenth: %3d fds, peak %6ld KiB (%d looks)   last tenth: %3d fds, peak %6ld KiB (%d looks)\n",
                 name.c_str(), p.fds, p.rss_kib, p.looks, q.fds, q.rss_kib, q.looks);
-    if (q.looks == 0 || q.fds > p.fds || q.rss_kib > p.rss_kib + 512) held = false;
+    if (q.looks == 0 || q.fds > p.fds + (descriptors_only ? 3 : 0) ||
+        (!descriptors_only && q.rss_kib > p.rss_kib + 512))
+      held = false;
   }
-  std::printf("%s\n", held ? "no descriptor or memory grew" : "GREW, or the chain did not finish");
+  std::printf("%s\n", held ? (descriptors_only ? "no descriptor piled up" : "no descriptor or memory grew")
+                           : "GREW, or the chain did not finish");
   if (held) {
     std::error_code error;
     fs::remove_all(dir, error);
