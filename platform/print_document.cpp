@@ -1,7 +1,5 @@
 #include "platform/print_document.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/cairo_loader.h"
 #include "platform/cp437.h"
 #include "platform/print_head.h"
 #include "platform/system_error.h"
@@ -42,10 +41,10 @@ constexpr const char* kFontFamily = "monospace";
 }
 
 struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_surface_t* s) const { Cairo().surface_destroy(s); }
 };
 struct ContextDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
+  void operator()(cairo_t* c) const { Cairo().destroy(c); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
@@ -85,23 +84,24 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
 
 // The hard copy as it goes on paper: every lit pixel of the screen black, every dark one white.
 Surface InkImage(std::string_view png) {
+  const CairoFunctions& cairo = Cairo();
   PngSource src{png};
-  Surface image(cairo_image_surface_create_from_png_stream(ReadPng, &src));
-  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("a hard copy is not a PNG");
-  const int width = cairo_image_surface_get_width(image.get());
-  const int height = cairo_image_surface_get_height(image.get());
-  Surface ink(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  if (cairo_surface_status(ink.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("no memory for a hard copy");
+  Surface image(cairo.image_surface_create_from_png_stream(ReadPng, &src));
+  if (cairo.surface_status(image.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("a hard copy is not a PNG");
+  const int width = cairo.image_surface_get_width(image.get());
+  const int height = cairo.image_surface_get_height(image.get());
+  Surface ink(cairo.image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  if (cairo.surface_status(ink.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("no memory for a hard copy");
   // Painted onto black first, so that a transparent pixel counts as dark.
-  Context cr(cairo_create(ink.get()));
-  cairo_set_source_rgb(cr.get(), 0, 0, 0);
-  cairo_paint(cr.get());
-  cairo_set_source_surface(cr.get(), image.get(), 0, 0);
-  cairo_paint(cr.get());
+  Context cr(cairo.create(ink.get()));
+  cairo.set_source_rgb(cr.get(), 0, 0, 0);
+  cairo.paint(cr.get());
+  cairo.set_source_surface(cr.get(), image.get(), 0, 0);
+  cairo.paint(cr.get());
   cr.reset();
-  cairo_surface_flush(ink.get());
-  unsigned char* data = cairo_image_surface_get_data(ink.get());
-  const int stride = cairo_image_surface_get_stride(ink.get());
+  cairo.surface_flush(ink.get());
+  unsigned char* data = cairo.image_surface_get_data(ink.get());
+  const int stride = cairo.image_surface_get_stride(ink.get());
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
@@ -110,7 +110,7 @@ Surface InkImage(std::string_view png) {
       row[x] = luma > 127 ? 0x000000u : 0xFFFFFFu;
     }
   }
-  cairo_surface_mark_dirty(ink.get());
+  cairo.surface_mark_dirty(ink.get());
   return ink;
 }
 
@@ -121,13 +121,13 @@ class Composer {
     text_width_ = paper.width_pt - 2 * kMarginPt;
     pitch_ = (paper.height_pt - 2 * kMarginPt) / kPrintLinesPerSheet;
     advance_ = text_width_ / PrintHead::kColumns;
-    cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr_, 10);
+    cairo_.select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_.set_font_size(cr_, 10);
     cairo_text_extents_t m{};
-    cairo_text_extents(cr_, "M", &m);
+    cairo_.text_extents(cr_, "M", &m);
     const double size = m.x_advance > 0 ? 10 * advance_ / m.x_advance : pitch_;
-    cairo_set_font_size(cr_, std::min(size, pitch_));
-    cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_.set_font_size(cr_, std::min(size, pitch_));
+    cairo_.set_source_rgb(cr_, 0, 0, 0);
   }
 
   void Text(std::string_view bytes) {
@@ -151,15 +151,15 @@ class Composer {
     const int lines = static_cast<int>(height / pitch_ + 0.999);
     NextSheetWhileBeyond();
     if (line_no_ > 0 && line_no_ + lines > kPrintLinesPerSheet) NewSheet();
-    const double w = cairo_image_surface_get_width(image.get());
-    const double h = cairo_image_surface_get_height(image.get());
-    cairo_save(cr_);
-    cairo_translate(cr_, kMarginPt, kMarginPt + line_no_ * pitch_);
-    cairo_scale(cr_, text_width_ / w, height / h);
-    cairo_set_source_surface(cr_, image.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr_);
-    cairo_restore(cr_);
+    const double w = cairo_.image_surface_get_width(image.get());
+    const double h = cairo_.image_surface_get_height(image.get());
+    cairo_.save(cr_);
+    cairo_.translate(cr_, kMarginPt, kMarginPt + line_no_ * pitch_);
+    cairo_.scale(cr_, text_width_ / w, height / h);
+    cairo_.set_source_surface(cr_, image.get(), 0, 0);
+    cairo_.pattern_set_filter(cairo_.get_source(cr_), CAIRO_FILTER_NEAREST);
+    cairo_.paint(cr_);
+    cairo_.restore(cr_);
     line_no_ += lines;
   }
 
@@ -172,8 +172,8 @@ class Composer {
     const std::size_t end = line_.find_last_not_of(' ');
     if (end != std::string::npos) {
       NextSheetWhileBeyond();
-      cairo_move_to(cr_, kMarginPt, kMarginPt + line_no_ * pitch_ + 0.78 * pitch_);
-      cairo_show_text(cr_, Cp437ToUtf8(line_.substr(0, end + 1)).c_str());
+      cairo_.move_to(cr_, kMarginPt, kMarginPt + line_no_ * pitch_ + 0.78 * pitch_);
+      cairo_.show_text(cr_, Cp437ToUtf8(line_.substr(0, end + 1)).c_str());
     }
     line_.clear();
     ++line_no_;
@@ -181,16 +181,17 @@ class Composer {
 
   void NextSheetWhileBeyond() {
     while (line_no_ >= kPrintLinesPerSheet) {
-      cairo_show_page(cr_);
+      cairo_.show_page(cr_);
       line_no_ -= kPrintLinesPerSheet;
     }
   }
 
   void NewSheet() {
-    cairo_show_page(cr_);
+    cairo_.show_page(cr_);
     line_no_ = 0;
   }
 
+  const CairoFunctions& cairo_ = Cairo();
   cairo_t* cr_;
   PrintHead head_;
   std::string line_;
@@ -222,12 +223,13 @@ bool PrintsAnything(const std::vector<PrintJobPiece>& pieces) {
 }
 
 void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize& paper, int fd) {
+  const CairoFunctions& cairo = Cairo();
   FdSink sink{fd};
-  Surface surface(cairo_pdf_surface_create_for_stream(WriteToFd, &sink, paper.width_pt, paper.height_pt));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("cannot be started");
-  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Print job");
+  Surface surface(cairo.pdf_surface_create_for_stream(WriteToFd, &sink, paper.width_pt, paper.height_pt));
+  if (cairo.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("cannot be started");
+  cairo.pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Print job");
   {
-    Context cr(cairo_create(surface.get()));
+    Context cr(cairo.create(surface.get()));
     Composer composer(cr.get(), paper);
     for (const PrintJobPiece& piece : pieces) {
       if (piece.kind == PrintJobPiece::Kind::kHardCopy)
@@ -236,13 +238,13 @@ void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize&
         composer.Text(piece.bytes);
     }
     composer.Finish();
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-      DocumentFault(cairo_status_to_string(cairo_status(cr.get())));
+    if (cairo.status(cr.get()) != CAIRO_STATUS_SUCCESS)
+      DocumentFault(cairo.status_to_string(cairo.status(cr.get())));
   }
-  cairo_surface_finish(surface.get());
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+  cairo.surface_finish(surface.get());
+  if (cairo.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
     DocumentFault(sink.error != 0 ? std::strerror(sink.error)
-                                  : cairo_status_to_string(cairo_surface_status(surface.get())));
+                                  : cairo.status_to_string(cairo.surface_status(surface.get())));
 }
 
 }  // namespace tv

@@ -49,7 +49,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 # The Debian package: the run-time libraries found by dpkg-shlibdeps, and the packages of the
-# tools and files the programs use at run time: the print utility's HP-GL renderer and PDF
+# libraries, tools and files the programs use at run time: cairo, which the printer loads when it
+# composes a job (dpkg-shlibdeps does not see it), the print utility's HP-GL renderer and PDF
 # converter, the console fonts of the graphics screens and screen pictures, the printer's
 # monospaced font.
 set(CPACK_GENERATOR DEB)
@@ -68,7 +69,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hp2xx, ghostscript, console-setup-linux, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcairo2 (>= 1.16), hp2xx, ghostscript, console-setup-linux, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "foundation/errors.h"
+#include "platform/cairo_loader.h"
 #include "platform/print_document.h"
 #include "platform/printer.h"
 #include "platform/system_error.h"
@@ -581,6 +582,43 @@ TEST(PrinterFailure, RefusedDocumentKeepsTheJobOpen) {
   ASSERT_EQ(Documents(dir).size(), 1u);
   EXPECT_EQ(testkit::PdfText(testkit::PdfWords(Documents(dir)[0])), "REPORT\nMORE\n");
   EXPECT_FALSE(dir.Exists("PRINT/OPENJOB.DAT"));
+}
+
+// cairo is taken at the first print job: a library that is not there, or is not cairo, is a device
+// fault that says which library and why, the same at a second try.
+struct CairoCase {
+  const char* name;
+  const char* library;
+  const char* why;  // in the message after the library's name
+};
+class CairoLibrary : public ::testing::TestWithParam<CairoCase> {};
+
+TEST_P(CairoLibrary, ThatCannotBeUsedIsADeviceFault) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      LoadCairo(GetParam().library);
+      FAIL() << "no error";
+    } catch (const SystemError& e) {
+      EXPECT_EQ(e.number(), err::kDeviceFault);
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("Device fault: print job document: " + std::string(GetParam().library) +
+                                  " cannot be used: ", 0), 0u) << message;
+      EXPECT_NE(message.find(GetParam().why), std::string::npos) << message;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printer, CairoLibrary,
+    ::testing::Values(CairoCase{"missing", "libtv-no-such-library.so.0", "No such file"},
+                      CairoCase{"not_cairo", "libz.so.1", "it lacks cairo_create"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CairoLibrary, IsLoadedOnceWithEveryFunction) {
+  const CairoFunctions& cairo = Cairo();
+  EXPECT_EQ(&Cairo(), &cairo);
+  EXPECT_NE(cairo.pdf_surface_set_metadata, nullptr);
+  EXPECT_STREQ(cairo.status_to_string(CAIRO_STATUS_NO_MEMORY), "out of memory");
 }
 
 }  // namespace
