@@ -293,7 +293,9 @@ ParsedPrintJob ParsePrintJob(std::string_view content) {
       ++p;
     }
     if (p == content.size()) return job;  // cut short in its length
-    if (digits == 0 || content[p] != ':') {
+    // The writer gives a length without leading zeros; one with them is no record it wrote.
+    const bool leading_zero = digits > 1 && content[at + 1] == '0';
+    if (digits == 0 || leading_zero || content[p] != ':') {
       job.damaged = true;
       return job;
     }

@@ -478,7 +478,9 @@ INSTANTIATE_TEST_SUITE_P(
                       JobFileCase{"header_cut_short", kHead.substr(0, 4), 1, false, "END\n"},
                       JobFileCase{"not_a_job_file", "hello\r\n", 1, true, "END\n"},
                       JobFileCase{"record_without_its_end", kHead + "T2:ABXT1:C\n", 1, true, "END\n"},
-                      JobFileCase{"unknown_record", kHead + "Q1:A\n", 1, true, "END\n"}),
+                      JobFileCase{"unknown_record", kHead + "Q1:A\n", 1, true, "END\n"},
+                      JobFileCase{"length_with_a_leading_zero", kHead + "T02:AB\n", 1, true, "END\n"},
+                      JobFileCase{"empty_text", kHead + "T0:\nT2:AB\n", 3, false, "ABEND\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The job file is never read or written through a link put in its place.
