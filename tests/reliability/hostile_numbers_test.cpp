@@ -1,7 +1,7 @@
 // Numbers no single holds (1e39 and -1e39, which a single can only keep as an infinity) and no
 // numbers at all (NaN) where the programs take readings and limits: readings from the data
 // logger and its conversion factors, stored limits and readings in the database charted by
-// FORMPLOT, specification values and measurements analysed by SPREADSTAT. Each ends in a message
+// FORMPLOT, nominal values, tolerances and measurements analysed by SPREADSTAT. Each ends in a message
 // (or, where the value cannot matter, the normal screen), never in a crash or a wait, and nothing
 // of it is saved. TRANSLATE's readings of the same kind are cases of hostile_files_test.cpp.
 #include <gtest/gtest.h>
@@ -123,15 +123,15 @@ TEST(HostileNumbers, FormplotChartsOnlyFiniteLimits) {
   }
 }
 
-// SPREADSTAT on a study whose specification values or measurements are not finite numbers, as a hub
-// hands them over from the database: a specification value is refused before anything is worked
+// SPREADSTAT on a study whose nominal, tolerances or measurements are not finite numbers, as a hub
+// hands them over from the database: a nominal or a tolerance is refused before anything is worked
 // out; a measurement makes the figures overflow, which SPREADSTAT's own error case shows (the line
 // of a division by zero: the two take one path), F10 handing back to the hub. Stored control limits
 // play no part in a histogram or a capability analysis.
-TEST(HostileNumbers, SpreadstatRefusesSpecificationsAndMeasurementsThatAreNoNumbers) {
+TEST(HostileNumbers, SpreadstatRefusesTolerancesAndMeasurementsThatAreNoNumbers) {
   using spreadstat::testing::CapSet;
   using spreadstat::testing::CapStudy;
-  const std::string spec = "SPECIFICATION OUT OF RANGE.  CHECK DATA ENTERED.";
+  const std::string refused = "SPECIFICATION OUT OF RANGE.  CHECK DATA ENTERED.";
   const std::string overflow = "DIVISION BY ZERO.  CHECK DATA ENTERED.";
   struct Case {
     const char* name;
@@ -140,9 +140,9 @@ TEST(HostileNumbers, SpreadstatRefusesSpecificationsAndMeasurementsThatAreNoNumb
     std::string message;  // row 22; empty: the analysis is shown
   };
   const Case cases[] = {
-      {"specification value NaN", "HIS", [](SharedState& s) { s.specNominal = kNaN; }, spec},
-      {"upper tolerance 1e39 (infinity)", "CAP", [](SharedState& s) { s.specUpper = kInf; }, spec},
-      {"lower tolerance -1e39 (-infinity)", "CAP", [](SharedState& s) { s.specLower = -kInf; }, spec},
+      {"nominal NaN", "HIS", [](SharedState& s) { s.specNominal = kNaN; }, refused},
+      {"upper tolerance 1e39 (infinity)", "CAP", [](SharedState& s) { s.specUpper = kInf; }, refused},
+      {"lower tolerance -1e39 (-infinity)", "CAP", [](SharedState& s) { s.specLower = -kInf; }, refused},
       {"a measurement of 1e39 (infinity)", "HIS", [](SharedState& s) { s.measurements[3] = kInf; }, overflow},
       {"a measurement of -1e39 (-infinity)", "CAP", [](SharedState& s) { s.measurements[3] = -kInf; }, overflow},
       {"a measurement NaN", "HIS", [](SharedState& s) { s.measurements[7] = kNaN; }, overflow},
