@@ -84,11 +84,17 @@ std::string SampleFileRefusal(Translate& t) {
   return "";
 }
 
-bool StudyFull(Translate& t, const SampleFile& samples) {
+bool AppendFields(Translate& t, SampleFile& samples) {
+  SampleRecord sample;
+  if (!BuildRecord(t, sample)) return false;
   bool full = false;
   Guard(t.traps, kStepAppend, [&] { full = samples.Full(); });
-  if (full) t.transferStatus = kStatusStudyFull;
-  return full;
+  if (full) {
+    t.transferStatus = kStatusStudyFull;
+    return false;
+  }
+  Guard(t.traps, kStepAppend, [&] { samples.AppendSample(sample, t.subgroupSize()); });
+  return true;
 }
 
 void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
@@ -150,10 +156,7 @@ int TransferLines(Translate& t, const std::function<bool(Translate&, std::string
       t.transferStatus = kStatusRecordTooLong;
       break;
     }
-    if (!toFields(t, line)) break;
-    SampleRecord sample;
-    if (!BuildRecord(t, sample) || StudyFull(t, samples)) break;
-    Guard(t.traps, kStepAppend, [&] { samples.AppendSample(sample, t.subgroupSize()); });
+    if (!toFields(t, line) || !AppendFields(t, samples)) break;
     ++count;
     s.PrintAt(7, 10, FormatUsing(progress, {static_cast<double>(count)}));
   }

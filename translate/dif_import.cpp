@@ -218,9 +218,7 @@ int Transfer(Translate& t) {
       t.transferStatus = kStatusOutOfRange;
       break;
     }
-    SampleRecord sample;
-    if (!BuildRecord(t, sample) || StudyFull(t, samples)) break;
-    Guard(t.traps, kStepAppend, [&] { samples.AppendSample(sample, t.subgroupSize()); });
+    if (!AppendFields(t, samples)) break;
     ++count;
     s.PrintAt(7, 10, FormatUsing("Sample Number ###", {k}));
   }

@@ -231,8 +231,9 @@ void RunImport(Translate& t, const std::function<std::string(Translate&)>& readS
 /// its study record), where the first sample would take their place, or into a study that holds
 /// kMaxSamples samples already; "" when it can take samples.
 std::string SampleFileRefusal(Translate& t);
-/// Whether the study of an import transfer can take no more samples; sets transferStatus then.
-bool StudyFull(Translate& t, const SampleFile& samples);
+/// One step of an import transfer: the sample built from the fields and appended whole. False,
+/// with transferStatus set, when it cannot be built or the study can take no more samples.
+bool AppendFields(Translate& t, SampleFile& samples);
 /// Routine 5, "ASCII DELIMITED to TOLVANE".
 void AsciiDelimitedImport(Translate& t);
 
