@@ -141,6 +141,7 @@ int CreateFreshFile(const std::string& host_path, bool append) {
 RandomFile::RandomFile(RandomFile&& o) noexcept
     : fd_(o.fd_),
       record_length_(o.record_length_),
+      open_flags_(o.open_flags_),
       read_only_(o.read_only_),
       host_path_(std::move(o.host_path_)),
       fault_(o.fault_) {
@@ -152,6 +153,7 @@ RandomFile& RandomFile::operator=(RandomFile&& o) noexcept {
     Close();
     fd_ = o.fd_;
     record_length_ = o.record_length_;
+    open_flags_ = o.open_flags_;
     read_only_ = o.read_only_;
     host_path_ = std::move(o.host_path_);
     fault_ = o.fault_;
@@ -228,6 +230,37 @@ void RandomFile::Truncate(std::int64_t length) {
   CheckFault(fault_, FileOp::kTruncate, host_path_);
   if (read_only_) ThrowErrno(EACCES, host_path_);
   if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) ThrowFileErrno(errno, host_path_);
+}
+
+bool RandomFile::Lock(LockKind kind, int wait_ms) {
+  // A few rounds at most: each one is a removal and a new file under the name since the last.
+  for (int round = 0;; ++round) {
+    if (fault_ != nullptr && *fault_) {
+      if (const int e = (*fault_)(FileOp::kLock, host_path_); e != 0) return LockFailed(e, kind, host_path_);
+    }
+    if (!LockWholeFile(fd_, kind, wait_ms, host_path_)) return false;
+    if (kind != LockKind::kExclusive) return true;
+    struct stat held {}, named {};
+    if (::fstat(fd_, &held) != 0) ThrowFileErrno(errno, host_path_);
+    const bool same = ::stat(host_path_.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                      named.st_ino == held.st_ino;
+    if (same) return true;
+    if (round == 8) {
+      UnlockWholeFile(fd_);
+      throw SystemError(err::kFileLocked, ErrorText(err::kFileLocked) + ": " + host_path_ + " keeps being replaced");
+    }
+    // The file was removed (and perhaps made again) while this one waited: take the name's file.
+    const int fresh = OpenRegularFile(host_path_, open_flags_, 0666);
+    ::close(fd_);
+    fd_ = fresh;
+  }
+}
+
+void RandomFile::Unlock() { UnlockWholeFile(fd_); }
+
+void RandomFile::Sync() {
+  CheckFault(fault_, FileOp::kSync, host_path_);
+  if (::fdatasync(fd_) != 0) ThrowFileErrno(errno, host_path_);
 }
 
 // ---- TextReader -------------------------------------------------------------------------------
@@ -402,6 +435,8 @@ void IgnoreWriteSignals() {
 
 FileSystem::FileSystem(const Settings& settings) : settings_(settings) {}
 
+int FileSystem::lock_wait_ms() const { return LockWaitMs(settings_); }
+
 std::string FileSystem::DriveDirectory(char drive) const {
   std::string key = "drive_";
   key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(drive))));
@@ -449,7 +484,8 @@ RandomFile FileSystem::OpenRandom(std::string_view name, int record_length, File
   if (fault_ && ::access(path.c_str(), F_OK) != 0 && errno == ENOENT)
     CheckFault(&fault_, FileOp::kCreate, path);
   RandomFile f;
-  f.fd_ = OpenRegularFile(path, (mode == FileMode::kRead ? O_RDONLY : O_RDWR) | O_CREAT, 0644);
+  f.open_flags_ = (mode == FileMode::kRead ? O_RDONLY : O_RDWR) | O_CREAT;
+  f.fd_ = OpenRegularFile(path, f.open_flags_, 0644);
   f.record_length_ = record_length < 1 ? 1 : record_length;
   f.read_only_ = mode == FileMode::kRead;
   f.host_path_ = path;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_lock.h"
 #include "platform/settings.h"
 
 namespace tv {
@@ -20,8 +21,12 @@ namespace tv {
 /// The file operations, as seen by a fault hook. Every open is kOpen; a random-access file opened
 /// for writing is also kOpenForWriting first, and one opened while missing (so created) is also
 /// kCreate (a hook failing kOpenForWriting, kCreate, kMakeDir, kWrite, kTruncate and kRemove
-/// plays a write-protected disk).
-enum class FileOp { kOpen, kRead, kWrite, kTruncate, kMakeDir, kRemove, kCreate, kOpenForWriting };
+/// plays a write-protected disk). kLock comes before a lock is taken (RandomFile::Lock: EAGAIN plays
+/// a lock another program holds past the wait, ENOLCK a mount without locking), kSync before a
+/// file's data are synced, kRename before a finished document takes its final name.
+enum class FileOp {
+  kOpen, kRead, kWrite, kTruncate, kMakeDir, kRemove, kCreate, kOpenForWriting, kLock, kSync, kRename
+};
 
 /// A test hook: called before each operation; a non-zero return is taken as the errno with which
 /// the operation fails.
@@ -40,6 +45,7 @@ class RandomFile {
   ~RandomFile();
 
   bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
   int record_length() const { return record_length_; }
   const std::string& host_path() const { return host_path_; }
   /// Length of the file in bytes.
@@ -56,6 +62,14 @@ class RandomFile {
   void Write(std::int64_t n, std::string_view data);
   /// Cuts or extends the file to a length in bytes.
   void Truncate(std::int64_t length);
+  /// Locks the whole file (LockWholeFile, platform/file_lock.h). For kExclusive it then checks
+  /// that the name still refers to the locked file (device and inode) and, when a removal has
+  /// replaced it, reopens the name and locks again. Returns false only for a shared lock where
+  /// locking is unavailable (the file is then read without one).
+  bool Lock(LockKind kind, int wait_ms);
+  void Unlock();
+  /// Syncs the file's data (fdatasync); raises SystemError (a full disk, EIO).
+  void Sync();
   void Close();
 
  private:
@@ -63,9 +77,27 @@ class RandomFile {
   off_t Offset(std::int64_t n) const;
   int fd_ = -1;
   int record_length_ = 0;
+  int open_flags_ = 0;
   bool read_only_ = false;
   std::string host_path_;
   const FaultHook* fault_ = nullptr;
+};
+
+/// Holds a lock on a random-access file for a scope (RandomFile::Lock); released at its end.
+class FileLockHold {
+ public:
+  FileLockHold(RandomFile& file, LockKind kind, int wait_ms) : file_(file), locked_(file.Lock(kind, wait_ms)) {}
+  ~FileLockHold() {
+    if (locked_) file_.Unlock();
+  }
+  FileLockHold(const FileLockHold&) = delete;
+  FileLockHold& operator=(const FileLockHold&) = delete;
+  /// False only for a shared lock where locking is unavailable.
+  bool locked() const { return locked_; }
+
+ private:
+  RandomFile& file_;
+  bool locked_;
 };
 
 /// A text file read by character, line or comma-separated item; the whole file is in memory, so
@@ -182,6 +214,11 @@ class FileSystem {
 
   /// Installs a fault hook (tests); an empty function removes it.
   void SetFaultHook(FaultHook hook) { fault_ = std::move(hook); }
+  /// The hook installed (for the files and publications made alongside this file service).
+  const FaultHook* fault_hook() const { return &fault_; }
+
+  /// How long a writer waits for a lock another program holds: the setting "lock_wait_ms".
+  int lock_wait_ms() const;
 
  private:
   std::string DriveDirectory(char drive) const;

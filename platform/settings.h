@@ -43,6 +43,7 @@ class Settings {
   //   drive_<x>        directory that stands for DOS drive x, default the working directory
   //   rz_format        page format of the print utility stand-ins: png or pdf
   //   rz_hp2xx, rz_gs  the HP-GL renderer and PostScript converter they run
+  //   lock_wait_ms     how long a writer waits for a lock another program holds, default 2000
 
  private:
   std::map<std::string, std::string> values_;

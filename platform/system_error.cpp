@@ -42,6 +42,12 @@ constexpr ErrorEntry kErrors[] = {
      {EEXIST, EISDIR, ENOTEMPTY, EBUSY, ETXTBSY, ELOOP},
      "", false, false, false, ""},
     {err::kPathNotFound, "PathNotFound", "Path not found", {ENOTDIR}, "PATH NOT FOUND,", true, true, false, ""},
+    // A lock another program holds: F10 tries again with a fresh wait.
+    {err::kFileLocked, "FileLocked", "File in use by another program", {}, "FILE IN USE,", true, true, true,
+     "FILE IN USE,"},
+    // A mount without locking: F10 tries again once it has been mounted with locks.
+    {err::kLockingUnavailable, "LockingUnavailable", "File locking not available", {},
+     "FILE LOCKING NOT AVAILABLE,", false, true, true, "FILE LOCKING NOT AVAILABLE,"},
 };
 
 }  // namespace

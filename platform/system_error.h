@@ -41,6 +41,12 @@ constexpr int kDiskNotReady = 71;
 constexpr int kDiskMedia = 72;
 constexpr int kPathFileAccess = 75;
 constexpr int kPathNotFound = 76;
+/// A writer could not take its lock within the wait: another program is writing the file. Never
+/// mapped from an errno.
+constexpr int kFileLocked = 81;
+/// The file system gives no locks (ENOLCK: a mount without locking); writers refuse. Never mapped
+/// from an errno through the table.
+constexpr int kLockingUnavailable = 82;
 }  // namespace err
 
 /// One error number and everything the system does with it.

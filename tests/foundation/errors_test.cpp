@@ -273,6 +273,8 @@ constexpr SchemeCase kSchemeCases[] = {
     {72, nullptr, true, true, "DISK ERROR,"},
     {75, nullptr, false, false, nullptr},
     {76, "PATH NOT FOUND,", true, true, nullptr},
+    {81, "FILE IN USE,", true, true, "FILE IN USE,"},
+    {82, "FILE LOCKING NOT AVAILABLE,", false, true, "FILE LOCKING NOT AVAILABLE,"},
     {5, nullptr, false, false, nullptr},   // numbers no handler knows
     {99, nullptr, false, false, nullptr},
 };
