@@ -27,6 +27,29 @@ void SerialPort::ResetReader() {
   in_quotes_ = false;
   after_quotes_ = false;
   after_cr_ = false;
+  skipping_ = false;
+  rejected_ = false;
+}
+
+bool SerialPort::SkipByte(int c) {
+  // A quoted item ends at its closing quote; a quote inside an unquoted item is a byte like any.
+  if (in_quotes_ && c == '"') {
+    in_quotes_ = false;
+    return false;
+  }
+  if (c == '\r' || (c == ',' && !in_quotes_)) {
+    after_cr_ = c == '\r';
+    skipping_ = false;
+    in_quotes_ = false;
+    after_quotes_ = false;
+    return true;
+  }
+  return false;
+}
+
+void SerialPort::SkipRejectedItem() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
+  while (skipping_) SkipByte(NextByte(deadline));
 }
 
 void SerialPort::WriteLine(std::string_view line) {
@@ -50,6 +73,10 @@ std::string SerialPort::ReadItem() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
   for (;;) {
     const int c = NextByte(deadline);
+    if (skipping_) {
+      SkipByte(c);
+      continue;
+    }
     if (after_cr_) {
       after_cr_ = false;
       if (c == '\n') continue;
@@ -65,6 +92,7 @@ std::string SerialPort::ReadItem() {
       item_started_ = false;
       in_quotes_ = false;
       after_quotes_ = false;
+      rejected_ = false;
       return item;
     }
     if (after_quotes_) continue;
@@ -84,7 +112,8 @@ std::string SerialPort::ReadItem() {
     if (item_.size() >= kMaxItemLength) {
       item_.clear();
       item_started_ = false;
-      in_quotes_ = false;
+      skipping_ = true;
+      rejected_ = true;
       throw SystemError(err::kDeviceFault, "Device fault: an item from the serial device is longer than " +
                                                std::to_string(kMaxItemLength) + " characters");
     }

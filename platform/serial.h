@@ -10,6 +10,8 @@
 //   57 device I/O error    a hang-up: end of file, POLLHUP, EIO
 //   69 buffer overflow     the driver's overrun counters moved (real serial ports only)
 //   25 device fault        any other failure of the device, and an item longer than 255 bytes
+//                          (the rejected item: the rest of it is dropped up to its end, so the
+//                          next item read is the one after it, never its tail)
 //
 // Reading goes item by item, as the logger's answers are read: leading blanks are skipped, an item
 // ends at a comma or a carriage return (a line feed directly after the carriage return is
@@ -50,6 +52,12 @@ class SerialPort {
   /// Reads the next item, waiting at most the time-out for it. An item cut short by an error is
   /// kept, so reading again after the error goes on with it.
   std::string ReadItem();
+  /// True after ReadItem raised the device fault of an item longer than kMaxItemLength, until the
+  /// next item is read or the port is opened or closed.
+  bool item_rejected() const { return rejected_; }
+  /// Drops the rest of a rejected item up to its end (the comma or carriage return that ends it),
+  /// waiting at most the time-out; nothing happens when no rejected item is pending.
+  void SkipRejectedItem();
 
   int timeout_ms() const { return timeout_ms_; }
   void set_timeout_ms(int ms) { timeout_ms_ = ms > 0 ? ms : 1; }
@@ -64,6 +72,8 @@ class SerialPort {
  private:
   int NextByte(std::chrono::steady_clock::time_point deadline);
   void ResetReader();
+  /// Drops bytes of a rejected item; true once its end was taken.
+  bool SkipByte(int c);
 
   int timeout_ms_ = kDefaultTimeoutMs;
   std::string input_;          // bytes received and not yet taken
@@ -73,6 +83,8 @@ class SerialPort {
   bool in_quotes_ = false;
   bool after_quotes_ = false;  // a closing quote was read: the rest up to the delimiter is dropped
   bool after_cr_ = false;      // the last item ended at a carriage return
+  bool skipping_ = false;      // the rest of a rejected item is being dropped
+  bool rejected_ = false;      // the last ReadItem rejected an over-long item
 };
 
 /// The serial port on a Linux terminal device (termios).

@@ -167,6 +167,38 @@ TEST(SerialPort, AnOverlongItemIsADeviceFault) {
   port.Open();
   SendToPort(pty, std::string(300, 'x') + "\r");
   EXPECT_EQ(ErrorOf([&] { port.ReadItem(); }), err::kDeviceFault);
+  EXPECT_TRUE(port.item_rejected());
+}
+
+// The rest of a rejected item is dropped up to its end: reading on gives the item after it, never
+// its tail, whether the reader goes on at once or skips first, however the bytes arrive.
+TEST(SerialPort, TheRestOfARejectedItemIsDroppedUpToItsEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"digits ended by a carriage return", std::string(270, '1') + "\r+0012.345\r8\r"},
+      {"ended by a comma", std::string(600, '7') + ",+0012.345,8\r"},
+      {"quoted, with commas inside", "\"" + std::string(250, 'q') + ",a,b,c,d,e,f\",+0012.345\r8\r"},
+      {"a quote inside an unquoted item is a byte", std::string(256, 'z') + "\"zz\r+0012.345\r8\r"},
+  };
+  for (const Case& c : cases) {
+    for (bool skip_first : {false, true}) {
+      for (std::size_t chunk : {1u, 7u, 64u}) {
+        SCOPED_TRACE(std::string(c.name) + (skip_first ? ", skipped first" : "") + ", chunk " + std::to_string(chunk));
+        BufferSerialPort port(c.bytes, chunk);
+        port.Open();
+        EXPECT_EQ(ErrorOf([&] { port.ReadItem(); }), err::kDeviceFault);
+        EXPECT_TRUE(port.item_rejected());
+        if (skip_first) port.SkipRejectedItem();
+        EXPECT_EQ(port.ReadItem(), "+0012.345");
+        EXPECT_FALSE(port.item_rejected());
+        EXPECT_EQ(port.ReadItem(), "8");
+        port.SkipRejectedItem();  // nothing pending: takes nothing
+        EXPECT_EQ(ErrorOf([&] { port.ReadItem(); }), err::kDeviceTimeout);
+      }
+    }
+  }
 }
 
 // Whatever keeps the port from opening is "device unavailable", which the operator can correct and
