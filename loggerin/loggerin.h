@@ -39,6 +39,10 @@ enum Step : int {
   kStepStartEntry = 6203,
 };
 
+/// The row under the characteristic list that tells why a device error happened (the device and a
+/// short reason), shown with the row-25 line.
+constexpr int kReasonRow = 24;
+
 /// The instruction window (upper left): rows 2-10, columns 2-44.
 constexpr int kInstructionTop = 2;
 constexpr int kInstructionBottom = 10;
@@ -65,6 +69,10 @@ struct Characteristic {
 
 /// Leaving a screen for the exit step (F2 on a prompt or on the row-25 line).
 struct LeaveToExit {};
+/// F10 on the row-25 line of an item longer than the serial reader takes: the rest of the item was
+/// dropped and the characteristic's transfer fails (dropping only the item would move every later
+/// reading into the wrong sample).
+struct RejectedItem {};
 /// The transfer run starts again at the open of the port; `afresh`: from its first step, the
 /// readings so far discarded and the automatic restart armed again.
 struct RestartTransfer {
@@ -113,6 +121,8 @@ struct Loggerin {
   void Guarded(int step, const std::function<void()>& op);
   /// LOGGERIN's own error cases, tested before the row-25 scheme.
   bool SpecialError(const SystemError& e, Verdict& verdict);
+  /// A device error of the transfer run: the reason on kReasonRow, then the row-25 line.
+  Verdict DeviceError(const SystemError& e);
 };
 
 /// Runs LOGGERIN.
@@ -120,6 +130,10 @@ int Run(Platform& p);
 
 // ---- loggerin_main.cpp ---------------------------------------------------------------------------
 
+/// Why a device error of the transfer run happened, for kReasonRow: "NO SUCH DEVICE /dev/ttyUSB0",
+/// "NO ANSWER FROM THE LOGGER ON /dev/ttyUSB0", ... (device: the serial device's name, empty when
+/// the port has none).
+std::string DeviceErrorReason(const SystemError& e, const std::string& device, bool item_rejected);
 /// Start-up, product, characteristics and study; false when the study cannot take samples (the
 /// message was shown and the operator pressed Enter).
 bool Start(Loggerin& lg);

@@ -1,6 +1,10 @@
 // LOGGERIN's main module: start-up, loading the product, its characteristics and the study, the
 // main loop from the channel screen to the save, LOGGERIN's own error cases and the exit step.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "foundation/database.h"
@@ -52,19 +56,72 @@ bool Loggerin::SpecialError(const SystemError& e, Verdict& verdict) {
     verdict = Verdict::kSkip;
     return true;
   }
-  if (n == err::kDeviceIo && inTransfer) {
-    // A hang-up: the first one on the logger's first answer restarts the transfer at the open of
-    // the port at once; after any other, F10 cannot retry the read of a line that is gone, so it
-    // opens the port again and starts the transfer run afresh.
-    if (readingFirstAnswer && FirstAnswerRetry) {
-      FirstAnswerRetry = false;
-      throw RestartTransfer{false};
-    }
-    verdict = deviceTrap->Handle(e);
-    if (verdict == Verdict::kRetry) throw RestartTransfer{true};
-    return true;
+  if (!inTransfer || !IsDeviceClassError(n)) return false;
+  // A hang-up: the first one on the logger's first answer restarts the transfer at the open of
+  // the port at once; after any other, F10 cannot retry the read of a line that is gone, so it
+  // opens the port again and starts the transfer run afresh.
+  if (n == err::kDeviceIo && readingFirstAnswer && FirstAnswerRetry) {
+    FirstAnswerRetry = false;
+    throw RestartTransfer{false};
   }
-  return false;
+  const bool rejected = n == err::kDeviceFault && e.step() == kStepReading && port != nullptr && port->item_rejected();
+  verdict = DeviceError(e);
+  if (verdict != Verdict::kRetry) return true;
+  if (n == err::kDeviceIo) throw RestartTransfer{true};
+  if (rejected) {
+    // The rest of the item goes, as far as it comes within the time-out.
+    try {
+      port->SkipRejectedItem();
+    } catch (const SystemError&) {
+    }
+    throw RejectedItem{};
+  }
+  return true;
+}
+
+Verdict Loggerin::DeviceError(const SystemError& e) {
+  Screen& s = p.screen;
+  std::string device;
+  if (const auto* termios = dynamic_cast<const TermiosSerialPort*>(port)) device = termios->device();
+  constexpr std::size_t kWidth = 76;  // columns 3 to 78, inside the frame
+  std::string reason = DeviceErrorReason(e, device, port != nullptr && port->item_rejected());
+  // A long device name loses its beginning; the reason stays whole.
+  if (reason.size() > kWidth && !device.empty() && reason.ends_with(device)) {
+    const std::size_t head = reason.size() - device.size();
+    reason = reason.substr(0, head) + "..." + device.substr(device.size() - (kWidth - head - 3));
+  }
+  if (profile.colour()) s.SetColour(0, 8);
+  s.PrintAt(kReasonRow, 3, reason);
+  if (profile.colour()) s.SetColour(7, 1);
+  const Verdict verdict = deviceTrap->Handle(e);
+  s.PrintAt(kReasonRow, 2, std::string(78, ' '));
+  return verdict;
+}
+
+std::string DeviceErrorReason(const SystemError& e, const std::string& device, bool item_rejected) {
+  const std::string on = device.empty() ? "" : " ON " + device;
+  const bool write = e.step() == kStepStartCommand || e.step() == kStepChannelCommand;
+  switch (e.number()) {
+    case err::kDeviceUnavailable: {
+      if (e.step() != kStepOpenPort) return "THE SERIAL PORT IS NOT OPEN" + on;
+      if (device.empty()) return "CANNOT OPEN THE SERIAL PORT";
+      struct stat st {};
+      if (::stat(device.c_str(), &st) != 0)
+        return errno == EACCES ? "NO PERMISSION FOR " + device : "NO SUCH DEVICE " + device;
+      if (!S_ISCHR(st.st_mode)) return "NOT A SERIAL DEVICE " + device;
+      if (::access(device.c_str(), R_OK | W_OK) != 0) return "NO PERMISSION FOR " + device;
+      return "CANNOT USE AS A SERIAL PORT " + device;
+    }
+    case err::kDeviceTimeout:
+      return write ? "THE LINE DOES NOT TAKE THE COMMAND" + on : "NO ANSWER FROM THE LOGGER" + on;
+    case err::kDeviceIo: return "THE LINE HUNG UP" + on;
+    case err::kCommBufferOverflow: return "INPUT FROM THE LOGGER WAS LOST" + on;
+    case err::kDeviceFault:
+      if (item_rejected)
+        return "AN ITEM LONGER THAN " + std::to_string(SerialPort::kMaxItemLength) + " CHARACTERS" + on;
+      return "FAULT ON THE SERIAL LINE" + on;
+    default: return ToUpper(ErrorText(e.number())) + on;
+  }
 }
 
 bool Start(Loggerin& lg) {
@@ -94,12 +151,22 @@ bool Start(Loggerin& lg) {
   }
 
   // The product.
+  // A product past the end of the library or in a free slot is refused before anything of its
+  // record reaches the shared state, which goes on to the data-entry program as it came.
   ProductRecord product;
+  std::int64_t products = 0;
   lg.Guarded(kStepProductLibrary, [&] {
     ProductLibrary lib = ProductLibrary::Open(p.files, st.DataPath, st.studyType, st.volumeLetter);
-    product = lib.Read(st.productNo);
+    products = lib.RecordCount();
+    if (st.productNo >= 1 && st.productNo <= products) product = lib.Read(st.productNo);
     lib.Close();
   });
+  const std::string number = NumberStyle(static_cast<double>(st.productNo));
+  const bool past_end = st.productNo < 1 || st.productNo > products;
+  if (past_end || product.IsFreeSlot()) {
+    Refuse(lg, {"NO PRODUCT" + number + "IN THE LIBRARY", past_end ? "(THE LIBRARY ENDS BEFORE IT)." : "(ITS SLOT IS FREE: IT WAS DELETED)."});
+    return false;
+  }
   CopyProductRecord(product, st);
   lg.subgroupSize = product.subgroupSize;
   lg.charCount = product.charCount;

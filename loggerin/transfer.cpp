@@ -126,7 +126,11 @@ void DownloadChar(Loggerin& lg, int c) {
   std::string end_item;
   for (int n = 1;; ++n) {
     std::string item;
-    lg.Guarded(kStepReading, [&] { item = port.ReadItem(); });
+    try {
+      lg.Guarded(kStepReading, [&] { item = port.ReadItem(); });
+    } catch (const RejectedItem&) {
+      break;
+    }
     if (item.size() < 8) {
       entries[static_cast<std::size_t>(n)] = item;
       lg.ReadingCount[ci] = n - 1;

@@ -293,6 +293,51 @@ TEST(Refusal, StudiesThatCannotTakeSamples) {
   }
 }
 
+// A product past the end of the library or in a deleted slot is refused before its record
+// reaches the shared state: the data-entry program gets the product fields as LOGGERIN got them.
+TEST(Refusal, ProductNotInTheLibrary) {
+  struct Case {
+    const char* name;
+    int productNo;
+    const char* second;
+  } cases[] = {
+      {"past the end", 70, "(THE LIBRARY ENDS BEFORE IT)."},
+      {"a deleted slot", 2, "(ITS SLOT IS FREE: IT WAS DELETED)."},
+  };
+  for (const Case& c : cases) {
+    LoggerinFixture f;
+    f.WriteStudy();
+    testkit::TestProduct first;
+    first.partNo = "SHAFT 12";
+    first.chars = {{"DIAMETER", 11.5f, 12.5f, 1.25f, 3, 0, 1}};
+    first.studies.push_back(testkit::SimpleStudy(2));
+    testkit::TestProduct freed;
+    freed.recordType = "DLT";
+    testkit::WriteVolume(f.dir, "A", {first, freed}, "CTL");
+    SharedState st = f.StartState();
+    st.productNo = static_cast<std::int16_t>(c.productNo);
+    st.partNo = "AS RECEIVED";
+    st.charCount = 4;
+    st.subgroupSize = 3;
+    f.dir.Write(kSharedStateFileName, EncodeSharedState(st));
+    LoggerRun r = f.RunChain({{"LOGGERIN", loggerin::Run}}, "", "<Enter>");
+    const std::string line = "NO PRODUCT " + std::to_string(c.productNo) + " IN THE LIBRARY";
+    const Snapshot* refused = FindSnapshot(r.run, line);
+    ASSERT_NE(refused, nullptr) << c.name;
+    EXPECT_EQ(Row(*refused, 5).substr(1, line.size()), line) << c.name;
+    EXPECT_NE(Row(*refused, 6).find(c.second), std::string::npos) << c.name;
+    EXPECT_EQ(FindSnapshot(r.run, "CHARACTERISTICS"), nullptr) << c.name;
+    EXPECT_TRUE(r.commands.empty()) << c.name;
+    EXPECT_EQ(r.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"}) << c.name;
+    const SharedState out = f.HandedOn();
+    EXPECT_EQ(out.partNo, "AS RECEIVED") << c.name;
+    EXPECT_EQ(out.charCount, 4) << c.name;
+    EXPECT_EQ(out.subgroupSize, 3) << c.name;
+    EXPECT_EQ(out.productNo, c.productNo) << c.name;
+    EXPECT_EQ(r.run.keys_left, 0u) << c.name;
+  }
+}
+
 TEST(ChannelScreen, LayoutMatchesGolden) {
   LoggerinFixture f;
   f.study.existingSamples = 7;

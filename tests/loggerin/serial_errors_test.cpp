@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/format.h"
 #include "tests/loggerin/loggerin_run.h"
 
 namespace tv::loggerin {
@@ -54,6 +55,8 @@ TEST(SerialErrors, SilenceReachesTheRowTwentyFiveLineWithinTheTimeout) {
     const Snapshot* line = FindSnapshot(r.run, kDeviceLine);
     ASSERT_NE(line, nullptr) << c.name;
     EXPECT_EQ(Row(*line, 25).substr(2, 52), kDeviceLine) << c.name;
+    // The reason and the device on the row above.
+    EXPECT_EQ(Trim(Row(*line, 24).substr(1, 78)), "NO ANSWER FROM THE LOGGER ON " + f.logger.link) << c.name;
     EXPECT_EQ(r.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"}) << c.name;
     EXPECT_EQ(f.SampleRecordCount(), 1) << c.name;
     EXPECT_EQ(r.run.keys_left, 0u) << c.name;
@@ -157,9 +160,118 @@ TEST(SerialErrors, PortThatCannotBeOpenedOffersRetry) {
     p.keyboard = hands.get();
   });
   EXPECT_EQ(DeviceLines(r), 2);
+  const Snapshot* line = FindSnapshot(r.run, kDeviceLine);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(Trim(Row(*line, 24).substr(1, 78)), "NO SUCH DEVICE " + later);
+  // Once the open succeeded the reason is gone with the line.
+  const Snapshot* saving = FindSnapshot(r.run, "ALL DATA TRANSFERED");
+  ASSERT_NE(saving, nullptr);
+  EXPECT_EQ(Trim(Row(*saving, 24).substr(1, 78)), "");
   EXPECT_EQ(r.commands, (std::vector<std::string>{"S1A0001", "S1A1000", "S1B1000"}));
   EXPECT_EQ(f.SampleRecordCount(), 2);
   EXPECT_EQ(r.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"});
+}
+
+// Why a device error happened, as the row above the row-25 line tells it: the device that is
+// missing, not a device, not a serial port, or a logger that does not answer, and so on.
+TEST(SerialErrors, TheReasonTellsTheCauseApart) {
+  testkit::WorkDir dir;
+  dir.Write("PLAIN.TXT", "not a device");
+  const std::string missing = dir.path() + "/ttyUSB9";
+  const std::string plain = dir.path() + "/PLAIN.TXT";
+  auto error = [](int number, int step) {
+    SystemError e(number, "test");
+    e.set_step(step);
+    return e;
+  };
+  struct Case {
+    SystemError error;
+    std::string device;
+    bool rejected;
+    std::string reason;
+  } cases[] = {
+      {error(err::kDeviceUnavailable, kStepOpenPort), missing, false, "NO SUCH DEVICE " + missing},
+      {error(err::kDeviceUnavailable, kStepOpenPort), plain, false, "NOT A SERIAL DEVICE " + plain},
+      {error(err::kDeviceUnavailable, kStepOpenPort), dir.path(), false, "NOT A SERIAL DEVICE " + dir.path()},
+      {error(err::kDeviceUnavailable, kStepOpenPort), "/dev/null", false, "CANNOT USE AS A SERIAL PORT /dev/null"},
+      {error(err::kDeviceTimeout, kStepFirstAnswer), "/dev/ttyUSB0", false, "NO ANSWER FROM THE LOGGER ON /dev/ttyUSB0"},
+      {error(err::kDeviceTimeout, kStepReading), "", false, "NO ANSWER FROM THE LOGGER"},
+      {error(err::kDeviceTimeout, kStepChannelCommand), "/dev/ttyS0", false,
+       "THE LINE DOES NOT TAKE THE COMMAND ON /dev/ttyS0"},
+      {error(err::kDeviceIo, kStepReading), "/dev/ttyS0", false, "THE LINE HUNG UP ON /dev/ttyS0"},
+      {error(err::kCommBufferOverflow, kStepReading), "/dev/ttyS0", false,
+       "INPUT FROM THE LOGGER WAS LOST ON /dev/ttyS0"},
+      {error(err::kDeviceFault, kStepReading), "/dev/ttyS0", true,
+       "AN ITEM LONGER THAN 255 CHARACTERS ON /dev/ttyS0"},
+      {error(err::kDeviceFault, kStepReading), "/dev/ttyS0", false, "FAULT ON THE SERIAL LINE ON /dev/ttyS0"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DeviceErrorReason(c.error, c.device, c.rejected), c.reason) << c.reason;
+}
+
+// The items of a logger whose channel 2 sends an item of 270 digits between two readings.
+std::vector<std::string> WithOverlongItem(std::vector<std::string> items) {
+  items.insert(items.begin() + 2, std::string(270, '1'));
+  return items;
+}
+
+// An item too long for the reader gives the row-25 line with its reason; F10 drops the rest of it
+// and fails the transfer (reading on from its middle would save its last digits as a reading and
+// move every later reading into the wrong sample); a transfer after it saves what the logger sent.
+// The logger here is a port on bytes handed out one at a time (the open of the next transfer run
+// drops what was received and not read): the second run reads on right after the dropped rest.
+TEST(SerialErrors, OverlongItemFailsTheTransferAfterF10) {
+  LoggerinFixture f;
+  f.study.subgroupSize = 2;
+  f.WriteStudy();
+  auto items = [](const std::vector<std::string>& list) {
+    std::string bytes;
+    for (const std::string& item : list) bytes += item + "\r";
+    return bytes;
+  };
+  const std::vector<std::string> one = Items(4, 1.0, 1.0);
+  const std::vector<std::string> two = Items(4, 5.0, 1.0);
+  const std::string answer = items({"DL-10", "0001"});
+  // The first run ends with the item: what the logger sent after it is not read any more.
+  BufferSerialPort port(answer + items(one) + "8\r" + items({two[0], two[1], std::string(270, '1')}) + answer +
+                            items(one) + "8\r" +
+                            items(two) + "8\r",
+                        1);
+  LoggerRun r = f.Run("1<Enter>2<Enter><Enter><F10><Enter>1<Enter>2<Enter><Enter><Enter>",
+                      [&port](Platform& p) { p.serial = &port; });
+  const Snapshot* line = FindSnapshot(r.run, kDeviceLine);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(Trim(Row(*line, 24).substr(1, 78)), "AN ITEM LONGER THAN 255 CHARACTERS");
+  EXPECT_EQ(DeviceLines(r), 1);
+  EXPECT_NE(FindSnapshot(r.run, "** TRANSFER FAILED **"), nullptr);
+  EXPECT_EQ(port.written(), "S1A0001\rS1A1000\rS1B1000\rS1A0001\rS1A1000\rS1B1000\r");
+  ASSERT_EQ(f.SampleRecordCount(), 3);
+  for (int k = 1; k <= 2; ++k)
+    for (int j = 0; j < 2; ++j) {
+      EXPECT_EQ(f.Sample(k).blocks[0].reading[static_cast<std::size_t>(j)], static_cast<float>(2 * k - 1 + j));
+      EXPECT_EQ(f.Sample(k).blocks[1].reading[static_cast<std::size_t>(j)], static_cast<float>(2 * k + 3 + j));
+    }
+  EXPECT_EQ(r.run.keys_left, 0u);
+}
+
+// The same on the pseudo-terminal: F10 on the line fails the transfer with the failure screen,
+// nothing is saved and no command goes out after the one whose answer held the item.
+TEST(SerialErrors, OverlongItemOnTheLineFailsTheTransferAfterF10) {
+  LoggerinFixture f;
+  f.study.subgroupSize = 2;
+  f.logger.readings[1] = Items(4, 1.0, 1.0);
+  f.logger.readings[2] = WithOverlongItem(Items(4, 5.0, 1.0));
+  f.WriteStudy();
+  const std::string before = f.dir.Read(f.SampleFilePath());
+  LoggerRun r = f.Run("1<Enter>2<Enter><Enter><F10><Enter><F2>");
+  EXPECT_EQ(DeviceLines(r), 1);
+  const Snapshot* failed = FindSnapshot(r.run, "** TRANSFER FAILED **");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(Trim(Row(*failed, 24).substr(1, 78)), "");
+  EXPECT_EQ(r.commands, (std::vector<std::string>{"S1A0001", "S1A1000", "S1B1000"}));
+  EXPECT_EQ(f.dir.Read(f.SampleFilePath()), before);
+  EXPECT_EQ(r.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"});
+  EXPECT_EQ(r.run.keys_left, 0u);
 }
 
 }  // namespace
