@@ -48,6 +48,7 @@ bool Loggerin::SpecialError(const SystemError& e, Verdict& verdict) {
     Screen& s = p.screen;
     if (profile.colour()) s.SetColour(0, 8);
     s.PrintAt(25, 3, "DATA DISK IS FULL. <F10> TO CONTINUE.");
+    p.keyboard->Flush();
     while (WaitKey(*p.keyboard) != key::kF10) {
     }
     if (profile.colour()) s.SetColour(7, 1);
@@ -93,6 +94,7 @@ Verdict Loggerin::DeviceError(const SystemError& e) {
   if (profile.colour()) s.SetColour(0, 8);
   s.PrintAt(kReasonRow, 3, reason);
   if (profile.colour()) s.SetColour(7, 1);
+  p.keyboard->Flush();
   const Verdict verdict = deviceTrap->Handle(e);
   s.PrintAt(kReasonRow, 2, std::string(78, ' '));
   return verdict;

@@ -73,6 +73,8 @@ void KeepCompanionFile(Loggerin& lg, int saved) {
 
 bool SavePrompt(Loggerin& lg) {
   Screen& s = lg.p.screen;
+  // A key pressed during the transfer must not save unseen: only a key pressed at the prompt does.
+  lg.p.keyboard->Flush();
   for (;;) {
     s.PrintAt(3, 2, "<F2> EXIT");
     s.PrintAt(6, 2, "ALL DATA TRANSFERED");

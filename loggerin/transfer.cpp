@@ -44,6 +44,8 @@ bool ConvertItem(const std::string& item, const Characteristic& ch, float& conve
 // The failure screen; only Enter with nothing typed goes on.
 void TransferFailedScreen(Loggerin& lg) {
   Screen& s = lg.p.screen;
+  // Keys pressed while nothing seemed to happen must not dismiss the message unseen.
+  lg.p.keyboard->Flush();
   s.PrintAt(6, 2, "** TRANSFER FAILED **");
   s.PrintAt(7, 2, "RESUME OPERATION BY");
   s.PrintAt(8, 2, "PRESSING <RETURN>");
