@@ -69,10 +69,12 @@ PlotCells MakePlotCells(const Cells& cells, int n, int decimals) {
   }
   p.firstCell += kPlotShift;
   p.lastCell += kPlotShift;
-  const float m1 = static_cast<float>(cells.midvalue[1]);
-  const float W = cells.cellWidth;
+  // In double precision: with large values the single steps of W would round pairs of
+  // positions onto the same midvalue.
+  const double m1 = cells.midvalue[1];
+  const double W = cells.cellWidth;
   for (int i = 1; i <= kPlotPositions; ++i)
-    p.midvalue[i] = RoundDecimals(m1 - 4.0f * W + W * static_cast<float>(i - 1), decimals);
+    p.midvalue[i] = RoundDecimals(m1 - 4.0 * W + W * static_cast<double>(i - 1), decimals);
   for (int i = p.firstCell; i <= p.lastCell; ++i) p.normalScore[i] = NormalScore(p.plotPercent[i]);
   return p;
 }

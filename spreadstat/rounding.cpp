@@ -1,6 +1,9 @@
 #include "spreadstat/rounding.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "foundation/format.h"
 #include "platform/system_error.h"
@@ -14,12 +17,67 @@ float PowerOfTen(int d) {
   return p;
 }
 
+namespace {
+
+// From 2^23 on a single has no room for the half: x * 10^d + 0.5 is itself rounded (to even), and
+// the cut lands a unit off.
+constexpr float kNoRoomForTheHalf = 8388608.0f;
+
+// x rounded to d decimals, halves away from zero, on the shortest decimal text that reads back as
+// the single x: the digits a user typed are the ones rounded.
+float RoundShortest(float x, int d) {
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
+  if (ec != std::errc()) return x;
+  std::string digits(text, end);
+  const bool negative = !digits.empty() && digits[0] == '-';
+  if (negative) digits.erase(0, 1);
+  std::string whole = digits, fraction;
+  if (const std::size_t point = digits.find('.'); point != std::string::npos) {
+    whole = digits.substr(0, point);
+    fraction = digits.substr(point + 1);
+  }
+  // All digits in one string, the decimal point after `point` of them.
+  std::string all = whole + fraction;
+  const long point = static_cast<long>(whole.size());
+  const long keep = point + d;  // digits kept in front of the cut
+  if (keep >= static_cast<long>(all.size())) return x;  // nothing beyond the cut
+  if (keep < 0) return negative ? -0.0f : 0.0f;
+  const bool up = all[static_cast<std::size_t>(keep)] >= '5';
+  all.resize(static_cast<std::size_t>(keep));
+  long carry_at = keep - 1;
+  if (up) {
+    while (carry_at >= 0 && all[static_cast<std::size_t>(carry_at)] == '9')
+      all[static_cast<std::size_t>(carry_at--)] = '0';
+    if (carry_at >= 0)
+      ++all[static_cast<std::size_t>(carry_at)];
+    else
+      all.insert(all.begin(), '1');
+  }
+  // The kept digits with the cut's place value: digits ... e(-d).
+  const std::string reading = (all.empty() ? std::string("0") : all) + "e" + std::to_string(-d);
+  float result = 0;
+  std::from_chars(reading.data(), reading.data() + reading.size(), result);
+  return negative ? -result : result;
+}
+
+}  // namespace
+
 float RoundDecimals(float x, int d) {
   const float scale = PowerOfTen(d);
   const float scaled = x * scale;
+  if (std::fabs(scaled) >= kNoRoomForTheHalf && std::isfinite(x)) return RoundShortest(x, d);
   const float half = x > 0 ? 0.5f : x < 0 ? -0.5f : 0.0f;
   const float cut = std::trunc(scaled + half);
   return cut / scale;
+}
+
+double RoundDecimals(double x, int d) {
+  double scale = 1;
+  for (int i = 0; i < d; ++i) scale *= 10;
+  for (int i = 0; i > d; --i) scale /= 10;
+  const double half = x > 0 ? 0.5 : x < 0 ? -0.5 : 0.0;
+  return std::trunc(x * scale + half) / scale;
 }
 
 float RoundEven(float x, int d) {

@@ -8,8 +8,12 @@ namespace tv::spreadstat {
 
 /// RoundDecimals(x, d): the integer part toward zero of (x x 10^d + 0.5 x sign(x)), divided by
 /// 10^d, formed in single precision. Used for tolerance values, cell boundaries and
-/// midvalues, the range and the cell margins.
+/// midvalues, the range and the cell margins. From |x x 10^d| = 2^23 on, where a single cannot
+/// hold the added half, x is rounded (halves away from zero) on its shortest decimal text, the
+/// text that reads back as x: 9000001 stays 9000001 and 98765.43 + .15 gives 98765.58.
 float RoundDecimals(float x, int d);
+/// The same formed in double precision (the midvalues of the probability plot's positions).
+double RoundDecimals(double x, int d);
 
 /// RoundEven(x, d): x x 10^d (formed in single precision) rounded to the nearest 32-bit integer,
 /// exact halves to the even one, then divided by 10^d. A scaled value outside the 32-bit range

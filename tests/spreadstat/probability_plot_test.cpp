@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tests/spreadstat/fixture.h"
 #include "tests/testkit/pdf_read.h"
@@ -202,6 +205,36 @@ TEST(ProbabilityPlot, ReportRowsOfPlottedPositionsFiveToNine) {
   // The 34 lines of the picture lie between them (about 400 points), or the sheet changes.
   EXPECT_TRUE(eaf.page > units.page || eaf.y - units.y > 300) << units.y << " " << eaf.y;
   EXPECT_NE(testkit::PdfText(words).find("CAPABILITY ANALYSIS DATE: 03-15-1991"), std::string::npos);
+}
+
+// Around 98765 a single steps by 1/128: the twenty midvalues of the report are formed in double
+// precision, one cell width apart, none of them twice.
+TEST(ProbabilityPlot, ReportMidvaluesOfLargeValuesAreOneWidthApart) {
+  SharedState s = CapStudy({98765.31f, 98765.36f, 98765.40f, 98765.42f, 98765.43f, 98765.43f,
+                            98765.45f, 98765.47f, 98765.50f, 98765.55f},
+                           "NORM");
+  s.specNominal = 98765.43f;
+  s.specUpper = s.specLower = 0.15f;
+  s.intDigits = 5;
+  s.decimals = 2;
+  testkit::WorkDir dir;
+  RunSpreadstat(s, "p", &dir);
+  const std::string stream = dir.Read("PRINT/PRINTER.TXT");
+  const std::size_t table = stream.find("CELL  MIDVALUE  FREQ.  EAF  PLOT PT.");
+  ASSERT_NE(table, std::string::npos) << stream;
+  const std::vector<std::string> lines = testing::PrintedLines(stream, stream.find('\n', table) + 1);
+  ASSERT_GE(lines.size(), 11u);
+  std::vector<long> hundredths(20);
+  for (int i = 0; i < 10; ++i) {
+    const std::string& line = lines[static_cast<std::size_t>(i + 1)];
+    ASSERT_GE(line.size(), 55u) << line;
+    hundredths[static_cast<std::size_t>(i)] = std::lround(std::stod(line.substr(6, 8)) * 100);
+    hundredths[static_cast<std::size_t>(i + 10)] = std::lround(std::stod(line.substr(47, 8)) * 100);
+  }
+  const long step = hundredths[1] - hundredths[0];
+  EXPECT_GT(step, 0);
+  for (std::size_t i = 1; i < hundredths.size(); ++i)
+    EXPECT_EQ(hundredths[i] - hundredths[i - 1], step) << "position " << static_cast<char>('A' + i);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "tests/spreadstat/fixture.h"
 
@@ -211,6 +212,41 @@ TEST(Panels, LongCompanyNameStartsInColumnOne) {
   EXPECT_EQ(Row1(RunSpreadstat(s, "<F2>"), 1).substr(0, 59), s.CompanyName);
   s.CompanyName = "ACME";
   EXPECT_EQ(Row1(RunSpreadstat(s, "<F2>"), 1).substr(26, 6), " ACME ");  // (60 - 4) / 2 = 28
+}
+
+// Values whose last decimal unit reaches 2^23 of the single: the specification and the limits the
+// readings are counted against are the values given, not a unit off.
+TEST(Panels, LargeValuesKeepTheirDigits) {
+  const struct {
+    const char* name;
+    std::vector<float> readings;
+    float nominal, tolerance;
+    int intDigits, decimals;
+    const char* spec;     // row 3 from column 29
+    const char* below;    // row 8
+    const char* above;    // row 9
+  } cases[] = {
+      // Limits 8999998 and 9000004: one reading below, one above.
+      {"nine million and one",
+       {8999997, 8999999, 9000000, 9000001, 9000001, 9000002, 9000003, 9000005},
+       9000001, 3, 7, 0, "SPEC. VALUE: 9000001.", "% < SPEC. : 12.50  ACT.", "% > SPEC. : 12.50  ACT."},
+      // Limits 98765.28 and 98765.58: 98765.59 lies above.
+      {"hundredths of 98765",
+       {98765.30f, 98765.43f, 98765.50f, 98765.59f},
+       98765.43f, 0.15f, 5, 2, "SPEC. VALUE: 98765.43", "% < SPEC. :  0.00  ACT.", "% > SPEC. : 25.00  ACT."},
+  };
+  for (const auto& c : cases) {
+    SharedState s = CapStudy(c.readings, "HIS");
+    s.specNominal = c.nominal;
+    s.specUpper = s.specLower = c.tolerance;
+    s.intDigits = static_cast<std::int16_t>(c.intDigits);
+    s.decimals = static_cast<std::int16_t>(c.decimals);
+    s.cellCount = 5;
+    const testing::Run r = RunSpreadstat(s, "<F2>");
+    EXPECT_EQ(Row1(r, 3).substr(28, std::string(c.spec).size()), c.spec) << c.name;
+    EXPECT_EQ(Row1(r, 8).substr(0, 23), c.below) << c.name;
+    EXPECT_EQ(Row1(r, 9).substr(0, 23), c.above) << c.name;
+  }
 }
 
 TEST(Panels, NoDataInCells) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,42 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{"RoundSignificant", Significant, 1.234567f, 5, 1.2346f},
         RoundCase{"RoundSignificant", Significant, 0.1234567f, 5, 0.12346f},
         RoundCase{"RoundSignificant", Significant, 0.00001f, 5, 0.00001f}));
+
+// Below 2^23 for |x x 10^d| the rounding is the single-precision formula as it always was; from
+// there on the single cannot hold the added half, and the value is rounded on its shortest text.
+TEST(RoundDecimalsLarge, BelowTwoToThe23TheSingleFormulaAboveTheShortestText) {
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<int> decimals(0, 6);
+  std::uniform_real_distribution<float> fraction(-1.0f, 1.0f);
+  int compared = 0;
+  for (int k = 0; k < 200000; ++k) {
+    const int d = decimals(random);
+    const float scale = PowerOfTen(d);
+    // Values up to the bound of the formula, many of them near it.
+    const float x = fraction(random) * (k % 2 == 0 ? 8388607.0f : 99999.0f) / scale;
+    volatile float scaled = x * scale;
+    if (!(std::fabs(scaled) < 8388608.0f)) continue;
+    volatile float lifted = scaled + (x > 0 ? 0.5f : x < 0 ? -0.5f : 0.0f);
+    const float formula = std::trunc(static_cast<float>(lifted)) / scale;
+    ASSERT_EQ(RoundDecimals(x, d), formula) << x << " to " << d;
+    ++compared;
+  }
+  EXPECT_GT(compared, 150000);
+  EXPECT_EQ(RoundDecimals(2.675f, 2), 2.68f);
+
+  const struct {
+    float x;
+    int d;
+    float want;
+  } large[] = {
+      {9000001.0f, 0, 9000001.0f},   {-9000001.0f, 0, -9000001.0f}, {98765.43f, 2, 98765.43f},
+      {98765.58f, 2, 98765.58f},     {98765.43f, 1, 98765.4f},      {98765.45f, 1, 98765.5f},
+      {-98765.45f, 1, -98765.5f},    {83886.086f, 2, 83886.09f},    {-83886.086f, 2, -83886.09f},
+      {999999.94f, 1, 999999.9f},    {16777216.0f, 0, 16777216.0f}, {123456.789f, 3, 123456.789f},
+      {3e38f, 2, 3e38f},
+  };
+  for (const auto& c : large) EXPECT_EQ(RoundDecimals(c.x, c.d), c.want) << c.x << " to " << c.d;
+}
 
 TEST(RoundEvenOverflow, ScaledValueOutside32BitsIsError6) {
   // A mean of 30000 with 5 decimals is rounded to 6: 3E+10 does not fit 32 bits.
