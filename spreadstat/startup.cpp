@@ -115,14 +115,15 @@ namespace {
 
 bool Unattended(int runOption) { return runOption == 200 || runOption == 210 || runOption == 220; }
 
-// The unattended runs: a state that cannot be analysed (checked as a capability analysis of the
-// subgroup readings, the cells being automatic) prints nothing but the line end or the form feed,
-// and the run ends as after a division by zero.
+// The unattended runs: a state that cannot be analysed (checked as a capability analysis, the
+// cells being automatic) prints nothing but the line end or the form feed, and the run ends as
+// after a division by zero. A summary line of a capability study gathers the first 100 parts from
+// the subgroups and keeps the rest of the measurements handed over, so only the control and
+// moving-statistics studies must hand over as many readings as they count.
 void RunUnattended(Spreadstat& ss) {
   SharedState st = ss.st;
   st.analysisMode = "CAP";
   st.cellCount = 1;
-  if (ss.st.runOption == 220) st.studyType = "CTL";
   std::string refusal = RefusalOf(st);
   if (refusal.empty()) refusal = RefusedStateField(ss.st, kSpreadstatStateFields);
   ss.valueFormat = ValueFormat(ss.st.intDigits, ss.st.decimals);

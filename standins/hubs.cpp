@@ -13,6 +13,7 @@
 #include "foundation/getinp.h"
 #include "foundation/screen_kit.h"
 #include "foundation/setup.h"
+#include "platform/clock.h"
 #include "platform/keys.h"
 #include "standins/standins.h"
 
@@ -161,9 +162,9 @@ std::string FillAnalysisState(FileSystem& files, const Profile& profile, const A
     st.subgroupCount = static_cast<std::int16_t>(K);
     st.countT = static_cast<std::int16_t>(countT);
     SubgroupStatistics(st);
-    // The summary line gathers its data set from the subgroups; every other analysis reads the
-    // measurement list.
-    if (r.runOption != 220) st.countT = static_cast<std::int16_t>(taken);
+    // Every analysis counts all the readings taken: a summary line gathers the first 100 from X
+    // and keeps the rest of the measurement list as handed over.
+    st.countT = static_cast<std::int16_t>(taken);
     st.firstSampleNo = 1;
     st.lastSampleNo = static_cast<std::int16_t>(std::max(last, 1));
     const std::string line = Trim(study.studyDate) + " " + Trim(study.studyComment);
@@ -326,8 +327,15 @@ bool SummaryInProgress(const SharedState& st, SummaryProgress& out) {
   if (st.runOption != 220 || st.further.rfind(kSummaryMark, 0) != 0) return false;
   const std::vector<std::string> items = SplitItems(st.further.substr(std::string(kSummaryMark).size()));
   if (items.size() < 2) return false;
-  out.next = static_cast<int>(ReadNumber(items[0]));
-  out.last = static_cast<int>(ReadNumber(items[1]));
+  // No product has more characteristics than a product record holds: a progress beyond them
+  // (a damaged state) ends the report instead of trying every number up to it.
+  const int chars = std::clamp<int>(st.charCount, 0, kMaxCharCount);
+  auto bounded = [&](const std::string& item) {
+    const double v = ReadNumber(item);
+    return v >= 0 && v <= chars ? static_cast<int>(v) : v > chars ? chars + 1 : 0;
+  };
+  out.next = bounded(items[0]);
+  out.last = std::min(bounded(items[1]), chars);
   out.sigmaMethod = items.size() > 2 ? items[2] : "";
   return true;
 }
@@ -337,9 +345,25 @@ void KeepProgress(SharedState& st, const SummaryProgress& progress) {
                progress.sigmaMethod;
 }
 
-// The report's heading and the progress: the characteristics from the one chosen to the last.
+// The study a summary report covers: its type and number, and its period (a capability study's
+// date and comment).
+std::string SummaryStudyLine(const SharedState& st) {
+  const std::string number = Num(st.studyNo);
+  if (st.studyType == "CAP") return "CAPABILITY STUDY " + number + "  " + Trim(CapStudyText(st));
+  const std::string kind = st.studyType == "MVG" ? "MOVING STATISTICS STUDY " : "CONTROL STUDY ";
+  return kind + number + "  SAMPLES " + Num(st.firstSampleNo) + " TO " + Num(st.lastSampleNo) +
+         "  PERIOD " + Trim(st.periodFrom) + " TO " + Trim(st.periodTo);
+}
+
+// The report's heading (the company, the product with the date, the study with its period, the
+// column heads) and the progress: the characteristics from the one chosen to the last.
 void BeginSummary(Platform& p, const AnalysisRequest& r, SharedState& st) {
-  p.printer->Write("SUMMARY REPORT  " + Trim(st.partNo) + "  " + Trim(st.partId) + "\r\n\r\n");
+  const std::string company = Trim(st.CompanyName);
+  const std::size_t indent = company.size() < 78 ? (78 - company.size()) / 2 : 0;
+  const std::string product = "SUMMARY REPORT  " + Trim(st.partNo) + "  " + Trim(st.partId);
+  p.printer->Write(std::string(indent, ' ') + company + "\r\n\r\n" +
+                   PadRight(product, 61) + " DATE: " + DateText(p.clock->Now()) + "\r\n" +
+                   SummaryStudyLine(st) + "\r\n\r\n");
   p.printer->Write(PadRight("CHR  CHARACTERISTIC         READINGS", 47) + "A R   CP     CPK   % >    % <" +
                    "\r\n");
   KeepProgress(st, {r.charNo + 1, std::max<int>(st.charCount, r.charNo), r.sigmaMethod});
@@ -366,11 +390,8 @@ bool ContinueSummary(Kit& kit, SharedState& st, const SummaryProgress& progress,
     r.analysisMode = "CAP";
     r.sigmaMethod = at.sigmaMethod;
     r.runOption = 220;
-    if (!FillAnalysisState(kit.p.files, kit.profile, r, st).empty()) continue;
     KeepProgress(st, at);
-    SummaryColumns(kit.p, st);
-    StartWithSharedState(kit.p, "SPREADSTAT", st);
-    return true;
+    if (HandOverToSpreadstat(kit, r, st).empty()) return true;
   }
   kit.p.printer->Write("\x0c");
   st.further.clear();
@@ -406,16 +427,11 @@ bool AnalysisForm(Kit& kit, const Hub& hub, std::vector<std::string>& values, Sh
     }
     AnalysisRequest r;
     message = ReadRequest(hub, values, r);
-    if (message.empty()) message = FillAnalysisState(kit.p.files, kit.profile, r, st);
     if (!message.empty()) continue;
-    if (r.runOption != 220) {
-      if (StartFromHub(kit, st, "SPREADSTAT", message)) return true;
-      continue;
-    }
-    BeginSummary(kit.p, r, st);
-    SummaryColumns(kit.p, st);
-    StartWithSharedState(kit.p, "SPREADSTAT", st);
-    return true;
+    // The form begins a summary report afresh.
+    st.further.clear();
+    message = HandOverToSpreadstat(kit, r, st);
+    if (message.empty()) return true;
   }
 }
 
@@ -469,6 +485,24 @@ int ReportMain(Platform& p, const char* name, const char* title, const char* hub
 }
 
 }  // namespace
+
+std::string HandOverToSpreadstat(Kit& kit, const AnalysisRequest& r, SharedState& st) {
+  const std::string message = FillAnalysisState(kit.p.files, kit.profile, r, st);
+  if (!message.empty()) return message;
+  std::string note;
+  if (r.runOption != 220) return StartFromHub(kit, st, "SPREADSTAT", note) ? "" : note;
+  SummaryProgress progress;
+  if (!SummaryInProgress(st, progress)) BeginSummary(kit.p, r, st);
+  SummaryColumns(kit.p, st);
+  try {
+    StartWithSharedState(kit.p, "SPREADSTAT", st);
+  } catch (const SystemError&) {
+    kit.p.printer->Write("\r\n\x0c");
+    st.further.clear();
+    return "SPREADSTAT IS NOT INSTALLED.";
+  }
+  return "";
+}
 
 bool SummaryReportGoesOn(Kit& kit, SharedState& st, std::string& note) {
   SummaryProgress progress;

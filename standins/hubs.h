@@ -46,8 +46,9 @@ std::string CellSpecText(const AnalysisRequest& r);
 /// study's header values, the characteristic record, and the data: for "CTL" and "MVG" the
 /// product's history window of subgroups (the latest 100 at most) with their statuses, averages
 /// and ranges (moving ranges for "MVG"), grand average and average range, the sample dates and
-/// the period; for "CAP" the readings taken (at most 1000) in `measurements`, the first 100 also
-/// in X(a, 1) and `status`, and the study's date and comment in sampleDates(1). Fields of `st`
+/// the period; for "CAP" the readings taken (at most 1000) in `measurements` and counted in
+/// `countT`, the first 100 samples also in X(a, 1) and `status` (`subgroupCount` at most 100), and
+/// the study's date and comment in sampleDates(1). Fields of `st`
 /// that are not filled keep their values. Returns a message for the operator when the request
 /// names no such product, study or characteristic (nothing useful was filled), else "".
 std::string FillAnalysisState(FileSystem& files, const Profile& profile, const AnalysisRequest& r,
@@ -64,6 +65,13 @@ Profile HubStart(Platform& p, SharedState& st);
 /// defaults); F4 fills `st` and starts SPREADSTAT with it (true), F2 or Esc leaves the form
 /// (false).
 bool CapabilityAnalysisForm(Kit& kit, SharedState& st, const std::string& hub);
+
+/// The hubs' hand-over of one characteristic to SPREADSTAT: fills `st` for the request
+/// (FillAnalysisState) and starts SPREADSTAT with it. With run option 220 it first prints the
+/// summary line's columns 1 to 47, after the report's heading (company, product, date, study and
+/// period) unless the state's further bytes hold the progress of a report going on. Returns ""
+/// once SPREADSTAT is started, else the message for the operator (nothing was started).
+std::string HandOverToSpreadstat(Kit& kit, const AnalysisRequest& r, SharedState& st);
 
 /// A hub started again by SPREADSTAT in the middle of a summary report (run option 220): the next
 /// characteristic's columns 1 to 47 and the start of SPREADSTAT for it (true), or the report's

@@ -477,9 +477,9 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A summary line gathers its data set from the subgroups handed in X, 100 at most: a capability
-// study of 150 parts is summarised over its first 100, not refused for counting more readings
-// than it was handed.
+// A capability study of 150 parts goes to the summary line as the hubs hand every capability
+// study over: countT 150, the first 100 parts in X, the rest kept in the measurement list. The
+// line counts and summarises all 150, under a heading with the company, the date and the study.
 TEST(Paths, SummaryOfACapabilityStudyOfMoreThanOneHundredParts) {
   testkit::WorkDir dir;
   testkit::WriteStandardSetup(dir);
@@ -488,8 +488,10 @@ TEST(Paths, SummaryOfACapabilityStudyOfMoreThanOneHundredParts) {
   product.subgroupSize = 1;
   product.chars = {{"THICKNESS"}};
   testkit::TestStudy study;
+  // The first 100 parts within .02 of 10.5; the last 50 spread to 10.45 and 10.55.
   for (int k = 0; k < 150; ++k)
-    study.samples.push_back({"T", {10.5f + 0.01f * static_cast<float>(k * 7 % 5 - 2)}});
+    study.samples.push_back({"T", {k < 100 ? 10.5f + 0.01f * static_cast<float>(k * 7 % 5 - 2)
+                                           : (k % 2 == 0 ? 10.45f : 10.55f)}});
   product.studies.push_back(study);
   testkit::WriteVolume(dir, "A", {product}, "CAP");
   const std::map<std::string, testkit::Program> programs = {
@@ -500,16 +502,26 @@ TEST(Paths, SummaryOfACapabilityStudyOfMoreThanOneHundredParts) {
   ASSERT_EQ(r.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTHUB"})) << r.last_text();
   const SharedState handed = DecodeSharedState(dir.Read(kSharedStateFileName));
   EXPECT_EQ(handed.subgroupCount, 100);
-  EXPECT_EQ(handed.countT, 100);
+  EXPECT_EQ(handed.countT, 150);
+  EXPECT_EQ(handed.measurements[150], 10.55f);
   const std::string printed = dir.Read("PRINT/PRINTER.TXT");
   const std::size_t at = printed.find("\r\n  1  THICKNESS");
   ASSERT_NE(at, std::string::npos) << printed;
   const std::string line = printed.substr(at + 2, printed.find('\r', at + 2) - at - 2);
-  EXPECT_EQ(line.substr(0, 47), "  1  THICKNESS                 100             ");
+  EXPECT_EQ(line.substr(0, 47), "  1  THICKNESS                 150             ");
   ASSERT_GT(line.size(), 57u) << line;
-  // Readings 10.48 ... 10.52 with moving ranges of .02 and .03: inside the individuals chart's
-  // limits, no signal (limits collapsed onto the average would signal "A").
+  // The moving ranges of the first 100 (.02 and .03) are inside the individuals chart's limits.
   EXPECT_EQ(line.substr(47, 3), "   ") << line;
+  // Over all 150 parts sigma is .031 (over the first 100 it would be .014): Cp = 3 / (6 x .031).
+  EXPECT_EQ(line.substr(51, 6), "16.129") << line;
+  std::vector<std::string> heading;
+  for (std::size_t from = 0, end; (end = printed.find("\r\n", from)) <= at; from = end + 2)
+    heading.push_back(printed.substr(from, end - from));
+  ASSERT_GE(heading.size(), 4u) << printed;
+  EXPECT_NE(heading[0].find("TOLVANE WORKS"), std::string::npos) << heading[0];
+  EXPECT_EQ(heading[2].substr(0, 26), "SUMMARY REPORT  WASHER 8  ") << heading[2];
+  EXPECT_EQ(heading[2].substr(62, 6), "DATE: ") << heading[2];
+  EXPECT_EQ(heading[3].substr(0, 20), "CAPABILITY STUDY 1  ") << heading[3];
 }
 
 }  // namespace

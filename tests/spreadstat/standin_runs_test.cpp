@@ -434,15 +434,23 @@ TEST_F(DemoDir, SummaryReportOfThreeCharacteristicsThroughTheHub) {
   ASSERT_FALSE(stream.empty());
   EXPECT_EQ(stream.back(), '\x0c');
   const std::vector<std::string> lines = spreadstat::testing::PrintedLines(stream);
-  ASSERT_EQ(lines.size(), 6u) << stream;
-  EXPECT_EQ(lines[0].substr(0, 24), "SUMMARY REPORT  GASKET 8");
+  ASSERT_EQ(lines.size(), 9u) << stream;
+  // The heading a quality record needs: the company centred, the product with the date of the
+  // report, the study with its date and comment, then the column heads.
+  const std::string company = "NORTHFIELD PRECISION PARTS";
+  EXPECT_EQ(lines[0], std::string((78 - company.size()) / 2, ' ') + company);
+  EXPECT_EQ(lines[2].substr(0, 24), "SUMMARY REPORT  GASKET 8");
+  EXPECT_EQ(lines[2].substr(61), " DATE: 03-15-1991") << lines[2];  // the test platform's date
+  EXPECT_EQ(lines[3].substr(0, 20), "CAPABILITY STUDY 1  ") << lines[3];
+  EXPECT_GT(lines[3].size(), 20u) << "no date or comment of the study: " << lines[3];
+  EXPECT_EQ(lines[5].substr(47, 3), "A R") << lines[5];
   // The bead height reads the same every time: the division by zero ends its line at column 48.
-  EXPECT_EQ(lines[3].size(), 47u) << lines[3];
-  EXPECT_EQ(lines[3].substr(0, 3), "  1");
+  EXPECT_EQ(lines[6].size(), 47u) << lines[6];
+  EXPECT_EQ(lines[6].substr(0, 3), "  1");
   // The roughness and the inner diameter have an upper limit only: Cp 0.000 from column 52, Cpk
   // from 58, the percentage above at 66 and nothing at 73.
-  for (int i = 4; i <= 5; ++i) {
-    EXPECT_EQ(lines[i].substr(0, 3), i == 4 ? "  2" : "  3");
+  for (int i = 7; i <= 8; ++i) {
+    EXPECT_EQ(lines[i].substr(0, 3), i == 7 ? "  2" : "  3");
     ASSERT_EQ(lines[i].size(), 70u) << lines[i];
     EXPECT_EQ(lines[i].substr(48, 1), " ") << lines[i];
     EXPECT_EQ(lines[i].substr(50, 7), "  0.000") << lines[i];
@@ -455,6 +463,74 @@ TEST_F(DemoDir, SummaryReportOfThreeCharacteristicsThroughTheHub) {
   EXPECT_FALSE(dir_.Exists("PRINT/JOB-0002.pdf"));
   EXPECT_NE(testkit::PdfText(testkit::PdfWords(dir_.path() + "/PRINT/JOB-0001.pdf")).find("SUMMARY REPORT"),
             std::string::npos);
+}
+
+// A summary report's progress as the hub reads it back from the state: numbers beyond the
+// product's characteristics end the report at once (the form feed and the hub's note) or are cut
+// to its last characteristic, instead of every number up to them being tried.
+TEST_F(DemoDir, SummaryProgressIsBoundByTheCharacteristicCount) {
+  AnalysisRequest r;
+  r.studyType = "CAP";
+  r.productNo = 2;  // GASKET 80, three characteristics
+  r.runOption = 220;
+  SharedState st = Fill(r);
+  ASSERT_EQ(st.charCount, 3);
+  const struct {
+    const char* further;
+    std::vector<std::string> starts;
+    const char* left;  // the progress handed to SPREADSTAT
+  } cases[] = {
+      {"TV-SUMMARY 100,2000000000,", {}, ""},
+      {"TV-SUMMARY 1E+30,-1E+30,", {}, ""},
+      {"TV-SUMMARY 3,2000000000,A", {"state SPREADSTAT TVSTATE.DAT"}, "TV-SUMMARY 4,3,A"},
+  };
+  for (const auto& c : cases) {
+    testkit::WorkDir dir;
+    testkit::WriteDemoDatabase(dir);
+    dir.MakeProgram("SPREADSTAT");
+    st.further = c.further;
+    WriteSharedStateFile(files_, dir.path() + "/" + kSharedStateFileName, st);
+    const testkit::RunResult run = dir.Run(standins::CharthubMain, "", {kSharedStateFileName});
+    EXPECT_EQ(run.starts, c.starts) << c.further;
+    if (c.starts.empty()) {
+      EXPECT_EQ(dir.Read("PRINT/PRINTER.TXT"), "\x0c") << c.further;
+      EXPECT_NE(run.last_text().find("SUMMARY REPORT PRINTED"), std::string::npos) << c.further;
+    } else {
+      EXPECT_EQ(DecodeSharedState(dir.Read(kSharedStateFileName)).further, c.left) << c.further;
+      EXPECT_EQ(DecodeSharedState(dir.Read(kSharedStateFileName)).charNo, 3) << c.further;
+    }
+  }
+}
+
+// A capability study of more than 100 parts is handed over whole whatever the run option: every
+// reading in the measurement list and in countT, the first 100 parts also as subgroups of one.
+TEST_F(DemoDir, CapabilityStudyOfMoreThanOneHundredPartsIsHandedOverWhole) {
+  testkit::WorkDir dir;
+  testkit::WriteStandardSetup(dir);
+  testkit::TestProduct product;
+  product.partNo = "WASHER 8";
+  product.subgroupSize = 1;
+  product.chars = {{"THICKNESS"}};
+  testkit::TestStudy study;
+  for (int k = 0; k < 240; ++k)
+    study.samples.push_back({k == 7 ? "F" : "T", {10.0f + 0.001f * static_cast<float>(k)}});
+  product.studies.push_back(study);
+  testkit::WriteVolume(dir, "A", {product}, "CAP");
+  Profile profile = profile_;
+  profile.DataPath = dir.path() + "/";
+  for (int option : {1, 210, 220}) {
+    AnalysisRequest r;
+    r.studyType = "CAP";
+    r.runOption = option;
+    SharedState st;
+    ASSERT_EQ(FillAnalysisState(files_, profile, r, st), "") << option;
+    EXPECT_EQ(st.countT, 239) << option;  // sample 8 is flagged "F"
+    EXPECT_EQ(st.subgroupCount, 100) << option;
+    EXPECT_EQ(st.status[8], "F") << option;
+    EXPECT_EQ(st.X[100][1], 10.099f) << option;
+    EXPECT_EQ(st.measurements[8], 10.008f) << option;  // the flagged part is left out
+    EXPECT_EQ(st.measurements[239], 10.239f) << option;
+  }
 }
 
 // The probability plot and the printed capability screen (run option 200) reached from the hub.

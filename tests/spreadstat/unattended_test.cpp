@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "foundation/database.h"
 #include "tests/spreadstat/fixture.h"
@@ -176,6 +178,29 @@ TEST(SummaryLine, ContinuesTheCallersLineFromColumn48) {
               "Performing Calculations")
         << c.name;
   }
+}
+
+// A capability study of 150 parts handed over as the hubs do: countT 150, the first 100 in X, the
+// rest only in the measurement list. The line has the figures of all 150: the first 100 lie within
+// .01 of 10, the last 50 at 9.7 and 10.3, sigma .174 over all of them (.010 over the first 100).
+TEST(SummaryLine, CapabilityStudyOfMoreThanOneHundredParts) {
+  std::vector<float> readings;
+  for (int i = 0; i < 150; ++i)
+    readings.push_back(i < 100 ? (i % 2 == 0 ? 9.99f : 10.01f) : (i % 2 == 0 ? 9.7f : 10.3f));
+  SharedState s = CapStudy(readings, "HIS");
+  s.specNominal = 10;
+  s.specUpper = s.specLower = 0.5f;
+  s.runOption = 220;
+  ASSERT_EQ(s.countT, 150);
+  ASSERT_EQ(s.subgroupCount, 100);
+  testkit::WorkDir dir;
+  const std::string caller(47, '.');
+  const testing::Run r = RunSpreadstat(s, "", &dir, [&](Platform& p) { p.printer->Write(caller); });
+  EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"});
+  const std::string stream = dir.Read("PRINT/PRINTER.TXT");
+  ASSERT_GT(stream.size(), 47u + 17u) << stream;
+  // Cp = 1 / (6 x .174) = .958, the average on the nominal: Cpk the same.
+  EXPECT_EQ(stream.substr(47, 17), "     0.958  0.958") << stream;
 }
 
 TEST(SummaryLine, FactorTableBySubgroupSize) {
