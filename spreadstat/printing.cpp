@@ -33,8 +33,53 @@ void PrintFormFeed(Spreadstat& ss) {
   Guard(ss.traps, kStepFormFeed, [&] { ss.p.printer->Write("\x0c"); });
 }
 
+namespace {
+
+// Puts row 25 of the screen as it was shown back: its characters in their colours and, on a
+// graphics screen, the pixels of the row (the cell numbers, the scale values, "AVERAGE =").
+void RestoreRow25(Screen& s, const Screen& shown) {
+  const int fg = s.fg(), bg = s.bg();
+  for (int col = 1; col <= Screen::kCols; ++col) {
+    const Cell& cell = shown.At(Screen::kRows, col);
+    s.SetColour(cell.fg, cell.bg);
+    s.PrintAt(Screen::kRows, col, std::string(1, static_cast<char>(cell.ch)));
+  }
+  PixelCanvas& canvas = s.canvas();
+  const PixelCanvas& before = shown.canvas();
+  if (s.graphics() && s.mode() == shown.mode()) {
+    for (int y = (Screen::kRows - 1) * s.cell_height(); y < canvas.height(); ++y)
+      for (int x = 0; x < canvas.width(); ++x) canvas.Set(x, y, before.Get(x, y));
+  }
+  s.SetColour(fg, bg);
+  s.Locate(shown.cursor_row(), shown.cursor_col());
+}
+
+bool Row25Differs(const Screen& s, const Screen& shown) {
+  if (s.mode() != shown.mode()) return false;
+  for (int col = 1; col <= Screen::kCols; ++col)
+    if (!(s.At(Screen::kRows, col) == shown.At(Screen::kRows, col))) return true;
+  if (!s.graphics()) return false;
+  for (int y = (Screen::kRows - 1) * s.cell_height(); y < s.canvas().height(); ++y)
+    for (int x = 0; x < s.canvas().width(); ++x)
+      if (s.canvas().Get(x, y) != shown.canvas().Get(x, y)) return true;
+  return false;
+}
+
+}  // namespace
+
+void ScreenHardCopy(Spreadstat& ss, const Screen& shown) {
+  Screen& s = ss.p.screen;
+  // A printer error's message on row 25, cleared by F10, would otherwise be missing from the
+  // copy: the row is put back as it was shown before every attempt.
+  Guard(ss.traps, kStepHardCopy, [&] {
+    if (Row25Differs(s, shown)) RestoreRow25(s, shown);
+    ss.p.printer->PrintScreen(s);
+  });
+}
+
 void ScreenHardCopy(Spreadstat& ss) {
-  Guard(ss.traps, kStepHardCopy, [&] { ss.p.printer->PrintScreen(ss.p.screen); });
+  const Screen shown = ss.p.screen;
+  ScreenHardCopy(ss, shown);
 }
 
 void ProbabilityKeyLoop(Spreadstat& ss) {
@@ -50,6 +95,8 @@ void ProbabilityKeyLoop(Spreadstat& ss) {
 }
 
 void ProbabilityReport(Spreadstat& ss) {
+  // The plot as shown: a printer error in the heading takes row 25 for its message.
+  const Screen shown = ss.p.screen;
   const SharedState& st = ss.st;
   const Specification& sp = ss.spec;
   const std::string& vf = ss.valueFormat;
@@ -98,7 +145,7 @@ void ProbabilityReport(Spreadstat& ss) {
     line(CapStudyText(st));
     line("");
   }
-  ScreenHardCopy(ss);
+  ScreenHardCopy(ss, shown);
 
   PrintText(ss, "\x12");
   line(std::string(80, '-'));

@@ -93,7 +93,7 @@ void ResultKeyLoop(Spreadstat& ss) {
     int keyCode = 0;
     const std::string k = WaitKey(ss, keyCode);
     if (k == "P" || k == "p") {
-      Guard(ss.traps, kStepHardCopy, [&] { ss.p.printer->PrintScreen(ss.p.screen); });
+      ScreenHardCopy(ss);
       Guard(ss.traps, kStepFormFeed, [&] { ss.p.printer->Write("\x0c"); });
       return;
     }

@@ -141,6 +141,9 @@ void PrintText(Spreadstat& ss, const std::string& text);
 void PrintLineEnd(Spreadstat& ss);
 void PrintTab(Spreadstat& ss, int column);
 void PrintFormFeed(Spreadstat& ss);
+/// The hard copy of the screen; when a printer error's message took row 25, the row is put back
+/// as `shown` had it before the copy is tried again (or, without `shown`, as it was at the call).
+void ScreenHardCopy(Spreadstat& ss, const Screen& shown);
 void ScreenHardCopy(Spreadstat& ss);
 
 /// Run options 200 and 210: the capability screen with the normal curve, its hard copy and a form

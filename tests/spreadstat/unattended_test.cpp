@@ -61,6 +61,48 @@ TEST(HardCopy, PrinterOutOfPaperTakesTheRow25MessageAndF10PrintsAgain) {
   EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTSUM TVSTATE.DAT"});
 }
 
+// F10 after a printer error clears the message from row 25, where the result screens keep their
+// cell numbers, scale values and "AVERAGE =": the copy printed after the retry is the screen as it
+// was shown, and the screen gets its row 25 back. The probability report's heading goes to the
+// printer before the plot, so an error there takes row 25 before the hard copy.
+TEST(HardCopy, CopyAfterAPrinterErrorIsTheScreenAsShown) {
+  const struct {
+    const char* name;
+    const char* mode;
+    const char* keys;
+    PrintOp failing;
+    const char* row25;  // what row 25 starts with as shown
+  } cases[] = {
+      {"histogram, hard copy fails", "HIS", "p", PrintOp::kHardCopy, "        1   2   3"},
+      {"capability chart, hard copy fails", "CAP", "<F1>p", PrintOp::kHardCopy,
+       "    9.80                  A                 10.30     X   AVERAGE = 10.041"},
+      {"probability report, heading fails", "NORM", "p", PrintOp::kWrite, "         A  B"},
+  };
+  for (const auto& c : cases) {
+    testkit::WorkDir clean;
+    const testing::Run shown = RunSpreadstat(CapStudy(CapSet(), c.mode), c.keys, &clean);
+    const std::string want = clean.Read("PRINT/SCREEN-0001.png");
+    ASSERT_FALSE(want.empty()) << c.name;
+    const Snapshot& before = shown.result.snapshots.back();
+    EXPECT_EQ(testkit::RunResult::Row(before, 25).substr(0, std::string(c.row25).size()), c.row25) << c.name << testkit::RunResult::Row(before, 25);
+
+    testkit::WorkDir dir;
+    int failures = 1;
+    const testing::Run r =
+        RunSpreadstat(CapStudy(CapSet(), c.mode), std::string(c.keys) + "<F10>", &dir, [&](Platform& p) {
+          p.printer->SetFaultHook([&, op = c.failing](PrintOp o) {
+            if (o != op || failures == 0) return 0;
+            --failures;
+            return err::kDeviceFault;
+          });
+        });
+    EXPECT_EQ(failures, 0) << c.name;
+    ASSERT_NE(testkit::FindSnapshot(r.result, "CORRECT AND PRESS <F10>"), nullptr) << c.name;
+    EXPECT_TRUE(dir.Read("PRINT/SCREEN-0001.png") == want) << c.name << ": the copy differs from the screen shown";
+    EXPECT_FALSE(dir.Exists("PRINT/SCREEN-0002.png")) << c.name;
+  }
+}
+
 // ---- run options 200 and 210 ------------------------------------------------------------------
 
 TEST(PrintedCapability, ScreenPrintedThenTheCallerOrTheMainProgram) {
