@@ -24,6 +24,10 @@ std::unique_ptr<ProgramControl> MakeProgramControl(const Settings& settings) {
                                               settings.Path(settings.Get("printer_dir", "PRINT")));
 }
 
+void Platform::PresentIfChanged() {
+  if (present) present();
+}
+
 int RunOn(Platform& platform, const std::function<int(Platform&)>& run) {
   auto release = [&platform] {
     if (platform.release_terminal) platform.release_terminal();

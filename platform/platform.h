@@ -44,8 +44,18 @@ struct Platform {
   ProgramControl* programs = nullptr;
   SerialPort* serial = nullptr;  ///< null unless given (tests); else the program makes one (MakeSerialPort)
 
+  /// Shows the screen during long work that waits for no key (a serial transfer, a save loop, an
+  /// export), without reading the keyboard: keys typed meanwhile stay in the type-ahead buffer for
+  /// the next prompt. At the terminal the screen is drawn when it changed and 40 ms have passed
+  /// since it was last drawn; headless, with the setting "snapshot_on_present" on, a snapshot is
+  /// taken when the screen changed since the last one (no time rule). Key waits and program
+  /// starts present as before.
+  void PresentIfChanged();
+
   /// Writes a snapshot of the screen (headless; no-op at the terminal).
   std::function<void()> snapshot;
+  /// The backend's part of PresentIfChanged (empty: nothing to do).
+  std::function<void()> present;
   /// Restores the terminal before the program ends or another program starts.
   std::function<void()> release_terminal;
 };

@@ -19,7 +19,7 @@ const char* const kKnownKeys[] = {"headless",        "keys",          "snapshots
                                   "record_starts",   "date",          "printer_dir",
                                   "printer_command", "serial_device", "record_missing_ok",
                                   "rz_format",       "rz_hp2xx",      "rz_gs",
-                                  "serial_timeout_ms", "lock_wait_ms"};
+                                  "serial_timeout_ms", "lock_wait_ms", "snapshot_on_present"};
 
 }  // namespace
 

@@ -31,6 +31,7 @@ class Settings {
   //   headless         1: keys from a script, screens to snapshots
   //   keys             key script file (headless)
   //   snapshots        snapshot directory (headless), default "snapshots"
+  //   snapshot_on_present  1: a snapshot at every present of long work where the screen changed
   //   record_starts    file that records program starts instead of performing them
   //   date             fixed date "MM-DD-YYYY[ HH:MM[:SS]]" instead of the machine's clock
   //   printer_dir      where printed output is written, default "PRINT"

@@ -145,6 +145,7 @@ Snapshot MakeSnapshot(const Screen& screen) {
 
 void SnapshotWriter::Take() {
   Snapshot snap = MakeSnapshot(screen_);
+  taken_revision_ = screen_.revision();
   ++count_;
   if (dir_.empty()) {
     taken_.push_back(std::move(snap));
@@ -159,6 +160,21 @@ void SnapshotWriter::Take() {
   if (snap.graphics) WriteScreenPng(screen_, base + ".png");
   taken_.clear();
   taken_.push_back(std::move(snap));
+}
+
+bool SnapshotWriter::TakeIfChanged() {
+  if (count_ > 0 && screen_.revision() == taken_revision_) return false;
+  if (!taken_.empty() && !screen_.graphics() && !taken_.back().graphics) {
+    // A text screen written again with the same contents (a counter that did not move) is no
+    // change; a graphics screen's pixels are not in the snapshot's text, so any write counts.
+    const Snapshot now = MakeSnapshot(screen_);
+    if (now.text == taken_.back().text && now.colours == taken_.back().colours) {
+      taken_revision_ = screen_.revision();
+      return false;
+    }
+  }
+  Take();
+  return true;
 }
 
 ScriptPosition ScriptKeyboard::position() const {
@@ -183,6 +199,11 @@ void ScriptKeyboard::Pump() {
       break;
     }
   }
+}
+
+void ScriptKeyboard::Flush() {
+  Pump();
+  buffer_.clear();
 }
 
 std::string ScriptKeyboard::Poll() {
@@ -221,6 +242,7 @@ HeadlessHost::HeadlessHost(Settings settings, std::vector<std::string> args) {
   platform_.printer = printer_.get();
   platform_.keyboard = keyboard_.get();
   platform_.snapshot = [this] { snapshots_->Take(); };
+  if (settings.GetBool("snapshot_on_present")) platform_.present = [this] { snapshots_->TakeIfChanged(); };
   platform_.release_terminal = [] {};
 
   // A program started by a headless program goes on where its caller stood.

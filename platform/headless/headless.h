@@ -1,6 +1,7 @@
 // The headless backend: a complete platform whose keys come from a key script and whose screens
-// are written as snapshots. A snapshot is taken at every key wait that finds no key ready and at
-// every <snap> token: the text grid as UTF-8 (NNNN.txt), its colours and cursor (NNNN.colours)
+// are written as snapshots. A snapshot is taken at every key wait that finds no key ready, at
+// every <snap> token and, with the setting "snapshot_on_present" on, at every present during long
+// work (Platform::PresentIfChanged) that finds the screen changed since the last snapshot: the text grid as UTF-8 (NNNN.txt), its colours and cursor (NNNN.colours)
 // and, for a graphics screen, its pixels (NNNN.png), numbered from 0001 in the snapshot directory.
 //
 // One key script drives a whole chain of programs: before a program start the platform writes the
@@ -10,6 +11,7 @@
 // numbered on.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -36,6 +38,9 @@ class SnapshotWriter {
   /// last one in memory.
   SnapshotWriter(const Screen& screen, std::string dir) : screen_(screen), dir_(std::move(dir)) {}
   void Take();
+  /// Takes a snapshot when the screen differs from the last one taken (its text, colours or
+  /// cursor); returns whether it did.
+  bool TakeIfChanged();
   /// The snapshots kept: all of them (in memory only) or the last one (written to a directory).
   const std::vector<Snapshot>& taken() const { return taken_; }
   /// The number of the last snapshot taken (0: none); the next one is count() + 1.
@@ -48,6 +53,7 @@ class SnapshotWriter {
   std::string dir_;
   std::vector<Snapshot> taken_;
   int count_ = 0;
+  std::uint64_t taken_revision_ = 0;  ///< the screen's revision at the last snapshot
 };
 
 /// Where a key script stands: how many of its items are used, the keys in the type-ahead buffer.
@@ -70,7 +76,9 @@ class ScriptKeyboard : public Keyboard {
       : ScriptKeyboard(std::move(items), [&snapshots] { snapshots.Take(); }) {}
   std::string Poll() override;
   bool WaitForKey(int timeout_ms) override;
-  void Flush() override { buffer_.clear(); }
+  /// Empties the type-ahead buffer, with the <ahead> keys the script has reached: they were
+  /// typed before the flush.
+  void Flush() override;
   void ResetLockStates() override { ++lock_resets_; }
   void ClearFunctionKeyLabels() override { ++label_clears_; }
   int lock_resets() const { return lock_resets_; }

@@ -36,6 +36,11 @@ struct Frame {
   bool operator==(const Frame&) const = default;
 };
 
+/// The least time between two draws of a present during long work (Platform::PresentIfChanged):
+/// a loop that changes a counter at every record draws 25 times a second at most, which the eye
+/// takes as live and the terminal takes without falling behind.
+constexpr int kLivePresentIntervalMs = 40;
+
 /// Foreground and background of graphics screens (monochrome modes): white on black.
 constexpr std::uint8_t kGraphicsFg = 15;
 constexpr std::uint8_t kGraphicsBg = 0;

@@ -149,6 +149,9 @@ class TerminalSession {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    // A draw is never cut short because keys are waiting: long work presents without reading
+    // the keys typed meanwhile, and its screen must still be drawn whole.
+    typeahead(-1);
     keypad(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
@@ -217,6 +220,17 @@ class TerminalSession {
     Draw();
   }
 
+  // Draws the screen during long work that reads no key: when it changed since it was last drawn
+  // and kLivePresentIntervalMs have passed since then. Nothing happens while the terminal is
+  // handed over to another program.
+  void PresentIfChanged() {
+    if (!active() || (drawn_ && screen_.revision() == drawn_revision_)) return;
+    if (drawn_ && std::chrono::steady_clock::now() - drawn_at_ <
+                      std::chrono::milliseconds(kLivePresentIntervalMs))
+      return;
+    Draw();
+  }
+
   // Draws everything again (after a resize or a return to curses mode).
   void Redraw() {
     clearok(curscr, TRUE);
@@ -247,6 +261,7 @@ class TerminalSession {
     SendCursorShape(look);
     drawn_ = true;
     drawn_revision_ = screen_.revision();
+    drawn_at_ = std::chrono::steady_clock::now();
   }
 
   void DrawSizeMessage(int cols, int rows) {
@@ -318,6 +333,7 @@ class TerminalSession {
   bool too_small_ = false;
   CursorLook sent_look_ = CursorLook::kHidden;
   std::uint64_t drawn_revision_ = 0;
+  std::chrono::steady_clock::time_point drawn_at_{};
   ColourTable colours_{ColourDepth::kNone};
   std::array<int, 256> pairs_{};  // by PC foreground * 16 + background; -1: not made yet
   int next_pair_ = 1;
@@ -482,6 +498,7 @@ class TerminalHost : public PlatformHost {
     platform_.printer = printer_.get();
     platform_.keyboard = keyboard_.get();
     platform_.snapshot = [] {};
+    platform_.present = [this] { session_.PresentIfChanged(); };
     platform_.release_terminal = [this] { session_.Leave(); };
     session_.Enter();
   }

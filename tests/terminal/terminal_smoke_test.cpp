@@ -77,7 +77,7 @@ std::string Hex(const std::string& code) {
 }
 
 // Shows every key it receives by number, name and code; "g" shows a graphics screen, "t" the
-// menu again, "c" runs the program CHILD of the working directory as a child, "s" tries to start
+// menu again, "w" works without reading keys (a counter) until the file work.go appears, "c" runs the program CHILD of the working directory as a child, "s" tries to start
 // the missing program NOSUCH, "x" shows a loading message and starts NEXT in its place, "q"
 // clears the screen and ends. It runs as a program does, through RunProgram, with the settings of
 // its working directory.
@@ -101,6 +101,15 @@ int RunTerminalDriver(Platform& platform) {
       } catch (const SystemError& e) {
         screen.PrintAt(12, 3, "START ERROR " + std::to_string(e.number()));
       }
+    }
+    if (k == "w") {
+      // Long work that reads no key: a counter shown through the live present until the test
+      // lets the work end (the file work.go).
+      for (long n = 1; !std::filesystem::exists("work.go"); ++n) {
+        screen.PrintAt(12, 3, "WORKING " + std::to_string(n) + "   ");
+        platform.PresentIfChanged();
+      }
+      screen.PrintAt(12, 3, std::string(30, ' '));
     }
     if (k == "g") DrawDriverGraphics(screen);
     if (k == "t") DrawDriverMenu(screen);
@@ -220,6 +229,21 @@ class TmuxDriver {
     return empty;
   }
 
+  // Waits until keys typed into the pane are waiting in its input queue, unread.
+  bool InputWaiting() const {
+    const std::string tty = Display("#{pane_tty}");
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool waiting = false;
+    for (int attempt = 0; attempt < 400 && !waiting; ++attempt) {
+      int bytes = 0;
+      waiting = ::ioctl(fd, FIONREAD, &bytes) == 0 && bytes > 0;
+      if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // readiness poll
+    }
+    ::close(fd);
+    return waiting;
+  }
+
   bool started() const { return started_; }
   std::string Tmux(const std::string& args) const { return Output(tmux_ + args + " 2>/dev/null"); }
   std::string Pane() const { return Tmux("capture-pane -p -t driver"); }
@@ -313,6 +337,22 @@ TEST(TerminalSmokeTest, DriverInTmuxShowsTheScreenAndReceivesTheKeys) {
     const std::string expected = "KEY " + std::to_string(++count) + ": " + k.shown;
     EXPECT_TRUE(tmux.WaitFor(expected)) << k.tmux_keys << "\n" << tmux.last_pane();
   }
+
+  // Long work shows its counter moving without reading a key: a key typed meanwhile waits for
+  // the next prompt.
+  tmux.Keys("w");
+  ASSERT_TRUE(tmux.WaitFor("WORKING ")) << tmux.last_pane();
+  tmux.Keys("z");
+  EXPECT_TRUE(tmux.InputWaiting());  // the key is in the terminal, unread, while the count goes on
+  const std::string seen = Line(tmux.Pane(), 12);
+  EXPECT_TRUE(tmux.WaitFor("WORKING ", [&] {
+    const std::string row = Line(tmux.Pane(), 12);
+    return row != seen ? row : std::string();
+  })) << seen;
+  tmux.Touch("work.go");
+  count += 2;  // "w", then "z" at once
+  EXPECT_TRUE(tmux.WaitFor("KEY " + std::to_string(count) + ": z 7A")) << tmux.last_pane();
+  EXPECT_EQ(Line(tmux.Pane(), 12).find("WORKING"), std::string::npos);
 
   // Too small a terminal shows the size message, and keys typed meanwhile are dropped; at the full
   // size the screen comes back with its cursor shown.

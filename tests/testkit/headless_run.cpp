@@ -120,6 +120,21 @@ const Snapshot* FindSnapshot(const RunResult& r, const std::string& needle) {
   return nullptr;
 }
 
+std::string ShownInOrder(const RunResult& r, const std::vector<std::string>& texts) {
+  std::size_t at = 0;  // the first snapshot the next text may be in
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    while (at < r.snapshots.size() && r.snapshots[at].text.find(texts[i]) == std::string::npos) ++at;
+    if (at == r.snapshots.size()) {
+      const bool anywhere = FindSnapshot(r, texts[i]) != nullptr;
+      return "\"" + texts[i] + "\" is " + (anywhere ? "shown only before " : "not shown ") +
+             (i == 0 ? std::string("in any snapshot") : "after \"" + texts[i - 1] + "\"") + " (" +
+             std::to_string(r.snapshots.size()) + " snapshots)";
+    }
+    ++at;
+  }
+  return "";
+}
+
 std::string GoldenPath(const std::string& name) {
   return (fs::path(TV_SOURCE_DIR) / "tests" / "golden" / name).string();
 }

@@ -77,6 +77,12 @@ class WorkDir {
 /// The first snapshot whose text contains needle, or null.
 const Snapshot* FindSnapshot(const RunResult& r, const std::string& needle);
 
+/// Whether the run showed the texts in this order: each one in a snapshot later than the one that
+/// showed the text before it. Empty when it did, otherwise which text was not seen where. With
+/// dir.settings["snapshot_on_present"] = "1" the snapshots include every screen a long work loop
+/// presented (Platform::PresentIfChanged), so a test can follow a transfer's progress.
+std::string ShownInOrder(const RunResult& r, const std::vector<std::string>& texts);
+
 /// Compares text with the golden file tests/golden/<name> (GENERATE=1 rewrites it); returns a
 /// readable difference (the first differing lines), empty when equal.
 std::string CompareGolden(const std::string& name, const std::string& text);
