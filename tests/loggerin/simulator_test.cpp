@@ -3,6 +3,10 @@
 
 #include <stdexcept>
 
+#include "platform/serial.h"
+#include "platform/system_error.h"
+#include "tests/testkit/headless_run.h"
+#include "tests/testkit/served_logger.h"
 #include "tools/digimatic-sim/simulator.h"
 
 namespace tv::digimatic {
@@ -43,6 +47,35 @@ TEST(Simulator, FaultNamesReadBack) {
   Fault f = Fault::kFlood;
   EXPECT_FALSE(ParseFault("hangup", f));
   EXPECT_EQ(f, Fault::kFlood);
+}
+
+// The handshake: channel 2's answer waits for the file; the other channels answer at once.
+TEST(Simulator, HeldAnswerGoesOutOnceTheFileExists) {
+  testkit::WorkDir dir;
+  SimulatorConfig config;
+  config.readings[1] = {"+0001.000"};
+  config.readings[2] = {"+0002.000"};
+  config.hold_channel = 2;
+  config.hold_file = dir.path() + "/go";
+  testkit::ServedLogger served(config);
+  TermiosSerialPort port(served.sim().device());
+  port.set_timeout_ms(2000);
+  port.Open();
+  port.WriteLine("S1A1000");
+  EXPECT_EQ(port.ReadItem(), "+0001.000");
+  EXPECT_EQ(port.ReadItem(), "8");
+  port.WriteLine("S1B1000");
+  port.set_timeout_ms(150);
+  try {
+    port.ReadItem();
+    ADD_FAILURE() << "the held answer came before the file";
+  } catch (const SystemError& e) {
+    EXPECT_EQ(e.number(), err::kDeviceTimeout);
+  }
+  dir.Write("go", "");
+  port.set_timeout_ms(10000);
+  EXPECT_EQ(port.ReadItem(), "+0002.000");
+  EXPECT_EQ(port.ReadItem(), "8");
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ const char kUsage[] =
     "  --fault NAME[:CH]   misbehave: none wrong-end short-item silence garbage cut-line too-many\n"
     "                      hangup-first hangup-mid stop-mid vanish-mid flood; CH the channel (default every channel;\n"
     "                      silence without CH: no answer to the start command)\n"
-    "  --fault-count N     hangup-first: hang up on the first N start commands (default 1)\n";
+    "  --fault-count N     hangup-first: hang up on the first N start commands (default 1)\n"
+    "  --hold CH:FILE      hold the answer to channel CH's command back until FILE exists\n";
 
 int Usage(const std::string& message) {
   if (!message.empty()) std::fprintf(stderr, "digimatic-sim: %s\n", message.c_str());
@@ -81,6 +82,12 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--fault-count" && value(v) && ToInt(v, 1, 1000, n)) {
       config.fault_count = static_cast<int>(n);
+    } else if (arg == "--hold" && value(v)) {
+      const std::size_t colon = v.find(':');
+      if (colon == std::string::npos || !ToInt(v.substr(0, colon), 1, 10, n) || colon + 1 >= v.size())
+        return Usage("--hold takes CHANNEL:FILE, the channel 1 to 10: " + v);
+      config.hold_channel = static_cast<int>(n);
+      config.hold_file = v.substr(colon + 1);
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -230,7 +231,13 @@ void LoggerSimulator::Handle(const std::string& bytes) {
       }
       std::string command = std::move(line_);
       line_.clear();
+      const std::size_t queued = out_.size();
       Answer(command);
+      if (config_.hold_channel != 0 && !config_.hold_file.empty() && ChannelOf(command) == config_.hold_channel &&
+          out_.size() > queued) {
+        held_ += out_.substr(queued);
+        out_.resize(queued);
+      }
     } else if (c != '\n' && line_.size() < 256) {
       line_.push_back(c);
     }
@@ -241,13 +248,21 @@ void LoggerSimulator::Serve() {
   Clock::time_point next_byte = Clock::now();
   for (;;) {
     const bool paced = config_.pace && !flood_;
-    bool want_out = !out_.empty();
     int timeout = -1;
+    if (!held_.empty()) {
+      if (::access(config_.hold_file.c_str(), F_OK) == 0) {
+        out_ += held_;
+        held_.clear();
+      } else {
+        timeout = 20;  // looks for the file again
+      }
+    }
+    bool want_out = !out_.empty();
     if (want_out && paced) {
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_byte - Clock::now());
       if (wait.count() > 0) {
         want_out = false;
-        timeout = static_cast<int>(wait.count());
+        timeout = timeout < 0 ? static_cast<int>(wait.count()) : std::min(timeout, static_cast<int>(wait.count()));
       }
     }
     if (hangup_at_ == 0) {

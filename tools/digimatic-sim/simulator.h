@@ -2,7 +2,8 @@
 // items and each channel command "S1" + letter + "1000" (letter A ... J for channels 1 ... 10) with
 // the readings configured for that channel followed by the end item "8". Lines end with CR (CR LF
 // as an option); items go one per line, or separated by commas on one line. At 2400 baud pacing
-// a byte takes about 4 ms, as on the real line. On request it misbehaves in one way (Fault).
+// a byte takes about 4 ms, as on the real line. On request it misbehaves in one way (Fault), or
+// holds one channel's answer back until a test lets it go (a file appears).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,10 @@ struct SimulatorConfig {
   int fault_channel = 0;  ///< the channel a fault applies to; 0: every channel (kSilence: start)
   int fault_count = 1;    ///< kHangUpFirst: how many start commands are answered by a hang-up
   std::string link;       ///< a symbolic link kept pointing at the slave; empty: none
+  /// A handshake for tests that watch the program's screen: the answer to channel hold_channel's
+  /// command is held back until the file hold_file exists (0 or an empty name: nothing is held).
+  int hold_channel = 0;
+  std::string hold_file;
 };
 
 /// Readings from a seed: `count` items per channel 1 ... 10 like "+0012.345", around 10 x the
@@ -95,6 +100,7 @@ class LoggerSimulator {
   bool mid_hangup_done_ = false;
   std::size_t hangup_at_ = std::string::npos;  // bytes of out_ after which to hang up
   bool vanish_ = false;                          // kVanishMid: the hang-up leaves no device
+  std::string held_;                             // an answer held back until hold_file exists
 
   mutable std::mutex mutex_;
   std::vector<std::string> commands_;
