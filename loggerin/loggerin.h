@@ -37,6 +37,7 @@ enum Step : int {
   kStepSaveSample = 6201,
   kStepCompanion = 6202,
   kStepStartEntry = 6203,
+  kStepLockStudy = 6204,
 };
 
 /// The row under the characteristic list that tells why a device error happened (the device and a
@@ -105,6 +106,7 @@ struct Loggerin {
   bool FirstAnswerRetry = false;
   bool readingFirstAnswer = false;  ///< the two items of the start command are being read
   bool inTransfer = false;          ///< a transfer run is talking to the logger
+  bool saving = false;              ///< the transferred readings are being saved
 
   // The serial port: the platform's when it has one, otherwise made from the settings.
   std::unique_ptr<SerialPort> ownPort;
@@ -123,6 +125,9 @@ struct Loggerin {
   bool SpecialError(const SystemError& e, Verdict& verdict);
   /// A device error of the transfer run: the reason on kReasonRow, then the row-25 line.
   Verdict DeviceError(const SystemError& e);
+  /// A file another program holds locked past the wait, or a disk without file locks: the reason
+  /// on kReasonRow (what F2 drops), the row-25 line with F10 (a fresh wait) and F2.
+  Verdict LockRefused(const SystemError& e);
 };
 
 /// Runs LOGGERIN.

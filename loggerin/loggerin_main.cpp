@@ -10,6 +10,7 @@
 #include "foundation/database.h"
 #include "foundation/format.h"
 #include "foundation/setup.h"
+#include "foundation/pc_chars.h"
 #include "loggerin/loggerin.h"
 #include "platform/keys.h"
 
@@ -57,6 +58,10 @@ bool Loggerin::SpecialError(const SystemError& e, Verdict& verdict) {
     verdict = Verdict::kSkip;
     return true;
   }
+  if (n == err::kFileLocked || n == err::kLockingUnavailable) {
+    verdict = LockRefused(e);
+    return true;
+  }
   if (!inTransfer || !IsDeviceClassError(n)) return false;
   // A hang-up: the first one on the logger's first answer restarts the transfer at the open of
   // the port at once; after any other, F10 cannot retry the read of a line that is gone, so it
@@ -96,6 +101,40 @@ Verdict Loggerin::DeviceError(const SystemError& e) {
   if (profile.colour()) s.SetColour(7, 1);
   p.keyboard->Flush();
   const Verdict verdict = deviceTrap->Handle(e);
+  s.PrintAt(kReasonRow, 2, std::string(78, ' '));
+  return verdict;
+}
+
+Verdict Loggerin::LockRefused(const SystemError& e) {
+  Screen& s = p.screen;
+  const bool colour = profile.colour();
+  const std::string f2 = saving ? "<F2> DROPS THE READINGS" : "<F2> LEAVES";
+  const std::string reason = e.number() == err::kFileLocked ? "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN, " + f2
+                                                            : "NO FILE LOCKS ON THIS DISK. <F10> TRIES AGAIN, " + f2;
+  if (colour) s.SetColour(0, 8);
+  s.PrintAt(kReasonRow, 3, reason);
+  p.keyboard->Flush();
+  Verdict verdict = Verdict::kRetry;
+  if (e.number() == err::kFileLocked) {
+    if (colour) s.SetColour(7, 1);
+    verdict = deviceTrap->Handle(e);
+  } else {
+    // The row-25 scheme has no retry for this number; the line is LOGGERIN's own, as a device's.
+    std::string line = std::string(FindError(e.number())->row25_line) + " CORRECT AND PRESS <F10>  or  <F2> EXIT";
+    line.resize(77, ' ');
+    s.PrintAt(25, 3, line);
+    for (;;) {
+      const std::string k = WaitKey(*p.keyboard);
+      if (k == key::kF10) break;
+      if (k == key::kF2) {
+        verdict = Verdict::kSkip;
+        break;
+      }
+    }
+    if (colour) s.SetColour(profile.FrameFg, profile.FrameBg);
+    s.PrintAt(25, 3, std::string(77, pc::kHorizontal));
+    if (colour) s.SetColour(7, 1);
+  }
   s.PrintAt(kReasonRow, 2, std::string(78, ' '));
   return verdict;
 }

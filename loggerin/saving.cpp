@@ -34,9 +34,8 @@ bool AbandonConfirmation(Loggerin& lg) {
 
 // Writes the companion records after the study grew from m to n samples, once more after a full
 // disk; when that fails too, says how many of the saved samples have none and ends LOGGERIN.
-void KeepCompanionFile(Loggerin& lg, int saved) {
+void KeepCompanionFile(Loggerin& lg, int m, int saved) {
   const SharedState& st = lg.state;
-  const int m = lg.existingSamples;
   CompanionUpdate update(m, m + saved);
   auto run = [&] { update.Run(lg.p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo); };
   if (!lg.diskFull) {
@@ -97,13 +96,23 @@ void SaveControlSamples(Loggerin& lg) {
   const std::string date = DateText(now);
   const std::string time = TimeText(now).substr(0, 5);
   int saved = 0;
+  int m = lg.existingSamples;
   bool whole = true;
+  bool locked = false;
+  lg.saving = true;
+  // The sample file stays locked from before its count is taken until the companion records of
+  // the samples appended are written, so no other program appends in between.
+  SampleFile file;
   try {
-    SampleFile file;
     lg.Guarded(kStepSampleFile, [&] {
       file = SampleFile::Open(lg.p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
                               lg.charCount, FileMode::kReadWrite);
     });
+    lg.Guarded(kStepLockStudy, [&] { file.file().Lock(LockKind::kExclusive, lg.p.files.lock_wait_ms()); });
+    locked = true;
+    // The count the samples follow, taken under the lock: another program may have appended since
+    // the channel screen showed it.
+    m = static_cast<int>(file.RecordCount()) - 1;
     const int n = lg.subgroupSize;
     for (int sample = 1; sample <= lg.SaveCount; ++sample) {
       s.PrintAt(6, 10, FormatUsing("SAVING SAMPLE  ##", {static_cast<double>(sample)}));
@@ -126,25 +135,28 @@ void SaveControlSamples(Loggerin& lg) {
       lg.Guarded(kStepSaveSample, [&] { file.AppendSample(record, n); });
       saved = sample;
     }
-    file.Close();
+    lg.Guarded(kStepSaveSample, [&] { file.file().Sync(); });
   } catch (const LeaveToExit&) {
     whole = false;
   } catch (const ProgramEnd&) {
     if (!lg.diskFull) throw;
   }
   // The samples appended so far get their companion records, also when the save stopped part way.
-  KeepCompanionFile(lg, saved);
+  if (locked) KeepCompanionFile(lg, m, saved);
+  file.Close();
   if (!whole) throw LeaveToExit{};
 }
 
 void SaveCapabilitySamples(Loggerin& lg) {
   const SharedState& st = lg.state;
   Screen& s = lg.p.screen;
+  lg.saving = true;
   SampleFile file;
   lg.Guarded(kStepSampleFile, [&] {
     file = SampleFile::Open(lg.p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
                             lg.charCount, FileMode::kReadWrite);
   });
+  lg.Guarded(kStepLockStudy, [&] { file.file().Lock(LockKind::kExclusive, lg.p.files.lock_wait_ms()); });
   for (int sample = 1; sample <= lg.SaveCount; ++sample) {
     s.PrintAt(6, 10, FormatUsing("SAVING SAMPLE  ##", {static_cast<double>(sample)}));
     SampleRecord record;
@@ -155,6 +167,7 @@ void SaveCapabilitySamples(Loggerin& lg) {
     }
     lg.Guarded(kStepSaveSample, [&] { file.AppendSample(record, 1); });
   }
+  lg.Guarded(kStepSaveSample, [&] { file.file().Sync(); });
   file.Close();
 }
 

@@ -1,0 +1,152 @@
+// LOGGERIN's save beside another program that holds the study: the sample file is locked only for
+// the save (never during the transfer), a lock refused after the wait shows row 25 with the reason
+// above it, F10 waits afresh, F2 drops the transferred readings; a disk without file locks is
+// refused the same way with its own line.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "foundation/format.h"
+#include "platform/file_lock.h"
+#include "tests/loggerin/loggerin_run.h"
+
+namespace tv::loggerin {
+namespace {
+
+using test::Items;
+using test::LoggerinFixture;
+using test::LoggerRun;
+using test::Row;
+using testkit::FindSnapshot;
+
+constexpr const char* kStart = "1<Enter>2<Enter><Enter><Enter>";  // assignment, transfer, save
+
+// The operator's hands: an action at every key wait, before the scripted key arrives.
+class Hands : public Keyboard {
+ public:
+  Hands(Keyboard& inner, std::function<void()> act) : inner_(inner), act_(std::move(act)) {}
+  std::string Poll() override { return inner_.Poll(); }
+  bool WaitForKey(int timeout_ms) override {
+    act_();
+    return inner_.WaitForKey(timeout_ms);
+  }
+  void Flush() override { inner_.Flush(); }
+  void ResetLockStates() override { inner_.ResetLockStates(); }
+  void ClearFunctionKeyLabels() override { inner_.ClearFunctionKeyLabels(); }
+
+ private:
+  Keyboard& inner_;
+  std::function<void()> act_;
+};
+
+// Another program holds the sample file locked from the channel screen on; the operator's F10 on
+// the row-25 line, after the other program let go, saves; F2 drops the readings.
+TEST(Locks, SampleFileHeldByAnotherProgram) {
+  for (bool retry : {true, false}) {
+    LoggerinFixture f;
+    f.study.subgroupSize = 2;
+    f.study.existingSamples = 2;
+    f.logger.readings[1] = Items(4, 1.0, 1.0);
+    f.logger.readings[2] = Items(4, 5.0, 1.0);
+    f.WriteStudy();
+    f.dir.settings["lock_wait_ms"] = "30";
+    const std::string path = f.dir.path() + "/" + f.SampleFilePath();
+    const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(LockWholeFile(other, LockKind::kExclusive, 0, path));
+    const std::string before = f.dir.Read(f.SampleFilePath());
+    std::unique_ptr<Hands> hands;
+    int lines = 0;
+    LoggerRun r = f.Run(std::string(kStart) + (retry ? "<F10>" : "<F2>"), [&](Platform& p) {
+      hands = std::make_unique<Hands>(*p.keyboard, [&p, &lines, other, retry] {
+        if (p.screen.RowBytes(25).find("FILE IN USE,") == std::string::npos) return;
+        if (++lines == 1 && retry) UnlockWholeFile(other);
+      });
+      p.keyboard = hands.get();
+    });
+    ::close(other);
+    SCOPED_TRACE(retry ? "F10" : "F2");
+    const Snapshot* line = FindSnapshot(r.run, "FILE IN USE,");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(Row(*line, 25).substr(2, 51), "FILE IN USE, CORRECT AND PRESS <F10>  or  <F2> EXIT");
+    EXPECT_EQ(Trim(Row(*line, 24).substr(1, 78)), "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN, <F2> DROPS THE READINGS");
+    // The transfer ran while the file was held: the lock is the save's only.
+    EXPECT_EQ(r.commands, (std::vector<std::string>{"S1A0001", "S1A1000", "S1B1000"}));
+    EXPECT_EQ(lines, 1);
+    if (retry) {
+      ASSERT_EQ(f.SampleRecordCount(), 1 + 2 + 2);
+      EXPECT_EQ(f.Sample(3).blocks[0].reading[0], 1.0f);
+      EXPECT_EQ(f.CompanionRecordCount(), 4);
+    } else {
+      EXPECT_EQ(f.dir.Read(f.SampleFilePath()), before);
+      EXPECT_EQ(f.CompanionRecordCount(), 2);
+    }
+    EXPECT_EQ(r.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"});
+    EXPECT_EQ(r.run.keys_left, 0u);
+  }
+}
+
+// The lock refused (EAGAIN: another program past the wait) or impossible (ENOLCK: a mount without
+// locking), as the fault hook plays them at the sample file's lock, for both study types.
+TEST(Locks, RefusedLockOffersF10AndF2) {
+  struct Case {
+    const char* name;
+    std::string type;
+    int error;
+    int refusals;      // locks refused before one is taken
+    std::string keys;  // on the row-25 line
+    const char* row25;
+    const char* reason;
+    int saved;
+  } cases[] = {
+      {"held, then free", "CTL", EAGAIN, 1, "<F10>", "FILE IN USE, CORRECT AND PRESS <F10>  or  <F2> EXIT",
+       "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN, <F2> DROPS THE READINGS", 2},
+      {"held twice", "CTL", EAGAIN, 2, "<F10><F10>", "FILE IN USE, CORRECT AND PRESS <F10>  or  <F2> EXIT",
+       "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN, <F2> DROPS THE READINGS", 2},
+      {"held, F2", "CAP", EAGAIN, 5, "<F2>", "FILE IN USE, CORRECT AND PRESS <F10>  or  <F2> EXIT",
+       "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN, <F2> DROPS THE READINGS", 0},
+      {"no locks, then remounted", "CTL", ENOLCK, 1, "<F10>",
+       "FILE LOCKING NOT AVAILABLE, CORRECT AND PRESS <F10>  or  <F2> EXIT",
+       "NO FILE LOCKS ON THIS DISK. <F10> TRIES AGAIN, <F2> DROPS THE READINGS", 2},
+      {"no locks, F2", "CAP", ENOLCK, 5, "<F2>", "FILE LOCKING NOT AVAILABLE, CORRECT AND PRESS <F10>  or  <F2> EXIT",
+       "NO FILE LOCKS ON THIS DISK. <F10> TRIES AGAIN, <F2> DROPS THE READINGS", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoggerinFixture f;
+    f.study.type = c.type;
+    f.study.subgroupSize = c.type == "CAP" ? 1 : 2;
+    f.logger.readings[1] = Items(c.type == "CAP" ? 2 : 4, 1.0, 1.0);
+    f.logger.readings[2] = Items(c.type == "CAP" ? 2 : 4, 5.0, 1.0);
+    f.WriteStudy();
+    const std::string before = f.dir.Read(f.SampleFilePath());
+    const std::string sample = f.dir.path() + "/" + f.SampleFilePath();
+    int refused = 0;
+    LoggerRun r = f.Run(std::string(kStart) + c.keys, [&](Platform& p) {
+      p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+        if (op != FileOp::kLock || path != sample || refused >= c.refusals) return 0;
+        ++refused;
+        return c.error;
+      });
+    });
+    const Snapshot* line = FindSnapshot(r.run, c.row25);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(Row(*line, 25).substr(2, std::string(c.row25).size()), c.row25);
+    EXPECT_EQ(Trim(Row(*line, 24).substr(1, 78)), c.reason);
+    if (c.saved > 0) {
+      EXPECT_EQ(f.SampleRecordCount(), (c.type == "CAP" ? 2 : 1) + c.saved);
+      EXPECT_EQ(refused, c.refusals);
+    } else {
+      EXPECT_EQ(f.dir.Read(f.SampleFilePath()), before);
+    }
+    EXPECT_EQ(r.run.starts.size(), 1u);
+    EXPECT_EQ(r.run.keys_left, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace tv::loggerin
