@@ -66,12 +66,13 @@ void CreateVolumeDirectories(FileSystem& files, std::string_view dataPath,
 
 // ---- appends --------------------------------------------------------------------------------
 
-void AppendWholeRecord(RandomFile& file, std::string_view bytes) {
+std::int64_t AppendWholeRecord(RandomFile& file, std::string_view bytes) {
   // One look at the length serves both the record number and the cut back.
   const std::int64_t before = file.Length();
   const std::int64_t r = file.RecordCountOf(before) + 1;
   try {
     file.Write(r, bytes);
+    return r;
   } catch (const SystemError&) {
     // A write cut short (disk full, I/O error) must not leave part of a record at the end, where
     // the rounded record count would later take it for a record.
@@ -130,6 +131,7 @@ SampleFile SampleFile::Open(FileSystem& files, std::string_view dataPath,
   sf.char_count_ = SampleCharCount(charCount);
   sf.file_ = files.OpenRandom(SampleFileName(dataPath, studyType, volume, productNo, studyNo),
                               SampleRecordLength(sf.layout_, sf.char_count_), mode);
+  sf.lock_wait_ms_ = files.lock_wait_ms();
   return sf;
 }
 
@@ -153,6 +155,7 @@ void SampleFile::AppendSample(const SampleRecord& sample, int subgroupSize) {
 }
 
 void SampleFile::AppendRecord(std::string_view bytes) {
+  FileLockHold hold(file_, LockKind::kExclusive, lock_wait_ms_);
   if (Full()) throw SystemError(err::kBadRecordNumber, ErrorText(err::kBadRecordNumber));
   AppendWholeRecord(file_, bytes);
 }
@@ -227,26 +230,37 @@ std::string VolumeLabelLookup(FileSystem& files, std::string_view dataPath,
   const std::string name = VolumeLabelName(dataPath, studyType);
   RandomFile file = files.OpenRandom(name, kVolumeLabelRecordLength, FileMode::kRead);
   if (file.RecordCount() == 0) {
-    file.Close();
     // The ten blank records as one record of 200 bytes: one write, so a program killed or a disk
     // filling up leaves no file of three or four records behind.
     constexpr int kAll = kVolumeLabelRecordLength * kVolumeLabelRecords;
     RandomFile fill = files.OpenRandom(name, kAll, FileMode::kReadWrite);
-    const std::int64_t before = fill.Length();
-    try {
-      fill.Write(1, std::string(kAll, ' '));
-    } catch (const SystemError&) {
-      // Ten records or none: a retry then starts again from an empty file.
-      try {
-        if (fill.Length() != before) fill.Truncate(before);
-      } catch (const SystemError&) {
+    {
+      // The check and the fill under one lock: of two programs starting at once, one fills and
+      // the other finds the ten records.
+      FileLockHold hold(fill, LockKind::kExclusive, files.lock_wait_ms());
+      const std::int64_t before = fill.Length();
+      if (file.RecordCountOf(before) == 0) {
+        try {
+          fill.Write(1, std::string(kAll, ' '));
+        } catch (const SystemError&) {
+          // Ten records or none: a retry then starts again from an empty file.
+          try {
+            if (fill.Length() != before) fill.Truncate(before);
+          } catch (const SystemError&) {
+          }
+          throw;
+        }
       }
-      throw;
     }
     fill.Close();
+    file.Close();
     file = files.OpenRandom(name, kVolumeLabelRecordLength, FileMode::kRead);
   }
-  std::string label = LabelAt(file, VolumeLabelRecord(volume));
+  std::string label;
+  {
+    FileLockHold hold(file, LockKind::kShared, files.lock_wait_ms());
+    label = LabelAt(file, VolumeLabelRecord(volume));
+  }
   file.Close();
   return label;
 }

@@ -17,9 +17,10 @@
 // afresh (empty `raw`) holds zero bytes there, so an appended record is reproducible.
 //
 // The programs of the suite never rewrite a product, characteristic, header or study record and
-// never delete a database file; the operations below therefore only read those records. Writing
-// them is the business of the database tool (tools/tvdb), which uses the encoders here with its
-// own file code.
+// never delete a database file; the operations below therefore only read those records. The
+// rewrites (the database tool's, later the data-entry programs') are the editor's
+// (foundation/editor.h); the study handle (foundation/study.h) gathers the reads and the appends
+// of one study under the database's locks.
 //
 // Every failure of a file operation is the platform's SystemError; nothing here catches it.
 #pragma once
@@ -309,7 +310,8 @@ class ProductLibrary {
   /// Product record p (p >= 1); beyond the end it reads as zero bytes.
   ProductRecord Read(std::int64_t productNo) const;
   void Close() { file_.Close(); }
-  RandomFile& file() { return file_; }
+  /// The open file, to look at (its length); writes go through the editor (foundation/editor.h).
+  const RandomFile& file() const { return file_; }
 
  private:
   RandomFile file_;
@@ -325,7 +327,7 @@ class CharacteristicFile {
   /// Characteristic record c (c >= 1).
   CharacteristicRecord Read(std::int64_t charNo) const;
   void Close() { file_.Close(); }
-  RandomFile& file() { return file_; }
+  const RandomFile& file() const { return file_; }
 
  private:
   RandomFile file_;
@@ -367,25 +369,30 @@ class SampleFile {
   std::string ReadRecord(std::int64_t r) const { return file_.Read(r); }
   /// Whether the study is deleted: the first three bytes of record 2 are "DLT".
   bool IsDeleted() const;
-  /// Appends one sample as record (record count + 1), built by EncodeSampleRecord. The whole
-  /// record is written; when the write fails the file is cut back to the length it had before
-  /// and the SystemError goes on to the caller, so a retry appends the same record again. A study
-  /// that is Full() takes no more: SystemError(err::kBadRecordNumber), nothing written.
+  /// Appends one sample as record (record count + 1), built by EncodeSampleRecord, under the
+  /// file's exclusive lock taken for this one record (the length and the room are looked at under
+  /// it). The whole record is written; when the write fails the file is cut back to the length it
+  /// had before and the SystemError goes on to the caller, so a retry appends the same record
+  /// again. A study that is Full() takes no more: SystemError(err::kBadRecordNumber), nothing
+  /// written. A transfer of many samples uses SampleAppender (foundation/study.h) instead, which
+  /// holds the lock for the whole transfer and writes in pieces.
   void AppendSample(const SampleRecord& sample, int subgroupSize);
   /// Appends already encoded record bytes (of the record length) in the same way.
   void AppendRecord(std::string_view bytes);
   void Close() { file_.Close(); }
-  RandomFile& file() { return file_; }
+  const RandomFile& file() const { return file_; }
 
  private:
   RandomFile file_;
   SampleLayout layout_ = SampleLayout::kControl;
   int char_count_ = 0;
+  int lock_wait_ms_ = kDefaultLockWaitMs;
 };
 
 /// Appends one record to any record file as record (record count + 1); on failure the file is cut
-/// back to its length before the append and the error is raised again.
-void AppendWholeRecord(RandomFile& file, std::string_view bytes);
+/// back to its length before the append and the error is raised again. The caller holds the
+/// file's exclusive lock (the length is read here, under it). Returns the record number written.
+std::int64_t AppendWholeRecord(RandomFile& file, std::string_view bytes);
 
 /// Companion file maintenance after a study grew from m to n samples: when the companion file
 /// had no records, records 1 to m get noteFlag "N" and 40 blank noteText; then records m + 1 to
@@ -423,9 +430,10 @@ void MaintainCompanionFile(FileSystem& files, std::string_view dataPath,
                            int studyNo, int m, int n);
 
 /// The volume label lookup: opens DataPath + T + "DATA\Vol-LBL" (record length 20) for reading;
-/// only when it has no records is it opened for writing and given records 1 to 10, 20 blanks each,
-/// in one 200-byte write (cut back to its length before when that fails, so a retry starts
-/// again). A file that holds records is never written. Returns the 20 characters of record
+/// only when it has no records is it opened for writing, locked (exclusive), looked at again under
+/// the lock and, still empty, given records 1 to 10, 20 blanks each, in one 200-byte write (cut
+/// back to its length before when that fails, so a retry starts again). A file that holds records
+/// is never written. The label is read under a shared lock. Returns the 20 characters of record
 /// (code of V) - 64; bytes of that record beyond the end of a short file read as blanks.
 std::string VolumeLabelLookup(FileSystem& files, std::string_view dataPath,
                               std::string_view studyType, std::string_view volume);

@@ -293,10 +293,10 @@ TEST_F(Tvdb, BadCommandLinesChangeNothing) {
 // Rewrites fields of product p in the library of db/ (as a damaged file or another program would).
 void PatchProduct(const std::string& dp, int p, const std::function<void(ProductRecord&)>& patch) {
   FileSystem files(Settings::FromValues({}));
-  ProductLibrary lib = ProductLibrary::Open(files, dp, "CTL", "A", FileMode::kReadWrite);
-  ProductRecord r = lib.Read(p);
+  RandomFile lib = files.OpenRandom(ProductLibraryName(dp, "CTL", "A"), kProductRecordLength);
+  ProductRecord r = DecodeProductRecord(lib.Read(p));
   patch(r);
-  lib.file().Write(p, EncodeProductRecord(r));
+  lib.Write(p, EncodeProductRecord(r));
 }
 
 // The reading commands create and change nothing, also where the study count names studies

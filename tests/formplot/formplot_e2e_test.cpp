@@ -416,7 +416,9 @@ TEST_F(FormplotRun, ReadOnlyDatabaseChartsAndAMissingLibraryIsWriteProtect) {
   fault_hook = [&](FileOp op, const std::string& path) {
     if (!protect || path.compare(0, database.size(), database) != 0) return 0;
     const bool exists = ::access(path.c_str(), F_OK) == 0;
-    if (op == FileOp::kOpen || op == FileOp::kRead || (op == FileOp::kMakeDir && exists)) return 0;
+    if (op == FileOp::kOpen || op == FileOp::kRead || op == FileOp::kLock ||
+        (op == FileOp::kMakeDir && exists))
+      return 0;
     ++refused;
     return EROFS;
   };

@@ -151,7 +151,7 @@ TEST(Load, SampleFileRefusesTheSampleAfterTheLast) {
     FileSystem files(Settings::FromValues({}));
     SampleFile file = SampleFile::Open(files, dir.path() + "/", type, "A", 1, 1, 1, FileMode::kReadWrite);
     const std::int64_t before = (LayoutOf(type) == SampleLayout::kControl ? 1 : 2) + kMaxSamples - 1;
-    file.file().Truncate(before * file.record_length());
+    files.OpenRandom(file.file().host_path(), file.record_length()).Truncate(before * file.record_length());
     SampleRecord s;
     s.blocks.push_back(CharBlock::Taken({1.0f}));
     ASSERT_FALSE(file.Full());

@@ -9,6 +9,10 @@
 #include <iostream>
 #include <set>
 
+#include "foundation/editor.h"
+#include "foundation/format.h"
+#include "foundation/study.h"
+#include "platform/publish.h"
 #include "platform/system_error.h"
 #include "tools/tvdb/tvdb.h"
 
@@ -182,11 +186,17 @@ void EnsureDirectories(Context& ctx, const std::string& volume) {
   CreateVolumeDirectories(ctx.files, ctx.dataPath, ctx.studyType, volume);
 }
 
-// The tool's own rewrite of a product record (its study count).
-void RewriteProduct(Context& ctx, int p, const ProductRecord& r) {
-  ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume,
-                                            FileMode::kReadWrite);
-  lib.file().Write(p, EncodeProductRecord(r));
+// A file the command writes, opened for writing (created when missing) and locked exclusively:
+// every length and count the command goes on from is read under this lock. A lock that is not
+// taken within the wait raises SystemError(err::kFileLocked), before anything is written.
+RandomFile OpenLocked(Context& ctx, const std::string& name, int record_length) {
+  RandomFile file = ctx.files.OpenRandom(name, record_length, FileMode::kReadWrite);
+  file.Lock(LockKind::kExclusive, ctx.files.lock_wait_ms());
+  return file;
+}
+
+StudyAddress AddressOf(const Context& ctx, int p, int s) {
+  return {ctx.dataPath, ctx.studyType, ctx.volume, p, s};
 }
 
 void Emit(Context& ctx, const RecordOut& out, const std::string& title) {
@@ -229,11 +239,10 @@ int AddProduct(Context& ctx, const std::vector<std::string>& args) {
   r.reservedC = get("reservedC", " ");
 
   EnsureDirectories(ctx, ctx.volume);
-  ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume,
-                                            FileMode::kReadWrite);
+  RandomFile lib = OpenLocked(ctx, LibraryName(ctx), kProductRecordLength);
   if (lib.RecordCount() >= 32767) throw DatabaseError("the library holds 32767 products");
-  const int p = static_cast<int>(lib.RecordCount()) + 1;
-  AppendWholeRecord(lib.file(), EncodeProductRecord(r));
+  const std::int64_t p = AppendWholeRecord(lib, EncodeProductRecord(r));
+  lib.Sync();
   if (ctx.json) {
     std::cout << "{\"product\": " << p << "}\n";
   } else {
@@ -273,14 +282,16 @@ int AddChar(Context& ctx, const std::vector<std::string>& args) {
   }
 
   const ProductRecord product = LoadProduct(ctx, p);
-  CharacteristicFile file = CharacteristicFile::Open(ctx.files, ctx.dataPath, ctx.studyType,
-                                                     ctx.volume, p, FileMode::kReadWrite);
+  RandomFile file =
+      OpenLocked(ctx, CharacteristicFileName(ctx.dataPath, ctx.studyType, ctx.volume, p),
+                 kCharacteristicRecordLength);
   const std::int64_t n = file.RecordCount() + 1;
   if (n > product.charCount) {
     throw DatabaseError("product " + std::to_string(p) + " has all its " +
                         std::to_string(product.charCount) + " characteristics");
   }
-  AppendWholeRecord(file.file(), EncodeCharacteristicRecord(c));
+  AppendWholeRecord(file, EncodeCharacteristicRecord(c));
+  file.Sync();
   if (ctx.json) {
     std::cout << "{\"product\": " << p << ", \"characteristic\": " << n << "}\n";
   } else {
@@ -305,7 +316,15 @@ int AddStudy(Context& ctx, const std::vector<std::string>& args) {
     auto it = f.find(k);
     return it == f.end() ? std::string() : it->second;
   };
-  ProductRecord product = LoadProduct(ctx, p);
+  LoadProduct(ctx, p);  // the checks and their messages, before anything is locked
+  // The library stays locked from reading the study count to rewriting it, so two studies added
+  // at once never get one number.
+  RandomFile lib = OpenLocked(ctx, LibraryName(ctx), kProductRecordLength);
+  if (p > lib.RecordCount()) throw DatabaseError("product " + std::to_string(p) + " is gone");
+  const ProductRecord product = DecodeProductRecord(lib.Read(p));
+  if (product.IsFreeSlot()) {
+    throw DatabaseError("product " + std::to_string(p) + " is a free slot (\"DLT\")");
+  }
   if (product.studyCount >= 32767) throw DatabaseError("no further study number");
   if (product.studyCount < 0) {
     throw DatabaseError("product " + std::to_string(p) + " has a damaged study count (" +
@@ -316,23 +335,38 @@ int AddStudy(Context& ctx, const std::vector<std::string>& args) {
   // once both are written. A run cut off in between leaves a sample file that holds no more than
   // header records and that no study count names yet: it is written afresh here. A file that
   // holds samples belongs to someone else and is left alone.
-  SampleFile file = SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, p, s,
-                                     product.charCount, FileMode::kReadWrite);
-  const int headers = SampleRecordOffset(file.layout());
-  if (file.file().Length() > static_cast<std::int64_t>(headers) * file.record_length()) {
+  const int L = SampleRecordLength(ctx.studyType, SampleCharCount(product.charCount));
+  RandomFile file = OpenLocked(ctx, SamplesName(ctx, p, s), L);
+  const int headers = SampleRecordOffset(LayoutOf(ctx.studyType));
+  const std::int64_t before = file.Length();
+  if (before > static_cast<std::int64_t>(headers) * L) {
     throw DatabaseError("the sample file of study " + std::to_string(s) +
                         " exists already and holds samples");
   }
-  file.file().Write(1, EncodeSampleHeader({get("headerValue1"), get("headerValue2"),
-                                           get("headerValue3"), ""},
-                                          file.record_length()));
-  if (cap) {
-    file.file().Write(2, EncodeStudyRecord(
-        {get("studyDate"), get("studyTime"), get("studyComment"), ""}, file.record_length()));
+  try {
+    file.Write(1, EncodeSampleHeader({get("headerValue1"), get("headerValue2"),
+                                      get("headerValue3"), ""},
+                                     L));
+    if (cap) {
+      file.Write(2, EncodeStudyRecord(
+                        {get("studyDate"), get("studyTime"), get("studyComment"), ""}, L));
+    }
+    file.Sync();
+  } catch (const SystemError&) {
+    // Whole header records or none (a full disk, ulimit -f): never part of one.
+    try {
+      file.Truncate(before);
+    } catch (const SystemError&) {
+    }
+    throw;
   }
   file.Close();
-  product.studyCount = static_cast<std::int16_t>(s);
-  RewriteProduct(ctx, p, product);
+  ProductRecord counted = product;
+  counted.studyCount = static_cast<std::int16_t>(s);
+  const RecordField<ProductRecord>& field = FieldNamed(ProductRecordFields(), "studyCount");
+  const std::string bytes = EncodeProductRecord(counted);
+  RewriteRecordBytes(lib, p, product.raw, field.offset,
+                     std::string_view(bytes).substr(field.offset, field.width));
   if (ctx.json) {
     std::cout << "{\"product\": " << p << ", \"study\": " << s << "}\n";
   } else {
@@ -405,12 +439,28 @@ int AddSample(Context& ctx, const std::vector<std::string>& args) {
                                          : CharBlock::Skipped());
   }
 
-  SampleFile file = OpenSamples(ctx, study, FileMode::kReadWrite);
-  if (file.RecordCount() < SampleRecordOffset(layout)) {
-    throw DatabaseError("study " + std::to_string(s) + " has no header records");
+  if (!ctx.files.Exists(SamplesName(ctx, p, s))) {
+    throw DatabaseError("study " + std::to_string(s) + " of product " + std::to_string(p) +
+                        " has no sample file");
   }
-  file.AppendSample(sample, product.subgroupSize);
-  const std::int64_t k = file.SampleCount();
+  SampleAppender appender(ctx.files, AddressOf(ctx, p, s), product.charCount,
+                          product.subgroupSize);
+  switch (appender.Begin()) {
+    case SampleRefusal::kNone:
+      break;
+    case SampleRefusal::kNoHeader:
+    case SampleRefusal::kNoStudyRecord:
+      throw DatabaseError("study " + std::to_string(s) + " has no header records");
+    case SampleRefusal::kDeleted:
+      throw DatabaseError("study " + std::to_string(s) + " is deleted");
+    case SampleRefusal::kFull:
+      throw DatabaseError("study " + std::to_string(s) + " holds " + std::to_string(kMaxSamples) +
+                          " samples and takes no more");
+  }
+  appender.Append(sample);
+  appender.Sync();
+  const std::int64_t k = appender.in_file();
+  appender.End();
   if (ctx.json) {
     std::cout << "{\"product\": " << p << ", \"study\": " << s << ", \"sample\": " << k << "}\n";
   } else {
@@ -423,15 +473,16 @@ int DeleteStudy(Context& ctx, const std::vector<std::string>& args) {
   NoMore(args, 3, "delete-study P S");
   const StudyRef study = LoadStudy(ctx, args[1], args[2]);
   const int s = study.s;
-  SampleFile file = OpenSamples(ctx, study, FileMode::kReadWrite);
+  OpenSamples(ctx, study).Close();  // a study without a sample file is refused
+  RandomFile file = OpenLocked(ctx, SamplesName(ctx, study.p, s),
+                               SampleRecordLength(ctx.studyType,
+                                                  SampleCharCount(study.product.charCount)));
   if (file.RecordCount() < 2) {
     throw DatabaseError("study " + std::to_string(s) +
                         " has no record 2 to carry the deleted mark (no samples yet)");
   }
   // The mark is the first three bytes of record 2; the rest of the record stays.
-  std::string record = file.ReadRecord(2);
-  record.replace(0, 3, "DLT");
-  file.file().Write(2, record);
+  RewriteRecordBytes(file, 2, file.Read(2), 0, "DLT");
   std::cout << (ctx.json ? "{\"deleted\": true}" : "study " + std::to_string(s) + " deleted")
             << "\n";
   return 0;
@@ -443,9 +494,10 @@ int SetLabel(Context& ctx, const std::vector<std::string>& args) {
   if (v.size() != 1 || v[0] < 'A' || v[0] > 'J') throw UsageError("volume: A to J");
   EnsureDirectories(ctx, v);
   VolumeLabelLookup(ctx.files, ctx.dataPath, ctx.studyType, v);
-  RandomFile file = ctx.files.OpenRandom(VolumeLabelName(ctx.dataPath, ctx.studyType),
-                                         kVolumeLabelRecordLength);
+  RandomFile file =
+      OpenLocked(ctx, VolumeLabelName(ctx.dataPath, ctx.studyType), kVolumeLabelRecordLength);
   file.Write(VolumeLabelRecord(v), EncodeLabelRecord({args[2]}));
+  file.Sync();
   return 0;
 }
 
@@ -458,7 +510,9 @@ int ListProducts(Context& ctx, const std::vector<std::string>& args) {
     return 0;
   }
   ProductLibrary lib = ProductLibrary::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume);
-  const std::int64_t n = lib.RecordCount();
+  // Product numbers are 16-bit wherever they are handed on: a library longer than 32767 records
+  // (a sparse or damaged file) is listed no further.
+  const std::int64_t n = std::min<std::int64_t>(lib.RecordCount(), 32767);
   if (ctx.json) std::cout << "[";
   for (std::int64_t p = 1; p <= n; ++p) {
     const ProductRecord r = lib.Read(p);

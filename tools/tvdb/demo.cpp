@@ -136,19 +136,20 @@ class DemoWriter {
   int Product(const std::string& type, ProductRecord r, const std::vector<CharSpec>& chars) {
     r.recordType = r.recordType.empty() ? type : r.recordType;
     r.charCount = static_cast<std::int16_t>(chars.size());
-    ProductLibrary lib = ProductLibrary::Open(files_, dataPath_, type, "A", FileMode::kReadWrite);
-    const int p = lib.RecordCount() + 1;
-    AppendWholeRecord(lib.file(), EncodeProductRecord(r));
-    CharacteristicFile cf = CharacteristicFile::Open(files_, dataPath_, type, "A", p, FileMode::kReadWrite);
-    for (const CharSpec& c : chars) AppendWholeRecord(cf.file(), EncodeCharacteristicRecord(c.record));
+    RandomFile lib = Library(type);
+    const int p = static_cast<int>(lib.RecordCount()) + 1;
+    AppendWholeRecord(lib, EncodeProductRecord(r));
+    RandomFile cf = files_.OpenRandom(CharacteristicFileName(dataPath_, type, "A", p),
+                                      kCharacteristicRecordLength);
+    for (const CharSpec& c : chars) AppendWholeRecord(cf, EncodeCharacteristicRecord(c.record));
     return p;
   }
 
   void FreeSlot(const std::string& type) {
     ProductRecord r;
     r.recordType = "DLT";
-    ProductLibrary lib = ProductLibrary::Open(files_, dataPath_, type, "A", FileMode::kReadWrite);
-    AppendWholeRecord(lib.file(), EncodeProductRecord(r));
+    RandomFile lib = Library(type);
+    AppendWholeRecord(lib, EncodeProductRecord(r));
   }
 
   // A study of `count` samples; `flag` may set a block's flag (sample k, characteristic c).
@@ -156,8 +157,8 @@ class DemoWriter {
             const SampleHeader& header, Calendar calendar, int count,
             const std::function<char(int k, int c)>& flag = {},
             const std::function<std::string(int k)>& comment = {}) {
-    ProductLibrary lib = ProductLibrary::Open(files_, dataPath_, type, "A", FileMode::kReadWrite);
-    ProductRecord product = lib.Read(p);
+    RandomFile lib = Library(type);
+    ProductRecord product = DecodeProductRecord(lib.Read(p));
     const int s = product.studyCount + 1;
     const int n = product.subgroupSize;
     SampleFile file = SampleFile::Open(files_, dataPath_, type, "A", p, s, product.charCount,
@@ -199,15 +200,22 @@ class DemoWriter {
     file.Close();
     // The data-entry program's rewrite of the product's study count.
     product.studyCount = static_cast<std::int16_t>(s);
-    lib.file().Write(p, EncodeProductRecord(product));
+    lib.Write(p, EncodeProductRecord(product));
     return s;
   }
 
   void MarkDeleted(const std::string& type, int p, int s, int charCount) {
-    SampleFile file = SampleFile::Open(files_, dataPath_, type, "A", p, s, charCount, FileMode::kReadWrite);
-    std::string record = file.ReadRecord(2);
+    RandomFile file = files_.OpenRandom(SampleFileName(dataPath_, type, "A", p, s),
+                                        SampleRecordLength(type, charCount));
+    std::string record = file.Read(2);
     record.replace(0, 3, "DLT");
-    file.file().Write(2, record);
+    file.Write(2, record);
+  }
+
+  // The demo database is written into a folder of its own that no other program uses yet, so its
+  // writes take no locks.
+  RandomFile Library(const std::string& type) {
+    return files_.OpenRandom(ProductLibraryName(dataPath_, type, "A"), kProductRecordLength);
   }
 
   void Companion(const std::string& type, int p, int s, int samples) {
