@@ -42,6 +42,16 @@ commands:
                                     subgroup size of them), S (skipped), or FLAG:r1,r2,...;
                                     characteristics not given are skipped
   delete-study P S                  mark study S of product P deleted ("DLT")
+  remove-samples P S FROM TO [UNDO-FILE]
+                                    remove samples FROM to TO of study S (later samples move
+                                    down) with their companion records; they are kept first in
+                                    UNDO-FILE (default REMOVED-<T><V>-<P>.<S>-<FROM>-<TO>.DIF in
+                                    the working directory), a DIF file TRANSLATE's DIF import
+                                    appends back; a removal cut short is completed by the same
+                                    command (its journal REMOVING-<T><V>-<P>.<S>.JNL)
+  export-csv P S [FILE]             the samples of study S as a spreadsheet CSV file (standard
+                                    output without FILE): a header line, texts quoted, numbers
+                                    not, a skipped characteristic's readings empty
   set-label V TEXT                  set the label of volume V
   list-products | list-chars P | list-studies P | list-samples P S
   show product P | char P C | header P S | study P S | sample P S K | companion P S K |
@@ -488,6 +498,189 @@ int DeleteStudy(Context& ctx, const std::vector<std::string>& args) {
   return 0;
 }
 
+int RemoveSamplesCommand(Context& ctx, const std::vector<std::string>& args) {
+  const std::string form = "remove-samples P S FROM TO [UNDO-FILE]";
+  Need(args, 5, form);
+  if (args.size() > 6) throw UsageError("usage: tvdb " + form);
+  const StudyRef study = LoadStudy(ctx, args[1], args[2]);
+  const int first = ParseInt("FROM", args[3], 1, 32767);
+  const int last = ParseInt("TO", args[4], 1, 32767);
+  if (first > last) throw UsageError("FROM " + args[3] + " is after TO " + args[4]);
+  RemovalRequest request;
+  request.address = AddressOf(ctx, study.p, study.s);
+  request.first = first;
+  request.last = last;
+  request.undoName = args.size() == 6 ? args[5] : DefaultUndoName(request.address, first, last);
+  request.journalName = DefaultJournalName(request.address);
+  const RemovalResult r = RemoveSamples(ctx.files, request);
+  const std::string study_text = "study " + std::to_string(study.s) + " of product " +
+                                 std::to_string(study.p);
+  auto removed_text = [&] {
+    return "samples " + std::to_string(r.first) + " to " + std::to_string(r.last) + " of " +
+           study_text;
+  };
+  switch (r.outcome) {
+    case RemovalOutcome::kRemoved:
+      break;
+    case RemovalOutcome::kCompleted:
+      std::cerr << "tvdb: completed the removal of " << removed_text()
+                << " that was cut short (undo file " << r.undoHostPath << ")\n";
+      if (r.first != first || r.last != last) {
+        throw DatabaseError("nothing else was removed: give the command again for samples " +
+                            std::to_string(first) + " to " + std::to_string(last));
+      }
+      break;
+    case RemovalOutcome::kNoProduct:
+      throw DatabaseError("product " + std::to_string(study.p) + " cannot be read as its study");
+    case RemovalOutcome::kNoSampleFile:
+      throw DatabaseError(study_text + " has no sample file");
+    case RemovalOutcome::kDeleted:
+      throw DatabaseError(study_text + " is deleted");
+    case RemovalOutcome::kOutOfRange:
+      throw DatabaseError(study_text + " has " + std::to_string(r.samplesBefore) +
+                          " samples; there are no samples " + std::to_string(first) + " to " +
+                          std::to_string(last));
+    case RemovalOutcome::kUndoExists:
+      throw DatabaseError("the undo file " + request.undoName +
+                          " exists already; give another name after TO");
+    case RemovalOutcome::kUndoInDatabase:
+      throw DatabaseError("the undo file " + request.undoName +
+                          " would be in a database folder; give a name outside it");
+    case RemovalOutcome::kJournalDamaged:
+      throw DatabaseError("the journal " + request.journalName + " cannot be read");
+  }
+  if (ctx.json) {
+    std::cout << "{\"product\": " << study.p << ", \"study\": " << study.s
+              << ", \"first\": " << r.first << ", \"last\": " << r.last
+              << ", \"samples\": " << r.samplesAfter << ", \"undo\": "
+              << JsonString(r.undoHostPath) << "}\n";
+  } else {
+    std::cout << "removed " << removed_text() << "; " << r.samplesAfter
+              << " samples are left; undo file " << r.undoHostPath << "\n";
+  }
+  return 0;
+}
+
+// ---- the spreadsheet export ---------------------------------------------------------------------
+
+}  // namespace
+
+namespace {
+
+// A text as a CSV cell: quoted, a quote inside doubled, the stored padding dropped.
+std::string CsvText(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  text = end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// A number as a CSV cell: the number style without its sign blank (and without quotes).
+std::string CsvNumber(double value) {
+  std::string text = NumberText(value);
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  return text;
+}
+std::string CsvNumber(float value) {
+  std::string text = NumberText(value);
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  return text;
+}
+
+}  // namespace
+
+std::string SamplesCsv(const std::vector<SampleRecord>& samples, SampleLayout layout,
+                       const std::vector<CharacteristicRecord>& chars, int subgroupSize) {
+  const bool control = layout == SampleLayout::kControl;
+  const int n = control ? subgroupSize : 1;
+  std::string out;
+  std::vector<std::string> cells = {CsvText("SAMPLE")};
+  if (control) {
+    for (const char* h : {"DATE", "TIME", "COMMENT"}) cells.push_back(CsvText(h));
+  }
+  for (const CharacteristicRecord& c : chars) {
+    const std::string name = Trim(c.charName);
+    cells.push_back(CsvText(name + " FLAG"));
+    for (int j = 1; j <= n; ++j)
+      cells.push_back(CsvText(n == 1 ? name : name + " " + std::to_string(j)));
+  }
+  auto line = [&out](const std::vector<std::string>& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) out += ',';
+      out += row[i];
+    }
+    out += "\r\n";
+  };
+  line(cells);
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    const SampleRecord& s = samples[k];
+    cells = {CsvNumber(static_cast<double>(k + 1))};
+    if (control) {
+      for (const std::string* t : {&s.sampleDate, &s.sampleTime, &s.sampleComment})
+        cells.push_back(CsvText(*t));
+    }
+    for (std::size_t c = 0; c < chars.size(); ++c) {
+      const CharBlock& b = s.blocks[c];
+      cells.push_back(CsvText(std::string(1, b.charFlag)));
+      for (int j = 0; j < n; ++j)
+        cells.push_back(b.charFlag == 'S' ? std::string()
+                                          : CsvNumber(b.reading[static_cast<std::size_t>(j)]));
+    }
+    line(cells);
+  }
+  return out;
+}
+
+namespace {
+
+int ExportCsvCommand(Context& ctx, const std::vector<std::string>& args) {
+  const std::string form = "export-csv P S [FILE]";
+  Need(args, 3, form);
+  if (args.size() > 4) throw UsageError("usage: tvdb " + form);
+  const StudyRef study = LoadStudy(ctx, args[1], args[2]);
+  const Study handle(ctx.files, AddressOf(ctx, study.p, study.s));
+  StudyProfile profile;
+  if (handle.LoadProfile(profile) != ProfileRefusal::kNone) {
+    throw DatabaseError("product " + std::to_string(study.p) + " cannot be read as its study");
+  }
+  const StudyFacts facts = handle.Facts(profile.charCount);
+  if (!facts.exists) {
+    throw DatabaseError("study " + std::to_string(study.s) + " of product " +
+                        std::to_string(study.p) + " has no sample file");
+  }
+  const std::string csv =
+      SamplesCsv(handle.ReadSamples(profile.charCount, 1, kMaxSamples), handle.address().layout(),
+                 profile.chars, profile.subgroupSize);
+  if (args.size() == 3) {
+    std::cout << csv;
+    return 0;
+  }
+  const std::string target = ctx.files.Resolve(args[3]);
+  std::error_code ec;
+  const std::filesystem::path folder =
+      std::filesystem::weakly_canonical(std::filesystem::path(target).parent_path(), ec);
+  for (const char* type : {"CTL", "MVG", "CAP"}) {
+    const std::filesystem::path db = std::filesystem::weakly_canonical(
+        ctx.files.Resolve(StudyTypeDirectory(ctx.dataPath, type)), ec);
+    const std::string f = folder.string(), d = db.string();
+    if (!d.empty() && (f == d || f.rfind(d + "/", 0) == 0)) {
+      throw DatabaseError("the file " + args[3] + " would be in a database folder");
+    }
+  }
+  Publication pub = Publication::Begin(folder.string());
+  pub.Write(csv);
+  pub.ReplaceNamed(target, true);
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
 int SetLabel(Context& ctx, const std::vector<std::string>& args) {
   NoMore(args, 3, "set-label V TEXT");
   const std::string& v = args[1];
@@ -707,6 +900,8 @@ int RunCommand(Context& ctx, const std::vector<std::string>& args) {
   if (cmd == "add-sample") return AddSample(ctx, args);
   if (cmd == "delete-study") return DeleteStudy(ctx, args);
   if (cmd == "set-label") return SetLabel(ctx, args);
+  if (cmd == "remove-samples") return RemoveSamplesCommand(ctx, args);
+  if (cmd == "export-csv") return ExportCsvCommand(ctx, args);
   if (cmd == "list-products") return ListProducts(ctx, args);
   if (cmd == "list-chars") return ListChars(ctx, args);
   if (cmd == "list-studies") return ListStudies(ctx, args);

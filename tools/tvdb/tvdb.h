@@ -41,6 +41,14 @@ const char* UsageText();
 /// Runs one command (its name and arguments); returns the exit code.
 int RunCommand(Context& ctx, const std::vector<std::string>& args);
 
+/// Samples as `tvdb export-csv` writes them: a header line ("SAMPLE", in the control layout
+/// "DATE", "TIME", "COMMENT", then per characteristic "<NAME> FLAG" and its readings "<NAME> 1"
+/// ... "<NAME> n", or "<NAME>" for one reading), one line per sample numbered from 1; every text
+/// quoted with its padding dropped, no number quoted, numbers in the number style without the
+/// sign blank, a skipped ("S") block's readings empty; lines end in CR LF.
+std::string SamplesCsv(const std::vector<SampleRecord>& samples, SampleLayout layout,
+                       const std::vector<CharacteristicRecord>& chars, int subgroupSize);
+
 /// Writes the demo database below dir (dir is created; it must not hold a database yet).
 void WriteDemoDatabase(const std::string& dir);
 

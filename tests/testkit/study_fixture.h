@@ -1,0 +1,63 @@
+// A study and the shared state that names it, built from the fixture's own values: the product
+// library of one volume (products before the study's product as plain filler products), the
+// product's characteristic file, its sample files (studies before the study's own with one sample
+// each) and, when asked, the companion file, plus the SharedState a program is started with.
+//
+//     testkit::StudyFixture study;            // CTL, volume A, product 1, study 1, 2 x 3 readings
+//     study.samples = 4;
+//     study.Write(dir);
+//     study.WriteState(dir);                  // TVSTATE.DAT naming it
+//     FileSystem files = study.Files(dir);    // the file service of a program run in dir
+//     Study handle(files, study.Address());
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/shared_state.h"
+#include "foundation/study.h"
+#include "tests/testkit/database_fixture.h"
+#include "tests/testkit/headless_run.h"
+
+namespace tv::testkit {
+
+struct StudyFixture {
+  std::string studyType = "CTL";
+  std::string volume = "A";
+  int productNo = 1;
+  int studyNo = 1;
+  std::string partNo = "SHAFT";
+  std::vector<TestChar> chars = {{"DIAMETER"}, {"LENGTH"}};
+  int subgroupSize = 3;  ///< the product's; a capability study holds one reading whatever it is
+  int samples = 5;
+  /// Companion records for the samples ("N" and blanks) of a control study; fewer than the
+  /// samples leave the rest without one.
+  int companions = 0;
+  std::string header1 = "LATHE 4";
+
+  /// The readings of sample k, characteristic c (1-based): 10 c + k / 100 + j / 10, j = 0 ...
+  float Reading(int k, int c, int j) const;
+  /// Sample k as the fixture writes it (date 03-kk-1991, time 10:kk, comment "LOT k").
+  SampleRecord Sample(int k) const;
+  int charCount() const { return static_cast<int>(chars.size()); }
+  int readings() const { return LayoutOf(studyType) == SampleLayout::kCapability ? 1 : subgroupSize; }
+
+  /// Writes the study's files below dir (DataPath is the work directory: the empty prefix).
+  void Write(const WorkDir& dir) const;
+  /// The state a hub hands on with the study: DataPath "", the study's numbers, the product's
+  /// values (part number, identification, captions, charCount, subgroupSize, studyCount) and the
+  /// header values; the range firstSampleNo ... lastSampleNo is 1 ... samples.
+  SharedState State() const;
+  void WriteState(const WorkDir& dir, const std::string& name = "TVSTATE.DAT") const;
+
+  /// The study's address (DataPath "", as the programs see it in the work directory).
+  StudyAddress Address() const;
+  /// The file service of a program running in dir (its names relative to dir).
+  static FileSystem Files(const WorkDir& dir);
+  /// The names of the study's files relative to dir.
+  std::string SampleFileName() const;
+  std::string CompanionFileName() const;
+  std::string LibraryName() const;
+};
+
+}  // namespace tv::testkit
