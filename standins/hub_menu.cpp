@@ -60,6 +60,8 @@ bool StartFromHub(Kit& kit, SharedState& st, const std::string& program, std::st
   }
 }
 
+bool HasLastChoice(const SharedState& st) { return st.productNo > 0 && !st.studyType.empty(); }
+
 std::string StartedFromHub(const SharedState& st) {
   const std::string mark = kStartedMark;
   return st.further.rfind(mark, 0) == 0 ? st.further.substr(mark.size()) : "";
@@ -91,7 +93,7 @@ int HubMenu(Platform& p, const HubMenuSpec& hub) {
     int row = 5;
     for (const HubOption& option : hub.options) s.PrintAt(row++, 5, option.text);
     s.PrintAt(row + 1, 5, "9. RETURN TO SPC MAIN MENU");
-    if (with_state && st.productNo > 0 && !st.studyType.empty())
+    if (with_state && HasLastChoice(st))
       s.PrintAt(13, 5, "LAST: " + st.studyType + " PRODUCT" +
                            NumberStyle(static_cast<double>(st.productNo)) + "STUDY" +
                            NumberStyle(static_cast<double>(st.studyNo)));
@@ -107,7 +109,14 @@ int HubMenu(Platform& p, const HubMenuSpec& hub) {
     note.clear();
     if (key == key::kEsc || key == key::kF2 || field == "9") {
       try {
-        StartAfresh(p, "SPCHUB");
+        // The last choice goes round the SPC main menu with the state, so that the hub started
+        // from there again still shows it; nothing of a program started before goes with it.
+        if (HasLastChoice(st)) {
+          st.further.clear();
+          StartWithSharedState(p, "SPCHUB", st);
+        } else {
+          StartAfresh(p, "SPCHUB");
+        }
         return kExitOk;
       } catch (const SystemError&) {
         note = "SPCHUB IS NOT INSTALLED.";

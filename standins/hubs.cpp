@@ -273,7 +273,8 @@ void DrawForm(Kit& kit, const Hub& hub, const std::vector<std::string>& values,
 }
 
 // The request of the form's values, or a message about the first value that cannot be used.
-std::string ReadRequest(const Hub& hub, const std::vector<std::string>& v, AnalysisRequest& r) {
+std::string ReadRequest(const Hub& hub, const std::vector<std::string>& v, AnalysisRequest& r,
+                        int& field) {
   r.studyType = hub.capability_too ? Trim(v[kStudyType]) : "MVG";
   if (hub.capability_too && r.studyType != "CTL" && r.studyType != "CAP")
     return "STUDY TYPE MUST BE CTL OR CAP.";
@@ -288,6 +289,12 @@ std::string ReadRequest(const Hub& hub, const std::vector<std::string>& v, Analy
       !whole(kCells, r.cellCount))
     return "A NUMBER IS OUT OF RANGE.";
   r.analysisMode = Trim(v[kAnalysis]);
+  // The field's editor types over what it held: "HIS" over "NORM" leaves "HISM", for which
+  // SPREADSTAT would show nothing.
+  if (r.analysisMode != "HIS" && r.analysisMode != "CAP" && r.analysisMode != "NORM") {
+    field = kAnalysis;
+    return "ANALYSIS MUST BE HIS, CAP OR NORM.";
+  }
   const std::string mode = Trim(v[kMode]);
   r.cellMode = mode == "M" ? 2 : mode == "B" ? 3 : 1;
   if (!mode.empty() && mode != "A" && mode != "M" && mode != "B") return "CELL MODE MUST BE A, M OR B.";
@@ -426,7 +433,7 @@ bool AnalysisForm(Kit& kit, const Hub& hub, std::vector<std::string>& values, Sh
       continue;
     }
     AnalysisRequest r;
-    message = ReadRequest(hub, values, r);
+    message = ReadRequest(hub, values, r, i);
     if (!message.empty()) continue;
     // The form begins a summary report afresh.
     st.further.clear();
@@ -435,10 +442,13 @@ bool AnalysisForm(Kit& kit, const Hub& hub, std::vector<std::string>& values, Sh
   }
 }
 
-// The form's values from the state a hub was started with (the last choice), or the defaults.
+// The form's values from the state a hub was started with (the last choice, when it was one of
+// the hub's study types), or the defaults.
 std::vector<std::string> FormValues(const SharedState& st, const Hub& hub) {
   std::vector<std::string> v = {"CTL", "A", "1", "0", "1", "HIS", "8", "A", "", "", "", "", "", "1"};
-  if (st.productNo > 0) {
+  const bool served = hub.capability_too ? st.studyType == "CTL" || st.studyType == "CAP"
+                                         : st.studyType == "MVG";
+  if (st.productNo > 0 && served) {
     v[kVolume] = st.volumeLetter;
     v[kProduct] = Num(st.productNo);
     v[kStudy] = Num(st.studyNo);

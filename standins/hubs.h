@@ -115,6 +115,9 @@ int AskNumber(Kit& kit, int row, const std::string& label, int initial);
 /// bytes so that the hub, started again, says where it came back from; false (and `note` saying
 /// so) when the program is not installed.
 bool StartFromHub(Kit& kit, SharedState& st, const std::string& program, std::string& note);
+/// Whether the state names a study a hub worked on (shown as "LAST:" on the hub's menu and taken
+/// round the SPC main menu with the state).
+bool HasLastChoice(const SharedState& st);
 /// The program a hub noted with StartFromHub, or "".
 std::string StartedFromHub(const SharedState& st);
 
@@ -126,7 +129,8 @@ struct HubOption {
 };
 /// A module menu: its name, frame title, the study types it serves (the first names the volume
 /// label shown when the state's type is none of them) and its options; 9, F2 and Esc go back to
-/// SPCHUB afresh.
+/// SPCHUB, with the shared state when it holds a last choice (SPCHUB hands it to the hub it
+/// starts next), else afresh.
 struct HubMenuSpec {
   const char* name;
   const char* title;

@@ -1,6 +1,7 @@
 // The SPC main menu stand-in: a screen in the suite's style that names itself and starts FORMPLOT,
 // the control-chart menu CHARTHUB or the moving-statistics menu MOVEHUB afresh, or goes back to
-// LAUNCHER.
+// LAUNCHER. Started by a hub with the shared state (the study last worked on), it starts the hubs
+// with that state, so that their "LAST:" line lasts while the suite runs.
 #include "foundation/getinp.h"
 #include "foundation/screen_kit.h"
 #include "foundation/setup.h"
@@ -27,6 +28,10 @@ void DrawSpchub(Kit& kit, const std::string& note) {
 }  // namespace
 
 int SpchubMain(Platform& p) {
+  // Started by a hub with the shared state: the last choice, handed to the hub started next.
+  SharedState last;
+  const bool with_state = !p.args.empty();
+  if (with_state) last = ReceiveSharedState(p, {});
   Profile profile;
   profile.DisplayType = "C";
   try {
@@ -50,7 +55,10 @@ int SpchubMain(Platform& p) {
     else if (field == "3") program = "MOVEHUB";
     else continue;
     try {
-      p.programs->StartAfresh(program);
+      if (with_state && (program == "CHARTHUB" || program == "MOVEHUB"))
+        StartWithSharedState(p, program, last);
+      else
+        p.programs->StartAfresh(program);
       return kExitOk;
     } catch (const SystemError&) {
       note = program + " IS NOT INSTALLED.";

@@ -8,7 +8,8 @@
 
 namespace tv::standins {
 
-/// SPCHUB: the SPC main menu; starts FORMPLOT afresh or goes back to LAUNCHER.
+/// SPCHUB: the SPC main menu; starts FORMPLOT, CHARTHUB or MOVEHUB afresh (the hubs with the
+/// shared state it was started with by a hub) or goes back to LAUNCHER.
 int SpchubMain(Platform& p);
 /// RZ: prints the HP-GL file named by its first argument.
 int RzMain(Platform& p);

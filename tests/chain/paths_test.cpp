@@ -195,16 +195,16 @@ const std::string kToCharthub = "1<Enter>2<Enter>";
 const std::string kToMovehub = "1<Enter>3<Enter>";
 const std::string kOut = "9<Enter>9<Enter><Esc>";
 
-// The starts around a module menu.
+const std::string kState = " TVSTATE.DAT";
+std::string St(const std::string& program) { return "state " + program + kState; }
+
+// The starts around a module menu: the hub goes back to SPCHUB with the state of its last choice.
 std::vector<std::string> Starts(const std::string& hub, const std::vector<std::string>& middle) {
   std::vector<std::string> s = {"afresh SPCHUB", "afresh " + hub};
   s.insert(s.end(), middle.begin(), middle.end());
-  s.insert(s.end(), {"afresh SPCHUB", "afresh LAUNCHER"});
+  s.insert(s.end(), {St("SPCHUB"), "afresh LAUNCHER"});
   return s;
 }
-
-const std::string kState = " TVSTATE.DAT";
-std::string St(const std::string& program) { return "state " + program + kState; }
 
 // What a capability analysis handed back to a report program: run option 4, no cell layout.
 void BackToTheReport(const Walk& w) {
@@ -373,6 +373,32 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(w.Left().studyType, "CAP");
                    EXPECT_EQ(w.Left().studyNo, 1);
                    EXPECT_EQ(Trim(w.Left().partNo), "SPRING 12X40");
+                 }},
+        // The last choice lasts while the suite runs: back at the SPC main menu and into the hubs
+        // again, CHARTHUB still shows it and its form holds it; MOVEHUB, for another study type,
+        // shows it too but starts its form from its own defaults.
+        PathCase{"last_choice_kept_across_the_spc_main_menu",
+                 kToCharthub + "3<Enter><F4><F2>x9<Enter>2<Enter>3<Enter><F2>9<Enter>3<Enter>1<Enter><F2>" + kOut,
+                 {"afresh SPCHUB", "afresh CHARTHUB", St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"),
+                  St("SPCHUB"), St("CHARTHUB"), St("SPCHUB"), St("MOVEHUB"), St("SPCHUB"), "afresh LAUNCHER"},
+                 {},
+                 [](const Walk& w) {
+                   std::vector<std::string> menus, forms;
+                   for (const Snapshot& snap : w.run.snapshots) {
+                     if (snap.text.find("9. RETURN TO SPC MAIN MENU") != std::string::npos) menus.push_back(snap.text);
+                     if (snap.text.find("ONE CHARACTERISTIC FOR SPREADSTAT") != std::string::npos)
+                       forms.push_back(snap.text);
+                   }
+                   ASSERT_FALSE(menus.empty());
+                   EXPECT_EQ(menus.front().find("LAST:"), std::string::npos) << "nothing chosen yet";
+                   EXPECT_NE(menus.back().find("LAST: CTL PRODUCT 1 STUDY 2"), std::string::npos) << menus.back();
+                   int kept = 0;
+                   for (const std::string& m : menus) kept += m.find("LAST: CTL PRODUCT 1 STUDY 2") != std::string::npos;
+                   EXPECT_GE(kept, 3) << "CHARTHUB back from CHARTSUM, again from SPCHUB, MOVEHUB";
+                   ASSERT_GE(forms.size(), 3u);
+                   EXPECT_NE(forms[1].find("STUDY NO. (0 LATEST) : 2"), std::string::npos) << forms[1];
+                   EXPECT_NE(forms.back().find("STUDY NO. (0 LATEST) : 0"), std::string::npos) << forms.back();
+                   EXPECT_EQ(w.Left().studyNo, 2);
                  }},
         // GASKET 80 with the product's "E": a capability study has no subgroup ranges to estimate
         // from, so the summary asks for the actual standard deviation.

@@ -533,6 +533,46 @@ TEST_F(DemoDir, CapabilityStudyOfMoreThanOneHundredPartsIsHandedOverWhole) {
   }
 }
 
+// The form's fields are typed over character by character: "HIS" over "NORM" leaves "HISM". F4
+// refuses an analysis SPREADSTAT does not know, with a message, and keeps the form with the
+// cursor in the field; a known one starts SPREADSTAT.
+TEST_F(DemoDir, UnknownAnalysisIsRefusedOnF4) {
+  const std::map<std::string, testkit::Program> programs = {
+      {"CHARTHUB", standins::CharthubMain}, {"SPREADSTAT", spreadstat::Run}};
+  const std::string to_analysis = "3<Enter><Enter><Enter><Enter><Enter><Enter><Home>";
+  const std::string clear = "<Del><Del><Del><Del>";
+  const struct {
+    const char* name;
+    std::string keys;  // typed in the analysis field
+    bool starts;
+    const char* field;  // the field as the form shows it after its label
+  } cases[] = {
+      {"HIS over NORM", clear + "NORM<Home>HIS", false, "HISM"},
+      {"unknown", clear + "XYZ", false, "XYZ"},
+      {"blank", clear, false, ""},
+      {"NORM", clear + "NORM", true, ""},
+  };
+  for (const auto& c : cases) {
+    const testkit::RunResult r = dir_.RunChain(programs, "CHARTHUB", to_analysis + c.keys + "<F4>");
+    if (c.starts) {
+      ASSERT_GE(r.ran.size(), 2u) << c.name << r.last_text();
+      EXPECT_EQ(r.ran[1], "SPREADSTAT") << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.ran, std::vector<std::string>{"CHARTHUB"}) << c.name << r.last_text();
+    const Snapshot& form = r.snapshots.back();
+    EXPECT_NE(testkit::RunResult::Row(form, 21).find("ANALYSIS MUST BE HIS, CAP OR"), std::string::npos)
+        << c.name << form.text;
+    // The field as typed, on row 10 after its label.
+    EXPECT_NE(testkit::RunResult::Row(form, 10).find(std::string("ANALYSIS HIS/CAP/NORM: ") + c.field),
+              std::string::npos)
+        << c.name << testkit::RunResult::Row(form, 10);
+    int cursor_row = 0, cursor_col = 0;
+    std::sscanf(form.colours.c_str(), "cursor %d %d", &cursor_row, &cursor_col);
+    EXPECT_EQ(cursor_row, 10) << c.name << form.colours.substr(0, 30);
+  }
+}
+
 // The probability plot and the printed capability screen (run option 200) reached from the hub.
 TEST_F(DemoDir, ProbabilityPlotAndPrintedCapabilityFromTheHub) {
   const std::map<std::string, testkit::Program> programs = {
