@@ -6,7 +6,9 @@
 #                                  stand-in program tv-standin with a link per program it stands for,
 #                                  and the logger simulator digimatic-sim
 #   <doc>/                         README.md, docs/ and the pictures of docs/pictures/
-#   <man>/man1/tolvane.1.gz        the manual page of tolvane
+#   <doc>/copyright                the Debian copyright file
+#   <man>/man1/tolvane.1.gz        the manual pages of tolvane and tvdb
+#   <man>/man1/tvdb.1.gz
 #
 # The working directory holds links to the upper-case names of <libexec>/tolvane, since every program
 # starts the next one from its working directory. `tolvane` finds <libexec>/tolvane relative to its
@@ -16,6 +18,7 @@ set(CMAKE_INSTALL_DOCDIR share/doc/tolvane CACHE PATH "Documentation (share/doc/
 include(GNUInstallDirs)
 
 set(TOLVANE_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/tolvane)
+set(TOLVANE_VERSION 1.0.0)
 
 # The stand-ins the suite is installed with; GAUGEHUB, LIFEHUB and EXPERHUB are left out on purpose,
 # so LAUNCHER shows its "not available" screen for them.
@@ -37,16 +40,22 @@ file(RELATIVE_PATH TOLVANE_PROGRAM_DIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
 configure_file(${CMAKE_SOURCE_DIR}/tools/tolvane.in ${CMAKE_BINARY_DIR}/tolvane @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/tolvane DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page, compressed as Debian keeps manual pages (when cmake configures).
-configure_file(${CMAKE_SOURCE_DIR}/tools/tolvane.1.in ${CMAKE_BINARY_DIR}/tolvane.1 @ONLY)
+# The manual pages of tolvane and tvdb, written at installation from the prefix installed under
+# (tools/install-pages.cmake).
 find_program(GZIP_PROGRAM gzip REQUIRED)
-execute_process(COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_BINARY_DIR}/tolvane.1
-                OUTPUT_FILE ${CMAKE_BINARY_DIR}/tolvane.1.gz COMMAND_ERROR_IS_FATAL ANY)
-install(FILES ${CMAKE_BINARY_DIR}/tolvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE "
+  set(TOLVANE_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
+  set(TOLVANE_PAGE_DIR \"${CMAKE_BINARY_DIR}/manual-pages\")
+  set(TOLVANE_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+  set(TOLVANE_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(TOLVANE_VERSION \"${TOLVANE_VERSION}\")
+  set(GZIP_PROGRAM \"${GZIP_PROGRAM}\")
+  include(\"${CMAKE_SOURCE_DIR}/tools/install-pages.cmake\")")
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+install(FILES ${CMAKE_SOURCE_DIR}/tools/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: the run-time libraries found by dpkg-shlibdeps, and the packages of the
 # libraries, tools and files the programs use at run time: cairo, which the printer loads when it
@@ -55,7 +64,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/
 # monospaced font.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvane)
-set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VERSION ${TOLVANE_VERSION})
 set(CPACK_PACKAGE_CONTACT "TOLVANE SPC for Linux <maintainers@tolvane.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "statistical process control programs of the TOLVANE quality-engineering suite")

@@ -32,11 +32,23 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 program_dir=$root/usr/libexec/tolvane
 for file in usr/bin/tolvane usr/bin/tvdb usr/share/doc/tolvane/README.md \
-            usr/libexec/tolvane/digimatic-sim usr/share/man/man1/tolvane.1.gz; do
+            usr/share/doc/tolvane/copyright usr/libexec/tolvane/digimatic-sim \
+            usr/share/man/man1/tolvane.1.gz usr/share/man/man1/tvdb.1.gz; do
   [ -f "$root/$file" ] || fail "the package has no $file"
 done
-gzip -dc "$root/usr/share/man/man1/tolvane.1.gz" 2>/dev/null | grep -q '^\.SH SYNOPSIS' ||
-  fail "the manual page is no compressed manual page"
+for page in tolvane tvdb; do
+  gzip -dc "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q '^\.SH SYNOPSIS' ||
+    fail "the manual page of $page is no compressed manual page"
+done
+# Every path the package's files name is in the package: the manual pages lead to the guide.
+"$source/tests/install/check_installed_paths.sh" "$root/usr" /usr "$source" --with-docs ||
+  fail "the package's files name paths it does not have"
+# The copyright file in the machine-readable form, with the licence of every file stated.
+copyright=$root/usr/share/doc/tolvane/copyright
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "the copyright file has no Format line"
+grep -q '^Files: \*$' "$copyright" && grep -q '^License: ' "$copyright" ||
+  fail "the copyright file states no licence for the files"
 while read -r program; do
   [ -z "$program" ] || [ -x "$program_dir/$program" ] || fail "the package has no program $program"
 done < "$build/programs.txt"
