@@ -154,10 +154,28 @@ void SampleFile::AppendSample(const SampleRecord& sample, int subgroupSize) {
   AppendRecord(EncodeSampleRecord(sample, layout_, char_count_, subgroupSize));
 }
 
+bool SampleFile::Lock(LockKind kind, int wait_ms) {
+  held_ = file_.Lock(kind, wait_ms);
+  return held_;
+}
+
+void SampleFile::Unlock() {
+  if (held_) file_.Unlock();
+  held_ = false;
+}
+
 void SampleFile::AppendRecord(std::string_view bytes) {
-  FileLockHold hold(file_, LockKind::kExclusive, lock_wait_ms_);
-  if (Full()) throw SystemError(err::kBadRecordNumber, ErrorText(err::kBadRecordNumber));
-  AppendWholeRecord(file_, bytes);
+  // Under the caller's lock when it holds one, otherwise under one for this record.
+  const bool own = !held_;
+  if (own) file_.Lock(LockKind::kExclusive, lock_wait_ms_);
+  try {
+    if (Full()) throw SystemError(err::kBadRecordNumber, ErrorText(err::kBadRecordNumber));
+    AppendWholeRecord(file_, bytes);
+  } catch (...) {
+    if (own) file_.Unlock();
+    throw;
+  }
+  if (own) file_.Unlock();
 }
 
 // ---- companion file -------------------------------------------------------------------------

@@ -379,11 +379,21 @@ class SampleFile {
   void AppendSample(const SampleRecord& sample, int subgroupSize);
   /// Appends already encoded record bytes (of the record length) in the same way.
   void AppendRecord(std::string_view bytes);
-  void Close() { file_.Close(); }
+  /// Locks the sample file (RandomFile::Lock) for a transfer of several appends: the appends then
+  /// take no lock of their own, and the lock is held until Unlock or Close.
+  bool Lock(LockKind kind, int wait_ms);
+  void Unlock();
+  /// Syncs the file's data (fdatasync).
+  void Sync() { file_.Sync(); }
+  void Close() {
+    held_ = false;
+    file_.Close();
+  }
   const RandomFile& file() const { return file_; }
 
  private:
   RandomFile file_;
+  bool held_ = false;
   SampleLayout layout_ = SampleLayout::kControl;
   int char_count_ = 0;
   int lock_wait_ms_ = kDefaultLockWaitMs;

@@ -108,7 +108,7 @@ void SaveControlSamples(Loggerin& lg) {
       file = SampleFile::Open(lg.p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
                               lg.charCount, FileMode::kReadWrite);
     });
-    lg.Guarded(kStepLockStudy, [&] { file.file().Lock(LockKind::kExclusive, lg.p.files.lock_wait_ms()); });
+    lg.Guarded(kStepLockStudy, [&] { file.Lock(LockKind::kExclusive, lg.p.files.lock_wait_ms()); });
     locked = true;
     // The count the samples follow, taken under the lock: another program may have appended since
     // the channel screen showed it.
@@ -135,7 +135,7 @@ void SaveControlSamples(Loggerin& lg) {
       lg.Guarded(kStepSaveSample, [&] { file.AppendSample(record, n); });
       saved = sample;
     }
-    lg.Guarded(kStepSaveSample, [&] { file.file().Sync(); });
+    lg.Guarded(kStepSaveSample, [&] { file.Sync(); });
   } catch (const LeaveToExit&) {
     whole = false;
   } catch (const ProgramEnd&) {
@@ -156,7 +156,7 @@ void SaveCapabilitySamples(Loggerin& lg) {
     file = SampleFile::Open(lg.p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
                             lg.charCount, FileMode::kReadWrite);
   });
-  lg.Guarded(kStepLockStudy, [&] { file.file().Lock(LockKind::kExclusive, lg.p.files.lock_wait_ms()); });
+  lg.Guarded(kStepLockStudy, [&] { file.Lock(LockKind::kExclusive, lg.p.files.lock_wait_ms()); });
   for (int sample = 1; sample <= lg.SaveCount; ++sample) {
     s.PrintAt(6, 10, FormatUsing("SAVING SAMPLE  ##", {static_cast<double>(sample)}));
     SampleRecord record;
@@ -167,7 +167,7 @@ void SaveCapabilitySamples(Loggerin& lg) {
     }
     lg.Guarded(kStepSaveSample, [&] { file.AppendSample(record, 1); });
   }
-  lg.Guarded(kStepSaveSample, [&] { file.file().Sync(); });
+  lg.Guarded(kStepSaveSample, [&] { file.Sync(); });
   file.Close();
 }
 
