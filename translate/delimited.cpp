@@ -9,32 +9,79 @@ namespace tv::translate {
 
 namespace {
 
-// A text field starting at line[start] (the opening quote). Returns the position of the comma
-// that ends the field, or npos at the line end.
-std::size_t ReadText(std::string_view line, std::size_t start, std::string& value) {
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// A quoted field whose opening quote is at line[start]: its text, a doubled quote standing for
+// one, up to the quote that is followed (after blanks) by a comma or the line end. Returns the
+// position of the comma that ends the field, or npos at the line end. A quote never closed so
+// gives the text up to the next comma, as it stands.
+std::size_t ReadQuoted(std::string_view line, std::size_t start, std::string& value) {
   value.clear();
   for (std::size_t i = start + 1; i < line.size(); ++i) {
     if (line[i] != '"') {
       value.push_back(line[i]);
       continue;
     }
-    if (i + 1 == line.size()) return std::string_view::npos;
-    if (line[i + 1] == ',') return i + 1;
-    if (line[i + 1] == '"') {
+    if (i + 1 < line.size() && line[i + 1] == '"') {
       value.push_back('"');
       ++i;
       continue;
     }
+    std::size_t after = i + 1;
+    while (after < line.size() && IsBlank(line[after])) ++after;
+    if (after == line.size()) return std::string_view::npos;
+    if (line[after] == ',') return after;
     value.push_back('"');
   }
-  // No closing quote on the line: the text runs to the next comma, as it stands.
   const std::size_t comma = line.find(',', start + 1);
   value.assign(line.substr(start + 1, comma == std::string_view::npos ? std::string_view::npos
                                                                        : comma - start - 1));
   return comma;
 }
 
+// The fields of a line split at a separator outside double quotes.
+int FieldsAt(std::string_view line, char separator) {
+  int fields = 1;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    else if (c == separator && !quoted) ++fields;
+  }
+  return fields;
+}
+
 }  // namespace
+
+bool IsNumberText(std::string_view text) {
+  const std::string_view s = TrimBlanks(text);
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  bool digits = false;
+  while (i < n && IsDigit(s[i])) ++i, digits = true;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(s[i])) ++i, digits = true;
+  }
+  if (!digits) return false;
+  if (i < n && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    bool exponent = false;
+    while (i < n && IsDigit(s[i])) ++i, exponent = true;
+    if (!exponent) return false;
+  }
+  return i == n;
+}
 
 bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& fields) {
   fields.clear();
@@ -43,19 +90,28 @@ bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& field
     if (fields.size() == static_cast<std::size_t>(kMaxSourceFields)) return false;
     SourceField field;
     std::size_t end;
-    if (pos < line.size() && line[pos] == '"') {
-      field.type = 'T';
-      end = ReadText(line, pos, field.value);
+    std::size_t first = pos;
+    while (first < line.size() && IsBlank(line[first])) ++first;
+    if (first < line.size() && line[first] == '"') {
+      field.quoted = true;
+      end = ReadQuoted(line, first, field.value);
     } else {
-      field.type = 'N';
       end = line.find(',', pos);
-      field.value.assign(line.substr(pos, end == std::string_view::npos ? std::string_view::npos
-                                                                        : end - pos));
+      field.value.assign(TrimBlanks(line.substr(
+          pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
     }
+    field.type = IsNumberText(field.value) ? 'N' : 'T';
     fields.push_back(std::move(field));
     if (end == std::string_view::npos) return true;
     pos = end + 1;
   }
+}
+
+char OtherSeparator(std::string_view line) {
+  const int commas = FieldsAt(line, ',');
+  for (char separator : {';', '\t'})
+    if (FieldsAt(line, separator) > commas) return separator;
+  return '\0';
 }
 
 std::int64_t StudyRecordCount(Translate& t, int step) {
@@ -93,7 +149,12 @@ bool AppendFields(Translate& t, SampleFile& samples) {
     t.transferStatus = kStatusStudyFull;
     return false;
   }
-  Guard(t.traps, kStepAppend, [&] { samples.AppendSample(sample, t.subgroupSize()); });
+  t.stepError = 0;
+  if (!Guard(t.traps, kStepAppend, [&] { samples.AppendSample(sample, t.subgroupSize()); })) {
+    // The disk is full: the sample was cut back whole, the transfer stops.
+    t.transferStatus = kStatusDiskFull;
+    return false;
+  }
   return true;
 }
 
@@ -102,6 +163,7 @@ void RunImport(Translate& t, const std::function<std::string(Translate&)>& readS
                const std::function<void(Translate&)>& choose, const char* resultPrompt) {
   for (;;) {
     if (!FileNameScreen(t)) return;
+    t.headerLine = false;
     CharFormats(t);
     std::string refusal = SampleFileRefusal(t);
     if (refusal.empty()) refusal = readStart(t);
@@ -117,16 +179,22 @@ void RunImport(Translate& t, const std::function<std::string(Translate&)>& readS
   }
 }
 
-std::string ReadFirstLine(Translate& t, std::string& line) {
+std::string ReadFirstLine(Translate& t, std::string& line, std::string* second) {
   TransferSource::Next next = TransferSource::Next::kEnd;
   Guard(t.traps, kStepReadFirst, [&] {
     TransferSource source;
-    source.Open(t.p.files, t.transferFile);
+    source.Open(t.p.files, t.transferPath);
     next = source.Read(line);
+    if (second != nullptr) {
+      second->clear();
+      if (next == TransferSource::Next::kRecord &&
+          source.Read(*second) != TransferSource::Next::kRecord)
+        second->clear();
+    }
     source.Close();
-    if (next == TransferSource::Next::kEnd)
-      throw SystemError(err::kInputPastEnd, ErrorText(err::kInputPastEnd));
   });
+  // An empty file, or one of blanks only, has no first record to show.
+  if (next == TransferSource::Next::kEnd) return kNoFirstRecord;
   if (next == TransferSource::Next::kTooLong)
     return "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER.";
   return "";
@@ -140,13 +208,20 @@ int TransferLines(Translate& t, const std::function<bool(Translate&, std::string
   t.transferStatus = kStatusOk;
   const SharedState& st = t.st;
   TransferSource source;
+  t.stepError = 0;
+  if (!Guard(t.traps, kStepOpenSource, [&] { source.Open(t.p.files, t.transferPath); })) {
+    t.transferStatus = kStatusSourceGone;
+    return 0;
+  }
   SampleFile samples;
   Guard(t.traps, kStepOpenTransfer, [&] {
-    source.Open(t.p.files, t.transferFile);
     samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
                                st.productNo, st.studyNo, st.charCount, FileMode::kReadWrite);
   });
+  // A line of column names is not a sample.
+  bool skip = t.headerLine;
   int count = 0;
+  const CountLine line_of_count(progress);
   for (;;) {
     std::string line;
     TransferSource::Next next = TransferSource::Next::kEnd;
@@ -156,9 +231,13 @@ int TransferLines(Translate& t, const std::function<bool(Translate&, std::string
       t.transferStatus = kStatusRecordTooLong;
       break;
     }
+    if (skip) {
+      skip = false;
+      continue;
+    }
     if (!toFields(t, line) || !AppendFields(t, samples)) break;
     ++count;
-    s.PrintAt(7, 10, FormatUsing(progress, {static_cast<double>(count)}));
+    s.PrintAt(7, 10, line_of_count(count));
   }
   source.Close();
   samples.Close();
@@ -167,21 +246,48 @@ int TransferLines(Translate& t, const std::function<bool(Translate&, std::string
 
 namespace {
 
-// Reads the first record into t.fields; an empty file is a read past its end.
+bool AnyNumber(const std::vector<SourceField>& fields) {
+  for (const SourceField& f : fields)
+    if (f.type == 'N') return true;
+  return false;
+}
+
+// Reads the first record into t.fields. A first line in which no field is a number, followed by
+// one in which a field is, holds the names of the columns: the fields are then the second
+// line's, and the transfer starts after the first.
 std::string ReadFirstRecord(Translate& t) {
-  std::string line;
-  if (std::string refusal = ReadFirstLine(t, line); !refusal.empty()) return refusal;
+  std::string line, second;
+  if (std::string refusal = ReadFirstLine(t, line, &second); !refusal.empty()) return refusal;
+  if (const char separator = OtherSeparator(line); separator != '\0')
+    return separator == ';' ? "FIELDS ARE SEPARATED BY SEMICOLONS.   CANNOT PERFORM TRANSFER."
+                            : "FIELDS ARE SEPARATED BY TABS.   CANNOT PERFORM TRANSFER.";
   if (!ParseDelimitedRecord(line, t.fields))
     return "FIRST RECORD HAS MORE THAN 100 FIELDS.   CANNOT PERFORM TRANSFER.";
+  if (!AnyNumber(t.fields) && !second.empty()) {
+    std::vector<SourceField> data;
+    if (ParseDelimitedRecord(second, data) && AnyNumber(data)) {
+      t.fields = std::move(data);
+      t.headerLine = true;
+    }
+  }
   t.fieldCount = static_cast<int>(t.fields.size());
   return "";
 }
 
-// A record into the fields; one of more than 100 fields cannot be taken.
+// A record into the fields: one with more fields than the first cannot be taken (a number with a
+// thousands separator, an unquoted comma in a text, would shift every field after it); one with
+// fewer has its missing fields empty.
 bool RecordFields(Translate& t, std::string_view line) {
-  if (ParseDelimitedRecord(line, t.fields)) return true;
-  t.transferStatus = kStatusTooManyFields;
-  return false;
+  if (!ParseDelimitedRecord(line, t.fields)) {
+    t.transferStatus = kStatusTooManyFields;
+    return false;
+  }
+  if (static_cast<int>(t.fields.size()) > t.fieldCount) {
+    t.transferStatus = kStatusMoreFields;
+    return false;
+  }
+  t.fields.resize(static_cast<std::size_t>(t.fieldCount), SourceField{'T', "", false});
+  return true;
 }
 
 // The transfer: every record of the file, from the first, one sample each, until the end of the

@@ -72,12 +72,14 @@ void DifExport(Translate& t) {
   const int charCount = std::min<int>(st.charCount, kMaxCharCount);
   const int n = t.subgroupSize();
   const int vectors = t.capability() ? 2 * charCount : (n + 1) * charCount + 3;
+  const CountLine progress("TRANSFERING SAMPLE NO. ###");
   // A retry after a failed write starts the file afresh.
-  Guard(t.traps, kStepWriteDif, [&] {
+  t.stepError = 0;
+  const bool written = Guard(t.traps, kStepWriteDif, [&] {
     SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
                                           st.productNo, st.studyNo, st.charCount, FileMode::kRead);
-    TextWriter out = t.p.files.CreateText(t.transferFile);
-    s.PrintAt(7, 5, FormatUsing("### SAMPLES TO TRANSFER", {static_cast<double>(count)}));
+    TextWriter out = t.p.files.CreateText(t.transferPath);
+    s.PrintAt(7, 5, WithCount("### SAMPLES TO TRANSFER", count));
     const std::string empty = "\"\"";
     for (const std::string& line :
          {std::string("TABLE"), std::string("0,1"), empty, std::string("TUPLES"),
@@ -89,7 +91,7 @@ void DifExport(Translate& t) {
     // per line made the export of a large study spend most of its time in the system.
     std::string tuples;
     for (int k = 1; k <= count; ++k) {
-      s.PrintAt(9, 5, FormatUsing("TRANSFERING SAMPLE NO. ###", {static_cast<double>(k)}));
+      s.PrintAt(9, 5, progress(k));
       WriteDifSample(tuples, samples.ReadSample(first + k - 1), t.capability(), charCount, n);
       if (tuples.size() >= kExportPiece || k == count) {
         out.Write(tuples);
@@ -101,6 +103,7 @@ void DifExport(Translate& t) {
     out.Close();
     samples.Close();
   });
+  if (!written) RefusalScreen(t, kDiskFullRefusal);
 }
 
 }  // namespace tv::translate

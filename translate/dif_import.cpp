@@ -142,8 +142,6 @@ struct DifFile {
   DifReader reader{[this](std::string& line) { return source.Read(line); }};
 };
 
-[[noreturn]] void PastEnd() { throw SystemError(err::kInputPastEnd, ErrorText(err::kInputPastEnd)); }
-
 constexpr const char* kTooLongRefusal = "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER.";
 
 // The header and the first tuple into t.fields: a refusal, or "" with transferStatus 6 when the
@@ -154,11 +152,13 @@ std::string ReadDifStart(Translate& t) {
     refusal.clear();
     t.transferStatus = kStatusOk;
     DifFile file;
-    file.source.Open(t.p.files, t.transferFile);
+    file.source.Open(t.p.files, t.transferPath);
     double vectors = 0, tuples = 0;
     DifReader::Next n = file.reader.ReadHeader(vectors, tuples);
-    if (n == DifReader::Next::kEnd) PastEnd();
-    if (n == DifReader::Next::kTooLong) {
+    if (n == DifReader::Next::kEnd) {
+      // No DATA entry before the end: an empty file, or no DIF file at all.
+      refusal = kNoFirstRecord;
+    } else if (n == DifReader::Next::kTooLong) {
       refusal = kTooLongRefusal;
     } else if (!(vectors >= 1 && vectors <= kMaxSourceFields)) {
       refusal = "THE DIF FILE MUST HAVE 1 TO 100 VECTORS.   CANNOT PERFORM TRANSFER.";
@@ -167,7 +167,8 @@ std::string ReadDifStart(Translate& t) {
       t.fields.assign(static_cast<std::size_t>(t.fieldCount), SourceField{});
       switch (file.reader.ReadRow(t.fieldCount, t.fields)) {
         case DifReader::Row::kEnd:
-          PastEnd();
+          refusal = kNoFirstRecord;
+          break;
         case DifReader::Row::kTooLong:
           refusal = kTooLongRefusal;
           break;
@@ -193,34 +194,46 @@ int Transfer(Translate& t) {
   t.transferStatus = kStatusOk;
   const SharedState& st = t.st;
   DifFile file;
-  SampleFile samples;
   double tuples = 0;
-  Guard(t.traps, kStepOpenTransfer, [&] {
-    file.source.Open(t.p.files, t.transferFile);
+  t.stepError = 0;
+  if (!Guard(t.traps, kStepOpenSource, [&] { file.source.Open(t.p.files, t.transferPath); })) {
+    t.transferStatus = kStatusSourceGone;
+    return 0;
+  }
+  DifReader::Next header = DifReader::Next::kOk;
+  Guard(t.traps, kStepReadRecord, [&] {
     double vectors = 0;
-    if (file.reader.ReadHeader(vectors, tuples) != DifReader::Next::kOk) PastEnd();
+    header = file.reader.ReadHeader(vectors, tuples);
+  });
+  if (header != DifReader::Next::kOk) {
+    // The file changed since its first tuple was read.
+    t.transferStatus = header == DifReader::Next::kTooLong ? kStatusRecordTooLong : kStatusOutOfRange;
+    file.source.Close();
+    return 0;
+  }
+  SampleFile samples;
+  Guard(t.traps, kStepOpenTransfer, [&] {
     samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
                                st.productNo, st.studyNo, st.charCount, FileMode::kReadWrite);
   });
   const double last = std::round(tuples);
+  const CountLine progress("Sample Number ###");
   int count = 0;
   for (double k = 1; k <= last; ++k) {
     DifReader::Row row = DifReader::Row::kOk;
-    Guard(t.traps, kStepReadRecord, [&] {
-      row = file.reader.ReadRow(t.fieldCount, t.fields);
-      if (row == DifReader::Row::kEnd) PastEnd();
-    });
+    Guard(t.traps, kStepReadRecord, [&] { row = file.reader.ReadRow(t.fieldCount, t.fields); });
     if (row == DifReader::Row::kTooLong) {
       t.transferStatus = kStatusRecordTooLong;
       break;
     }
+    // A tuple without its start, one that ends early and a file that ends inside a tuple.
     if (row != DifReader::Row::kOk) {
       t.transferStatus = kStatusOutOfRange;
       break;
     }
     if (!AppendFields(t, samples)) break;
     ++count;
-    s.PrintAt(7, 10, FormatUsing("Sample Number ###", {k}));
+    s.PrintAt(7, 10, progress(static_cast<std::int64_t>(k)));
   }
   file.source.Close();
   samples.Close();

@@ -54,6 +54,12 @@ std::string MappingMessage(int transferStatus) {
   }
 }
 
+bool TakesText(const Translate& t, ItemKind kind, const SourceField& f) {
+  if (f.type == 'T' || f.quoted) return true;
+  // A comment of a delimited file may be a number (a lot number) as well.
+  return kind == ItemKind::kComment && t.routineNo == kDelimitedToDatabase;
+}
+
 int CheckEntry(Translate& t, int i, const std::string& text) {
   t.transferStatus = kStatusOk;
   const Item item = ItemOf(t, i);
@@ -87,20 +93,23 @@ int CheckEntry(Translate& t, int i, const std::string& text) {
     t.transferStatus = kStatusOutOfRange;
     return i;
   }
-  const char type = t.fields[static_cast<std::size_t>(field) - 1].type;
+  const SourceField& f = t.fields[static_cast<std::size_t>(field) - 1];
   if (item.kind == ItemKind::kTransfer) {
     t.transferStatus = kStatusReadingType;
     return i;
   }
   if (textItem) {
-    if (type != 'T') {
+    if (!TakesText(t, item.kind, f)) {
       t.transferStatus = kStatusMustBeText;
       return i;
     }
     t.itemMap[i] = static_cast<float>(v);
     return i + 1;
   }
-  if (type != 'N') {
+  // In a delimited file an empty field of the first record is a reading not taken in that sample;
+  // the transfer names it if it is still empty then.
+  const bool empty_reading = t.routineNo == kDelimitedToDatabase && !f.quoted && f.value.empty();
+  if (f.type != 'N' && !empty_reading) {
     t.transferStatus = kStatusMustBeNumeric;
     return i;
   }

@@ -136,10 +136,11 @@ std::string FitRefusal(Translate& t) {
 // A retry after a failed write starts the file again.
 void WriteFixedFile(Translate& t) {
   const SharedState& st = t.st;
-  Guard(t.traps, kStepWriteFixed, [&] {
+  t.stepError = 0;
+  const bool written = Guard(t.traps, kStepWriteFixed, [&] {
     SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
                                           st.productNo, st.studyNo, st.charCount, FileMode::kRead);
-    TextWriter out = t.p.files.CreateText(t.transferFile);
+    TextWriter out = t.p.files.CreateText(t.transferPath);
     std::string line, lines;
     for (int k = st.firstSampleNo; k <= st.lastSampleNo; ++k) {
       BuildFixedLine(samples.ReadSample(k), t.formatOf, CharCount(t), t.subgroupSize(), line);
@@ -153,6 +154,7 @@ void WriteFixedFile(Translate& t) {
     out.Close();
     samples.Close();
   });
+  if (!written) RefusalScreen(t, kDiskFullRefusal);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // formats of the characteristics and the study panel.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "foundation/format.h"
 #include "foundation/getinp.h"
@@ -28,6 +29,13 @@ bool IsImport(int routineNo) {
 }
 
 }  // namespace
+
+std::string HostName(const std::string& typed) {
+  if (typed.rfind("~/", 0) != 0) return typed;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return typed;
+  return std::string(home) + typed.substr(1);
+}
 
 void Banner(Translate& t, const std::string& title) {
   SCRNS(t.kit, ScrnsArgs{title, t.st.studyType, true, t.st.volumeLetter, ""});
@@ -117,17 +125,24 @@ bool FileNameScreen(Translate& t) {
   for (;;) {
     std::string text;
     GetField(t, 10, 5, text, 35, "C", CodeLetters({key::kF2}));
+    s.PrintAt(12, 49, std::string(kSuiteFileRefusal.size(), ' '));
     if (t.exitKey == code_letter::kF2) return false;
     t.transferFile = text;
+    t.transferPath = HostName(text);
+    // A file of the suite is refused before the check below, which would create an export's file.
+    if (IsSuiteFile(t, t.p.files.Resolve(t.transferPath))) {
+      s.PrintAt(12, 49, std::string(kSuiteFileRefusal));
+      continue;
+    }
     // The name is checked by opening the file: an import's for reading (a folder, FIFO or device
     // is refused like a missing file), an export's for random access, which creates it.
     const bool checked = Guard(t.traps, kStepCheckName, [&] {
       if (IsImport(t.routineNo)) {
         TransferSource source;
-        source.Open(t.p.files, t.transferFile);
+        source.Open(t.p.files, t.transferPath);
         source.Close();
       } else {
-        t.p.files.OpenRandom(t.transferFile, 1).Close();
+        t.p.files.OpenRandom(t.transferPath, 1).Close();
       }
     });
     if (checked) return true;

@@ -45,7 +45,7 @@ bool BuildRecord(Translate& t, SampleRecord& sample) {
     for (int item = 1; item <= 3; ++item) {
       if (t.itemMap[item] == 0) continue;
       const SourceField* f = MappedField(t, item);
-      if (f == nullptr || f->type != 'T') {
+      if (f == nullptr || !TakesText(t, static_cast<ItemKind>(item), *f)) {
         t.transferStatus = kStatusTextType;
         t.failItem = item;
         return false;

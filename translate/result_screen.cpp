@@ -4,30 +4,71 @@
 
 namespace tv::translate {
 
+namespace {
+
+constexpr std::string_view kCountPlaces = "###";
+
+}  // namespace
+
+std::string WithCount(std::string_view pattern, std::int64_t count,
+                      const std::vector<TemplateValue>& rest) {
+  const std::size_t at = pattern.find(kCountPlaces);
+  if (count < 1000 || at == std::string_view::npos) {
+    std::vector<TemplateValue> values{static_cast<double>(count)};
+    values.insert(values.end(), rest.begin(), rest.end());
+    return FormatUsing(pattern, values);
+  }
+  // Written in full: the digits stand in the template as literal characters.
+  std::string full(pattern.substr(0, at));
+  full += std::to_string(count);
+  full += pattern.substr(at + kCountPlaces.size());
+  return FormatUsing(full, rest);
+}
+
+CountLine::CountLine(std::string_view pattern) {
+  const std::size_t at = pattern.find(kCountPlaces);
+  before_ = pattern.substr(0, at);
+  if (at != std::string_view::npos) after_ = pattern.substr(at + kCountPlaces.size());
+}
+
+std::string CountLine::operator()(std::int64_t count) const {
+  std::string digits = std::to_string(count);
+  if (digits.size() < kCountPlaces.size()) digits.insert(0, kCountPlaces.size() - digits.size(), ' ');
+  return before_ + digits + after_;
+}
+
 std::string ResultLine(const Translate& t, int count) {
-  const double sample = count + 1;
+  const std::int64_t sample = static_cast<std::int64_t>(count) + 1;
+  const std::vector<TemplateValue> place = {static_cast<double>(t.failChar),
+                                            static_cast<double>(t.failReading)};
   switch (t.transferStatus) {
     case kStatusOk:
-      return FormatUsing("### SAMPLES TRANSFERRED SUCCESSFULLY", {static_cast<double>(count)});
+      return WithCount("### SAMPLES TRANSFERRED SUCCESSFULLY", count);
     case kStatusTextType: {
       static const char* const kTexts[] = {"", "DATE", "TIME", "COMMENT"};
       const int item = t.failItem >= 1 && t.failItem <= 3 ? t.failItem : 1;
-      return FormatUsing(std::string(kTexts[item]) + " FIELD HAS WRONG TYPE, SAMPLE ###", {sample});
+      return WithCount(std::string(kTexts[item]) + " FIELD HAS WRONG TYPE, SAMPLE ###", sample);
     }
     case kStatusReadingType:
-      return FormatUsing("SAMPLE FIELD HAS WRONG TYPE, SAMPLE ###, CHAR. ##, READ. ##",
-                         {sample, static_cast<double>(t.failChar),
-                          static_cast<double>(t.failReading)});
+      return WithCount("SAMPLE FIELD HAS WRONG TYPE, SAMPLE ###, CHAR. ##, READ. ##", sample, place);
     case kStatusValueTooLarge:
-      return FormatUsing("SAMPLE FIELD OUT OF RANGE, SAMPLE ###, CHAR. ##, READ. ##",
-                         {sample, static_cast<double>(t.failChar),
-                          static_cast<double>(t.failReading)});
+      return WithCount("SAMPLE FIELD OUT OF RANGE, SAMPLE ###, CHAR. ##, READ. ##", sample, place);
     case kStatusTooManyFields:
-      return FormatUsing("RECORD HAS MORE THAN 100 FIELDS, SAMPLE ###", {sample});
+      return WithCount("RECORD HAS MORE THAN 100 FIELDS, SAMPLE ###", sample);
+    case kStatusMoreFields:
+      return WithCount("RECORD HAS MORE FIELDS THAN THE FIRST, SAMPLE ###", sample);
     case kStatusRecordTooLong:
-      return FormatUsing("RECORD IS TOO LONG, SAMPLE ###", {sample});
+      return WithCount("RECORD IS TOO LONG, SAMPLE ###", sample);
     case kStatusStudyFull:
-      return FormatUsing("THE STUDY HOLDS 32767 SAMPLES, SAMPLE ### NOT TRANSFERRED", {sample});
+      return WithCount("THE STUDY HOLDS 32767 SAMPLES, SAMPLE ### NOT TRANSFERRED", sample);
+    case kStatusSourceGone:
+      return WithCount("FILE NOT FOUND, ### SAMPLES TRANSFERRED", count);
+    case kStatusDiskFull:
+      return WithCount("DISK FULL, ### SAMPLES TRANSFERRED", count);
+    case kStatusStudyLocked:
+      return "THE STUDY IS IN USE BY ANOTHER PROGRAM.   CANNOT PERFORM TRANSFER.";
+    case kStatusNoLocking:
+      return "THE STUDY CANNOT BE LOCKED HERE.   CANNOT PERFORM TRANSFER.";
     default:
       return "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER.";
   }
@@ -35,22 +76,29 @@ std::string ResultLine(const Translate& t, int count) {
 
 namespace {
 
-void ShowAndWait(Translate& t, const std::string& line, const char* prompt = kResultPrompt) {
+void ShowAndWait(Translate& t, const std::string& line, const char* prompt, bool failed) {
   Screen& s = t.p.screen;
   s.PrintAt(10, 10, line);
   s.PrintAt(25, 10, prompt);
+  // A key pressed before a failure was shown must not dismiss it unseen.
+  if (failed) t.p.keyboard->Flush();
   WaitKey(*t.p.keyboard);
 }
 
 }  // namespace
 
 void ResultScreen(Translate& t, int count, const char* prompt) {
-  ShowAndWait(t, ResultLine(t, count), prompt);
+  const bool failed = t.transferStatus != kStatusOk;
+  // A DIF file that stopped at a tuple it could not read has appended the samples before it.
+  if (t.transferStatus == kStatusOutOfRange)
+    t.p.screen.PrintAt(11, 10, WithCount("### SAMPLES TRANSFERRED", count));
+  if (t.headerLine) t.p.screen.PrintAt(12, 10, "LINE 1 WAS TAKEN AS COLUMN NAMES");
+  ShowAndWait(t, ResultLine(t, count), prompt, failed);
 }
 
 void RefusalScreen(Translate& t, const std::string& message) {
   t.p.screen.Clear();
-  ShowAndWait(t, message);
+  ShowAndWait(t, message, kResultPrompt, true);
 }
 
 }  // namespace tv::translate

@@ -7,6 +7,7 @@ namespace tv::translate {
 void TransferSource::Open(FileSystem& files, const std::string& name) {
   reader_ = files.OpenLines(name, kMaxRecordLength);
   ended_ = false;
+  first_ = true;
 }
 
 TransferSource::Next TransferSource::Read(std::string& line) {
@@ -27,7 +28,11 @@ TransferSource::Next TransferSource::Read(std::string& line) {
       line.erase(eof_mark);
       ended_ = true;
     }
-    if (!line.empty()) return Next::kRecord;
+    // A byte-order mark that spreadsheet programs put before the first line belongs to no field.
+    if (first_ && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    first_ = false;
+    // A line of blanks only is passed over like an empty one.
+    if (line.find_first_not_of(" \t") != std::string::npos) return Next::kRecord;
   }
 }
 

@@ -24,6 +24,7 @@
 
 #include "foundation/database.h"
 #include "foundation/errors.h"
+#include "foundation/format.h"
 #include "foundation/profile.h"
 #include "foundation/screen_kit.h"
 #include "foundation/shared_state.h"
@@ -50,6 +51,7 @@ constexpr int kStepCheckFixed = 562;      ///< read the samples of an export to 
 constexpr int kStepWriteFixed = 563;      ///< write the fixed-length file of an export
 constexpr int kStepPrintStructure = 564;  ///< the hard copy of the FILE STRUCTURE screen
 constexpr int kStepFormFeed = 565;        ///< the form feed after it
+constexpr int kStepOpenSource = 553;      ///< reopen the source file for the transfer
 
 // ---- routines ------------------------------------------------------------------------------
 constexpr int kDifToDatabase = 1;
@@ -70,6 +72,12 @@ constexpr int kStatusTooManyFields = 7;   ///< a source record with more than 10
 constexpr int kStatusRecordTooLong = 8;   ///< a source record longer than kMaxRecordLength
 constexpr int kStatusValueTooLarge = 9;   ///< a reading too large for a single
 constexpr int kStatusStudyFull = 10;      ///< the study holds kMaxSamples samples
+constexpr int kStatusSourceGone = 11;     ///< the source file could not be opened for the transfer
+constexpr int kStatusDiskFull = 12;       ///< an append met a full disk
+constexpr int kStatusMoreFields = 13;     ///< a delimited record with more fields than the first
+constexpr int kStatusStudyLocked = 14;    ///< another program holds the study's lock
+constexpr int kStatusNoLocking = 15;      ///< the study's folder cannot be locked
+constexpr int kStatusStateMismatch = 16;  ///< the shared state does not match the product
 
 // ---- source records ------------------------------------------------------------------------
 /// Fields a source record may have (the mapping grid shows 5 x 20).
@@ -81,7 +89,9 @@ constexpr std::size_t kMaxRecordLength = 8192;
 struct SourceField {
   char type = 'N';
   std::string value;
-  bool operator==(const SourceField&) const = default;
+  /// The field stood in double quotes in a delimited record (a text whatever it holds).
+  bool quoted = false;
+  bool operator==(const SourceField& o) const { return type == o.type && value == o.value; }
 };
 
 /// Where an item of a sample stands in a fixed-length line: its start and end place (1-based).
@@ -118,6 +128,8 @@ struct Translate {
   int routineNo = 0;
   std::string unitWord;
   std::string transferFile;
+  /// The name the transfer file is opened by: transferFile, with "~/" standing for the home folder.
+  std::string transferPath;
   int exitKey = 0;
   int transferStatus = kStatusOk;
   /// formatOf[c] and decimalsOf[c] for c = 1 ... charCount (entry 0 unused).
@@ -132,6 +144,11 @@ struct Translate {
   int fieldCount = 0;
   /// What failed in the last transfer: the item (1 date, 2 time, 3 comment), or characteristic
   /// and reading.
+  /// The error number of a failure a step was left with (TRANSLATE's own cases of the trap: a
+  /// full disk during a transfer, a source file gone), 0 when none.
+  int stepError = 0;
+  /// The transfer read a header line of column names before the first sample (routine 5).
+  bool headerLine = false;
   int failItem = 0;
   int failChar = 0;
   int failReading = 0;
@@ -173,15 +190,30 @@ void Banner(Translate& t, const std::string& title);
 void StudyPanel(Translate& t, bool withRange = false);
 /// The file name screen: true with transferFile set once the name checks out, false after F2.
 bool FileNameScreen(Translate& t);
+/// The name a typed file name is opened by: one that starts with "~/" is taken in the home folder
+/// of the user ($HOME); any other as typed.
+std::string HostName(const std::string& typed);
+/// The message of the file name screen for a name refused as a file of the suite (row 12 of the
+/// instruction window).
+inline constexpr std::string_view kSuiteFileRefusal = "CANNOT USE A FILE OF TOLVANE";
 /// The display formats of the characteristics (formatOf, decimalsOf).
 void CharFormats(Translate& t);
 /// The display format of intDigits and decimals: ###.### for 2 and 3, ##### for 4 and 0.
 std::string CharFormat(int intDigits, int decimals);
 
+// ---- suite_files.cpp -----------------------------------------------------------------------
+/// Whether a host path is, or leads to, a file of the suite: anything in the study type folders of
+/// DataPath or in the print folder, the setup file, platform.conf, the shared state file, the key
+/// script, a temporary file of the I/O layer or a program of the suite in the working directory.
+/// Compared by device and inode of the name itself and of its target; a name that does not exist
+/// yet by the folder it would be made in.
+bool IsSuiteFile(Translate& t, const std::string& host_path);
+
 // ---- transfer_file.cpp ---------------------------------------------------------------------
 /// A translation file read record by record, one line each: at most kMaxRecordLength
-/// characters, never held whole. A line ends at LF, CR LF or CR; empty lines are passed over;
-/// byte 26 (Ctrl-Z) ends the file.
+/// characters, never held whole. A line ends at LF, CR LF or CR; empty lines and lines of blanks
+/// are passed over; a UTF-8 byte-order mark before the first line is dropped; byte 26 (Ctrl-Z)
+/// ends the file.
 class TransferSource {
  public:
   enum class Next { kRecord, kEnd, kTooLong };
@@ -194,6 +226,7 @@ class TransferSource {
  private:
   LineReader reader_;
   bool ended_ = false;
+  bool first_ = true;
 };
 
 // ---- delimited.cpp -------------------------------------------------------------------------
@@ -205,9 +238,18 @@ class TransferSource {
 /// Returns false when the record has more than kMaxSourceFields fields (fields then holds the
 /// first kMaxSourceFields).
 bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& fields);
-/// The first line of the source file (TransferSource's bounds): "" with the line, or the refusal
-/// of a line over the bound; an empty file is a read past its end (the error trap).
-std::string ReadFirstLine(Translate& t, std::string& line);
+/// Whether a text, blanks around it dropped, is a decimal number as the lenient conversion reads
+/// it, and nothing else: a sign, digits with at most one point, an exponent with E, e, D or d.
+bool IsNumberText(std::string_view text);
+/// The separator a delimited line is really split by when it is not the comma: ';' or a tab
+/// when the line has more fields at it than at the comma (both outside double quotes), else 0.
+char OtherSeparator(std::string_view line);
+/// The refusal of a source file without a first record (empty, or of blanks only; for the DIF
+/// import also a file that is no DIF file).
+inline constexpr const char* kNoFirstRecord = "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER.";
+/// The first line of the source file (TransferSource's bounds), and the second when asked: "" with
+/// the line, or the refusal of a file without one or of a line over the bound.
+std::string ReadFirstLine(Translate& t, std::string& line, std::string* second = nullptr);
 /// The transfer of a file of one record a line, from its first line: each line into the fields by
 /// toFields (false with transferStatus set for a line it cannot take), the sample built and
 /// appended, the count shown at row 7 through `progress`, until the end of the file or the first
@@ -245,6 +287,9 @@ Item ItemOf(const Translate& t, int i);
 /// The slot of the item map holding a characteristic's transfer flag (its reading r is the slot
 /// + r).
 int TransferSlot(const Translate& t, int charNo);
+/// Whether a date, time or comment (kind) can be taken from a field: a text field, or one that
+/// stood in quotes; in a delimited file the comment from any field.
+bool TakesText(const Translate& t, ItemKind kind, const SourceField& f);
 /// Checks one entry of the mapping screen for item i (exitKey and the typed text) and sets
 /// transferStatus, the item map and the next item. Returns the next item.
 int CheckEntry(Translate& t, int i, const std::string& text);
@@ -264,6 +309,20 @@ std::string MappingMessage(int transferStatus);
 bool BuildRecord(Translate& t, SampleRecord& sample);
 
 // ---- result_screen.cpp ---------------------------------------------------------------------
+/// A template whose first "###" holds a count, with the values of its further fields: a count of
+/// 1000 and more is written in full in place of the three places (never with the overflow mark).
+std::string WithCount(std::string_view pattern, std::int64_t count,
+                      const std::vector<TemplateValue>& rest = {});
+/// A progress line of one "###" count ("SAMPLE ###"), its template taken apart once and filled
+/// for every sample; counts of 1000 and more in full.
+class CountLine {
+ public:
+  explicit CountLine(std::string_view pattern);
+  std::string operator()(std::int64_t count) const;
+
+ private:
+  std::string before_, after_;
+};
 /// The result line of a transfer by transferStatus.
 std::string ResultLine(const Translate& t, int count);
 /// The result screen of an import transfer with the prompt under it, then a wait for any key.
@@ -282,6 +341,8 @@ std::string ExportRangeRefusal(Translate& t);
 /// (control layout), then per characteristic its flag and its subgroupSize readings.
 void WriteDifSample(std::string& out, const SampleRecord& sample, bool capability, int charCount,
                     int subgroupSize);
+/// The screen of an export that met a full disk (the routine selection follows).
+inline constexpr const char* kDiskFullRefusal = "DISK FULL, NO FILE WRITTEN.   CANNOT PERFORM TRANSFER.";
 /// Routine 2, "TOLVANE to DIF".
 void DifExport(Translate& t);
 

@@ -36,6 +36,18 @@ bool OwnCases(Translate& t, const SystemError& e, Verdict& verdict) {
     verdict = Verdict::kSkip;
     return true;
   }
+  // A full disk during a transfer or an export is not worth a retry from inside the program, nor
+  // the end of it: the step is left and the routine says what was done.
+  const bool writing = e.step() == kStepAppend || e.step() == kStepWriteDif ||
+                       e.step() == kStepWriteFixed;
+  // A source file gone since the mapping screen: the transfer appends nothing.
+  const bool source_gone = e.step() == kStepOpenSource &&
+                           (e.number() == err::kFileNotFound || e.number() == err::kPathNotFound);
+  if ((writing && e.number() == err::kDiskFull) || source_gone) {
+    t.stepError = e.number();
+    verdict = Verdict::kSkip;
+    return true;
+  }
   if (e.number() == err::kFileNotFound &&
       (e.step() == kStepCheckSpchub || e.step() == kStepStartSpchub ||
        e.step() == kStepCheckCharthub)) {

@@ -72,7 +72,6 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-  const std::string kPastEnd = "SYSTEM ERROR #  62";
   const std::string bad_first = "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER.";
   const std::string too_long = "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER.";
   using namespace std::string_literals;
@@ -82,7 +81,7 @@ std::vector<Case> Cases() {
       {"DIF announcing 1,000,000,000 tuples and holding two", "1", Dif("1000000000", "5", {kRow, kRow}), true,
        "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER.", 2},
       {"DIF announcing 1,000,000,000 tuples, ending after two without EOD", "1",
-       Dif("1000000000", "5", {kRow, kRow}, false), true, kPastEnd, 2, Ends::kSystemError},
+       Dif("1000000000", "5", {kRow, kRow}, false), true, bad_first, 2},
       {"DIF announcing 1e39 tuples", "1", Dif("1e39", "5", {kRow}), true, bad_first, 1},
       {"DIF announcing 1,000,000,000 vectors", "1", Dif("1", "1000000000", {kRow}), false,
        "THE DIF FILE MUST HAVE 1 TO 100 VECTORS.   CANNOT PERFORM TRANSFER.", 0},
@@ -92,10 +91,9 @@ std::vector<Case> Cases() {
        "RECORD IS TOO LONG, SAMPLE   2", 1},
       {"DIF with a text of 100,000 characters in its first tuple", "1",
        Dif("1", "5", {{"\"D\"", "\"T\"", "\"" + std::string(100000, 'C') + "\"", "1", "2"}}), false, too_long, 0},
-      {"DIF of 64 KiB of binary garbage", "1", Garbage(64 << 10, 16), false, kPastEnd, 0,
-       Ends::kSystemError},
+      {"DIF of 64 KiB of binary garbage", "1", Garbage(64 << 10, 16), false, bad_first, 0},
       {"DIF with NUL bytes in its keywords", "1", std::string("TA\0BLE\n0,1\n\"\"\nDA\0TA\n0,0\n\"\"\n", 28), false,
-       kPastEnd, 0, Ends::kSystemError},
+       bad_first, 0},
       {"DIF with a reading of 1e39 in its second tuple", "1",
        Dif("2", "5", {kRow, {"\"D\"", "\"T\"", "\"C\"", "1e39", "2"}}), true,
        "SAMPLE FIELD OUT OF RANGE, SAMPLE   2, CHAR.  1, READ.  1", 1},
@@ -115,16 +113,19 @@ std::vector<Case> Cases() {
       {"CSV whose second record has 101 fields", "5", kCsvRow + Fields(101), true,
        "RECORD HAS MORE THAN 100 FIELDS, SAMPLE   2", 1},
       {"CSV of 1 MiB of NUL bytes", "5", std::string(1 << 20, '\0'), false, too_long, 0},
-      {"CSV with NUL bytes inside a text and a number", "5", nul_csv, true, "  1 SAMPLES TRANSFERRED SUCCESSFULLY", 1,
-       Ends::kLeft, {1, 2}},
-      // Its first line is one numeric field of bytes: the date cannot be mapped to it, and the
+      // A NUL byte inside a number makes it no number: the reading cannot be mapped to it, and the
+      // operator leaves with F2.
+      {"CSV with NUL bytes inside a text and a number", "5", nul_csv, true, "ITEM MUST BE NUMERIC", 0,
+       Ends::kLeft, {}, "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter><F2><F2><F2>"},
+      // Its first line is one field of bytes, no number: the date can be mapped to it, and the
       // operator leaves the mapping, the file name screen and TRANSLATE with F2.
-      {"CSV of 64 KiB of binary garbage", "5", Garbage(64 << 10, 5), true, "ITEM MUST BE TEXT", 0, Ends::kLeft, {},
+      {"CSV of 64 KiB of binary garbage", "5", Garbage(64 << 10, 5), true, "<= TIME: Text", 0, Ends::kLeft, {},
        "<Enter>1<Enter><F2><F2><F2>"},
       {"CSV with readings 1e39 and -1e39", "5", "\"D\",\"T\",\"C\",1e39,-1e39\r\n", true,
        "SAMPLE FIELD OUT OF RANGE, SAMPLE   1, CHAR.  1, READ.  1", 0},
+      // NaN and Inf are no numbers: the readings cannot be mapped to them.
       {"CSV with readings NaN and Inf", "5", "\"D\",\"T\",\"C\",NaN,Inf\r\n", true,
-       "  1 SAMPLES TRANSFERRED SUCCESSFULLY", 1, Ends::kLeft, {0, 0}},
+       "ITEM MUST BE NUMERIC", 0, Ends::kLeft, {}, "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter><F2><F2><F2>"},
   };
 }
 

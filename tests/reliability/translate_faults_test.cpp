@@ -11,6 +11,7 @@ namespace tv {
 namespace {
 
 using reliability::FaultAt;
+using translate::kDiskFullRefusal;
 using testkit::RunResult;
 
 // The import of four samples into a control study of one characteristic with three samples:
@@ -86,7 +87,8 @@ void Sweep(const Import& import) {
           EXPECT_NE(r.run.snapshots.at(3).text.find("FILE NAME:"), std::string::npos);
         } else if (r.files.at(sample_file) != clean.files.at(sample_file)) {
           const bool refused_at_start = r.run.snapshots.empty() && r.run.exit_code != 0;
-          EXPECT_TRUE(reliability::ShowedError(r.run, clean.run) || refused_at_start);
+          // A full disk stops the transfer with the count on the result screen.
+          EXPECT_TRUE(reliability::ShowedError(r.run, clean.run, {"DISK FULL,"}) || refused_at_start);
         }
       }
     }
@@ -149,9 +151,9 @@ void Sweep(const Export& exp) {
         if (at >= name_check && at <= name_check_end) {
           EXPECT_NE(r.run.last_text().find("FILE NAME:"), std::string::npos) << r.run.last_text();
         } else if (!complete) {
-          EXPECT_TRUE(reliability::ShowedError(r.run, clean.run) || refused_at_start);
+          EXPECT_TRUE(reliability::ShowedError(r.run, clean.run, {kDiskFullRefusal}) || refused_at_start);
           // A fault that goes away is retried with F10 and the export finished after all; a full
-          // disk ends the program.
+          // disk leaves the export with its message.
           EXPECT_FALSE(!persistent && e != ENOSPC && !refused_at_start) << r.run.last_text();
         }
       }

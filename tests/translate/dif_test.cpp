@@ -577,10 +577,10 @@ TEST_F(DifTest, TransferStopsAtTheFirstTupleThatCannotBeTaken) {
   }
 }
 
-// A file that ends early (before its DATA, inside the first tuple or a later one) ends the
-// program through the error trap at the step that read past the end; the samples before it stay,
-// whole.
-TEST_F(DifTest, FileEndingEarlyTakesTheErrorTrap) {
+// A file that is no DIF file, or ends before its DATA or inside the first tuple, is refused with
+// nothing appended; one that ends inside a later tuple stops the transfer there, the samples
+// before it kept whole and counted on the result screen. The program goes on either way.
+TEST_F(DifTest, FileEndingEarlyOrNoDifIsRefused) {
   const std::string good = SheetRow("A", "1", "2");
   std::string inside = SheetDif("3", {good, good});
   inside = inside.substr(0, inside.size() - std::string("-1,0\nEOD\n").size()) + "-1,0\nBOT\n1,0\n";
@@ -589,21 +589,30 @@ TEST_F(DifTest, FileEndingEarlyTakesTheErrorTrap) {
     const char* what;
     std::string file;
     std::size_t appended;
-    const char* line;  // row 25
+    const char* count;  // row 11, the samples appended before the stop
   };
   const Case cases[] = {
-      {"inside the third tuple", inside, 2, "SYSTEM ERROR #  62  AT LINE #  551 ."},
-      {"before DATA", header.substr(0, header.find("DATA")), 0, "SYSTEM ERROR #  62  AT LINE #  540 ."},
-      {"inside the first tuple", header.substr(0, header.find("V\n")), 0,
-       "SYSTEM ERROR #  62  AT LINE #  540 ."},
+      {"inside the third tuple", inside, 2, "  2 SAMPLES TRANSFERRED"},
+      {"before DATA", header.substr(0, header.find("DATA")), 0, nullptr},
+      {"inside the first tuple", header.substr(0, header.find("V\n")), 0, nullptr},
+      {"a delimited file", "\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",3,4\r\n", 0, nullptr},
+      {"a text of one line", "HELLO\n", 0, nullptr},
   };
   for (const Case& c : cases) {
     Study("CTL", 1, 2, {});
     dir.Write("SHEET.DIF", c.file);
     const std::string before = dir.Read(SampleFileName());
-    RunResult r = Run(ImportKeys("SHEET.DIF", kSheetMapping));
-    EXPECT_EQ(RunResult::Row(r.snapshots.back(), 25).find(c.line), 0u) << c.what << "\n" << r.last_text();
-    EXPECT_EQ(r.exit_code, kExitError) << c.what;
+    RunResult r = Run(c.count != nullptr ? ImportKeys("SHEET.DIF", kSheetMapping)
+                                         : "1<Enter>SHEET.DIF<Enter><snap><Enter><snap>");
+    const Snapshot* shown = testkit::FindSnapshot(r, translate::kNoFirstRecord);
+    ASSERT_NE(shown, nullptr) << c.what << "\n" << r.last_text();
+    EXPECT_EQ(RunResult::Row(*shown, 10).find(translate::kNoFirstRecord), 9u) << c.what;
+    if (c.count != nullptr)
+      EXPECT_EQ(RunResult::Row(*shown, 11).find(c.count), 9u) << c.what << "\n" << shown->text;
+    else
+      EXPECT_EQ(testkit::FindSnapshot(r, "THE FIRST SUBGROUP"), nullptr) << c.what;
+    EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos) << c.what;
+    EXPECT_EQ(r.exit_code, kExitScriptEnded) << c.what;
     EXPECT_EQ(dir.Read(SampleFileName()).size() - before.size(),
               c.appended * static_cast<std::size_t>(SampleRecordLength("CTL", 1))) << c.what;
   }

@@ -527,7 +527,8 @@ TEST_F(FixedTest, ImportsRefusedBeforeTheMarkingScreen) {
        kNoHeader},
       {"a first line over the bound", "3", true, std::string(8193, '1') + "\r\n",
        "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER."},
-      {"an empty file", "3", true, "\r\n\x1a", "SYSTEM ERROR #  62  AT LINE #  540 .  PRESS ANY KEY TO EXIT."},
+      {"an empty file", "3", true, "\r\n\x1a", translate::kNoFirstRecord},
+      {"a file of blanks", "3", true, "   \r\n    \r\n", translate::kNoFirstRecord},
   };
   for (const Case& c : cases) {
     Study({{2, 2}}, 4, {});

@@ -13,44 +13,76 @@ namespace {
 
 using translate::SourceField;
 
+// Each field as its type, "q" when it stood in quotes, and its value.
 std::string Describe(const std::vector<SourceField>& fields) {
   std::string s;
-  for (const SourceField& f : fields) s += std::string(1, f.type) + "[" + f.value + "]";
+  for (const SourceField& f : fields)
+    s += std::string(1, f.type) + (f.quoted ? "q" : "") + "[" + f.value + "]";
   return s;
 }
 
+// A field is "N" when its text, quotes and blanks dropped, is a number and nothing else; every
+// other field, an empty one included, is "T".
 TEST(DelimitedRecord, FieldsTypesAndValues) {
   struct Case {
     const char* line;
     const char* fields;
   };
   const Case cases[] = {
-      // The text keeps its comma; the empty field between two commas is numeric.
-      {"12.5,\"LOT 7, A\",,3", "N[12.5]T[LOT 7, A]N[]N[3]"},
-      // Letters without quotes are numeric.
-      {"ABC,1", "N[ABC]N[1]"},
+      // The text keeps its comma; the empty field between two commas is a text (no number).
+      {"12.5,\"LOT 7, A\",,3", "N[12.5]Tq[LOT 7, A]T[]N[3]"},
+      // Letters without quotes are text, numbers in quotes are numbers that stood in quotes.
+      {"ABC,1", "T[ABC]N[1]"},
+      {"\"12.5\",\" -3 \",\"1E3\"", "Nq[12.5]Nq[ -3 ]Nq[1E3]"},
       // A text ends only at a quote before a comma or the line end.
-      {"\", ok\",5", "T[, ok]N[5]"},
-      {"\"say \"\"no\"\", ok\",5", "T[say \"no\", ok]N[5]"},
-      {"\"\"\"\",1", "T[\"]N[1]"},
-      {"\"a\"b\",c", "T[a\"b]N[c]"},
-      // An empty last field is numeric like any other.
-      {"1,2,", "N[1]N[2]N[]"},
-      {",", "N[]N[]"},
+      {"\", ok\",5", "Tq[, ok]N[5]"},
+      {"\"say \"\"no\"\", ok\",5", "Tq[say \"no\", ok]N[5]"},
+      {"\"\"\"\",1", "Tq[\"]N[1]"},
+      {"\"a\"b\",c", "Tq[a\"b]T[c]"},
+      {"1,2,", "N[1]N[2]T[]"},
+      {",", "T[]T[]"},
       // A lone quote gives an empty text; a quote never closed runs to the next comma.
-      {"\"", "T[]"},
-      {"\",5", "T[]N[5]"},
-      {"\"abc,5", "T[abc]N[5]"},
-      {"\"\",7", "T[]N[7]"},
-      // Blanks belong to the field; a quote after a blank does not make a text.
-      {" \"x\" , 2", "N[ \"x\" ]N[ 2]"},
-      {"\"A\"", "T[A]"},
+      {"\"", "Tq[]"},
+      {"\",5", "Tq[]N[5]"},
+      {"\"abc,5", "Tq[abc]N[5]"},
+      {"\"\",7", "Tq[]N[7]"},
+      // Blanks around a field are dropped; a quote after blanks starts a quoted field, and blanks
+      // may follow its closing quote.
+      {" \"x\" , 2", "Tq[x]N[2]"},
+      {"\"Lot 7\", \"Lot 7, A\" ,\t8\t", "Tq[Lot 7]Tq[Lot 7, A]N[8]"},
+      {"\"A\"", "Tq[A]"},
+      // What is a number: the form the lenient conversion reads, whole.
+      {"+.5,-3.,1e-3,2D2,007", "N[+.5]N[-3.]N[1e-3]N[2D2]N[007]"},
+      {".,-,1E,1.2.3,12abc,1 2,0x10", "T[.]T[-]T[1E]T[1.2.3]T[12abc]T[1 2]T[0x10]"},
+      // Dates and times as spreadsheets write them are texts; a date without separators is a
+      // number.
+      {"03/15/1991,1991-03-15,07:45,19910315,1045", "T[03/15/1991]T[1991-03-15]T[07:45]N[19910315]N[1045]"},
+      // A thousands separator splits a number into two fields.
+      {"1,234.5", "N[1]N[234.5]"},
   };
   for (const Case& c : cases) {
     std::vector<SourceField> fields;
     EXPECT_TRUE(translate::ParseDelimitedRecord(c.line, fields)) << c.line;
     EXPECT_EQ(Describe(fields), c.fields) << c.line;
   }
+}
+
+TEST(DelimitedRecord, SemicolonsAndTabsAreRecognised) {
+  struct Case {
+    const char* line;
+    char separator;
+  };
+  const Case cases[] = {
+      {"Date;Time;Comment;D1;D2", ';'},
+      {"03-15-1991;07:45;LOT 7;25,004;25,001", ';'},
+      {"\"a;b\";\"c;d\";1", ';'},
+      {"Date\tTime\tD1", '\t'},
+      {"\"a;b;c\",1,2", '\0'},
+      {"\"03-15-1991\",\"07:45\",\"x; y\",25.004", '\0'},
+      {"1;2,3,4", '\0'},
+      {"ONE", '\0'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(translate::OtherSeparator(c.line), c.separator) << c.line;
 }
 
 TEST(DelimitedRecord, AtMostOneHundredFields) {
@@ -194,6 +226,7 @@ TEST_F(MappingTest, EntryChecks) {
       {"F9 at a reading", 5, key::kF9, "", 5, translate::kStatusWrongKey},
       {"F10 at a reading", 5, key::kF10, "", 5, translate::kStatusWrongKey},
       {"a text field for a reading", 6, "", "1", 6, translate::kStatusMustBeNumeric},
+      {"a numeric field for a comment", 3, "", "4", 3, translate::kStatusMustBeText},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Enter(c.item, c.key, c.text), c.next) << c.what;
@@ -204,6 +237,39 @@ TEST_F(MappingTest, EntryChecks) {
   EXPECT_EQ(t.itemMap[8], 1.0f) << "F10 at characteristic 2";
   EXPECT_EQ(t.itemMap[5], 4.0f) << "the field number as typed";
   EXPECT_EQ(translate::MappingMessage(translate::kStatusOutOfRange), "ITEM OUT OF RANGE");
+}
+
+// The delimited import takes a date or time from a text or from any field in quotes, the comment
+// from any field, and a reading from a number in quotes or not; an empty field of the first
+// record may be mapped to a reading (the transfer names the sample where it is still empty).
+// The DIF import keeps the types of its items.
+TEST_F(MappingTest, DelimitedFieldsForTextsAndReadings) {
+  struct Case {
+    const char* what;
+    int routine;
+    int item;
+    const char* text;
+    int status;
+  };
+  const Case cases[] = {
+      {"a quoted number for a date", 5, 1, "1", translate::kStatusOk},
+      {"an unquoted number for a date", 5, 1, "2", translate::kStatusMustBeText},
+      {"an unquoted text for a time", 5, 2, "3", translate::kStatusOk},
+      {"an unquoted number for a comment", 5, 3, "2", translate::kStatusOk},
+      {"an empty field for a date", 5, 1, "5", translate::kStatusOk},
+      {"a quoted number for a reading", 5, 5, "1", translate::kStatusOk},
+      {"an empty field for a reading", 5, 5, "5", translate::kStatusOk},
+      {"an empty quoted field for a reading", 5, 5, "6", translate::kStatusMustBeNumeric},
+      {"letters for a reading", 5, 5, "3", translate::kStatusMustBeNumeric},
+      {"DIF: an empty field for a reading", 1, 5, "5", translate::kStatusMustBeNumeric},
+      {"DIF: a number for a comment", 1, 3, "2", translate::kStatusMustBeText},
+  };
+  Study("CTL", 1, 2, "\"19910315\",1045,LOT,4,,\"\"");
+  for (const Case& c : cases) {
+    t.routineNo = c.routine;
+    Enter(c.item, "", c.text);
+    EXPECT_EQ(t.transferStatus, c.status) << c.what;
+  }
 }
 
 TEST_F(MappingTest, CapabilityReadingsFillTheControlSlots) {
@@ -230,6 +296,7 @@ class BuilderTest : public MappingTest {
   // skipped (n = 2).
   void ControlMap() {
     Study("CTL", 2, 2, "\"D\",\"C\",1,2");
+    t.routineNo = translate::kDelimitedToDatabase;
     Enter(1, "", "1");
     Enter(2, key::kF9);
     Enter(3, "", "2");
@@ -247,14 +314,18 @@ class BuilderTest : public MappingTest {
 TEST_F(BuilderTest, ControlSample) {
   ControlMap();
   SampleRecord s;
-  ASSERT_TRUE(Build("\"03-15-1991\",\"LOT 7\",12.5,ABC", s));
+  ASSERT_TRUE(Build("\"03-15-1991\",\"LOT 7\",12.5,\" -4\"", s));
   EXPECT_EQ(s.sampleDate, "03-15-1991");
   EXPECT_EQ(s.sampleTime, "") << "an omitted time is stored blank";
   EXPECT_EQ(s.sampleComment, "LOT 7");
   ASSERT_EQ(s.blocks.size(), 2u);
   EXPECT_EQ(s.blocks[0].charFlag, 'T');
   EXPECT_EQ(s.blocks[0].reading[0], 12.5f);
-  EXPECT_EQ(s.blocks[0].reading[1], 0.0f) << "ABC reads as 0";
+  EXPECT_EQ(s.blocks[0].reading[1], -4.0f) << "a number in quotes is a reading";
+  // A lot number as the comment, a date in the spreadsheet's own form.
+  ASSERT_TRUE(Build("03/15/1991,12345,1,2", s));
+  EXPECT_EQ(s.sampleDate, "03/15/1991");
+  EXPECT_EQ(s.sampleComment, "12345");
   EXPECT_EQ(s.blocks[1].charFlag, 'S');
   EXPECT_TRUE(IsNoValue(s.blocks[1].reading[0]));
   // The next record's date is stored, never the previous one's.
@@ -271,8 +342,11 @@ TEST_F(BuilderTest, FailuresNameTheItem) {
   };
   const Case cases[] = {
       {"a numeric date", "3,\"C\",1,2", translate::kStatusTextType, 1, 0, 0},
-      {"a numeric comment", "\"D\",5,1,2", translate::kStatusTextType, 3, 0, 0},
-      {"a text reading", "\"D\",\"C\",\"1\",2", translate::kStatusReadingType, 0, 1, 1},
+      {"a date without separators", "19910315,\"C\",1,2", translate::kStatusTextType, 1, 0, 0},
+      {"a text reading", "\"D\",\"C\",\"ONE\",2", translate::kStatusReadingType, 0, 1, 1},
+      {"letters as a reading", "\"D\",\"C\",12.5,ABC", translate::kStatusReadingType, 0, 1, 2},
+      {"an empty reading", "\"D\",\"C\",,2", translate::kStatusReadingType, 0, 1, 1},
+      {"a header word as a reading", "Date,Comment,D1,D2", translate::kStatusReadingType, 0, 1, 1},
       {"a record without the second reading", "\"D\",\"C\",1", translate::kStatusReadingType, 0,
        1, 2},
       {"a record without the comment", "\"D\"", translate::kStatusTextType, 3, 0, 0},

@@ -289,8 +289,8 @@ const char kControlMapping[] = "1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>";
 
 TEST_F(TranslateTest, ImportAppendsOneSamplePerRecord) {
   Study("CTL", 1, 2, 3);
-  dir.Write("LOT.CSV", "\"03-16-1991\",\"10:45:12\",\"LOT 7, A\",25.004,ABC\r\n"
-                       "\"03-17-1991\",\"\",\"\",-1E-3,\r\n");
+  dir.Write("LOT.CSV", "\"03-16-1991\",\"10:45:12\",\"LOT 7, A\",25.004,\"7\"\r\n"
+                       "\"03-17-1991\",\"\",\"\",-1E-3, 8 \r\n");
   const std::string before = dir.Read(SampleFileName());
   RunResult r = Run(ToMapping("LOT.CSV") + kControlMapping + "<snap><Enter><snap>");
   const Snapshot* result = testkit::FindSnapshot(r, "TRANSFERRED SUCCESSFULLY");
@@ -305,10 +305,10 @@ TEST_F(TranslateTest, ImportAppendsOneSamplePerRecord) {
   EXPECT_EQ(samples[3].sampleComment, PadRight("LOT 7, A", 20));
   EXPECT_EQ(samples[3].blocks[0].charFlag, 'T');
   EXPECT_EQ(samples[3].blocks[0].reading[0], 25.004f);
-  EXPECT_EQ(samples[3].blocks[0].reading[1], 0.0f) << "ABC";
+  EXPECT_EQ(samples[3].blocks[0].reading[1], 7.0f) << "a number in quotes";
   EXPECT_EQ(samples[4].sampleComment, std::string(20, ' ')) << "an empty text is blanks";
   EXPECT_EQ(samples[4].blocks[0].reading[0], -1E-3f);
-  EXPECT_EQ(samples[4].blocks[0].reading[1], 0.0f) << "an empty last field";
+  EXPECT_EQ(samples[4].blocks[0].reading[1], 8.0f) << "blanks around a number";
 }
 
 TEST_F(TranslateTest, OneHundredRecords) {
@@ -356,14 +356,19 @@ TEST_F(TranslateTest, TransferStopsAtTheFirstRecordThatCannotBeTaken) {
   const Case cases[] = {
       {"a date that turns numeric", "\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",3,4\r\n7,\"T\",\"C\",5,6\r\n",
        2, "DATE FIELD HAS WRONG TYPE, SAMPLE   3"},
-      {"a time that turns numeric", "\"D\",\"T\",\"C\",1,2\n\"D\",,\"C\",1,2\n", 1,
+      {"a time that turns numeric", "\"D\",\"T\",\"C\",1,2\n\"D\",1045,\"C\",1,2\n", 1,
        "TIME FIELD HAS WRONG TYPE, SAMPLE   2"},
-      {"a reading that turns text", "\"D\",\"T\",\"C\",1,2\n\"D\",\"T\",\"C\",1,\"2\"\n", 1,
+      {"a reading that turns text", "\"D\",\"T\",\"C\",1,2\n\"D\",\"T\",\"C\",1,\"2X\"\n", 1,
        "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   2, CHAR.  1, READ.  2"},
-      {"a short record borrows nothing", "\"D\",\"T\",\"C\",1,2\n\"D\",\"T\",\"C\",1\n", 1,
+      {"letters where a reading is", "\"D\",\"T\",\"C\",1,2\n\"D\",\"T\",\"C\",ABC,2\n", 1,
+       "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   2, CHAR.  1, READ.  1"},
+      {"an empty reading", "\"D\",\"T\",\"C\",1,2\n\"D\",\"T\",\"C\",1,\n", 1,
        "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   2, CHAR.  1, READ.  2"},
-      {"a record without its comment", "\"D\",\"T\",\"C\",1,2\n\"D\",\"T\"\n", 1,
-       "COMMENT FIELD HAS WRONG TYPE, SAMPLE   2"},
+      {"a short record has its missing fields empty", "\"D\",\"T\",\"C\",1,2\n\"D\",\"T\",\"C\",1\n", 1,
+       "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   2, CHAR.  1, READ.  2"},
+      {"a record with more fields than the first",
+       "\"D\",\"T\",\"C\",1,2\n\"D\",\"T\",\"C\",1,234.5,2\n", 1,
+       "RECORD HAS MORE FIELDS THAN THE FIRST, SAMPLE   2"},
       {"a later record of 101 fields", "\"D\",\"T\",\"C\",1,2\n" + wide + "\n", 1,
        "RECORD HAS MORE THAN 100 FIELDS, SAMPLE   2"},
       {"a later record too long",
@@ -457,22 +462,52 @@ TEST_F(TranslateTest, ImportsRefusedBeforeTheMappingScreen) {
   }
 }
 
-TEST_F(TranslateTest, EmptyFileEndsTheProgramThroughTheErrorTrap) {
-  for (const char* content : {"", "\r\n\r\n", "\x1a"}) {
-    Study("CTL", 1, 2);
-    dir.Write("EMPTY.CSV", content);
-    const std::string before = dir.Read(SampleFileName());
-    RunResult r = Run("5<Enter>EMPTY.CSV<Enter><snap><Enter>");
-    const std::string row25 = RunResult::Row(r.snapshots.back(), 25);
-    EXPECT_EQ(row25.find("SYSTEM ERROR #  62  AT LINE #  540 .  PRESS ANY KEY TO EXIT."), 0u)
-        << row25;
-    EXPECT_EQ(r.exit_code, kExitError);
-    EXPECT_EQ(dir.Read(SampleFileName()), before);
+// An empty file, or one of empty lines and blanks, has no first record: every import refuses it
+// and goes back to the routine selection.
+TEST_F(TranslateTest, EmptyFileIsRefused) {
+  for (const char* routine : {"1", "3", "5"}) {
+    for (const char* content : {"", "\r\n\r\n", "\x1a", "   \r\n \t \n", "\xEF\xBB\xBF\r\n"}) {
+      Study("CTL", 1, 2);
+      dir.Write("EMPTY.CSV", content);
+      const std::string before = dir.Read(SampleFileName());
+      RunResult r = Run(std::string(routine) + "<Enter>EMPTY.CSV<Enter><snap><Enter><snap>");
+      ASSERT_GE(r.snapshots.size(), 2u) << routine;
+      const Snapshot& refusal = r.snapshots[r.snapshots.size() - 2];
+      EXPECT_EQ(RunResult::Row(refusal, 10).find(translate::kNoFirstRecord), 9u)
+          << routine << "\n" << refusal.text;
+      EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos) << routine;
+      EXPECT_EQ(r.exit_code, kExitScriptEnded);
+      EXPECT_EQ(dir.Read(SampleFileName()), before);
+    }
   }
 }
 
-// A failed write cuts the record off again: disk full ends the program with whole records only; a
-// device error is retried with F10 and the transfer goes on without losing or doubling a sample.
+// A file removed between the mapping screen and the transfer: nothing appended, the result screen
+// says so, and the program goes on.
+TEST_F(TranslateTest, FileGoneBeforeTheTransfer) {
+  Study("CTL", 1, 2, 3);
+  dir.Write("LOT.CSV", "\"D\",\"T\",\"C\",1,2\r\n");
+  const std::string before = dir.Read(SampleFileName());
+  const std::string gone = dir.path() + "/LOT.CSV";
+  // The file is removed just before the transfer opens it: its third open, after the name check
+  // and the first record.
+  int opens = 0;
+  RunResult r = Run(ToMapping("LOT.CSV") + "1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><snap><Enter><snap>",
+                    [&](Platform& p) {
+                      p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+                        if (op == FileOp::kOpen && path == gone && ++opens == 3) ::unlink(gone.c_str());
+                        return 0;
+                      });
+                    });
+  const Snapshot* result = testkit::FindSnapshot(r, "FILE NOT FOUND,   0 SAMPLES TRANSFERRED");
+  ASSERT_NE(result, nullptr) << r.last_text();
+  EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos);
+  EXPECT_EQ(dir.Read(SampleFileName()), before);
+}
+
+// A failed write cuts the record off again: a full disk stops the transfer with whole records
+// only and the result screen says how many; a device error is retried with F10 and the transfer
+// goes on without losing or doubling a sample.
 TEST_F(TranslateTest, FailedAppendsLeaveWholeRecords) {
   struct Case {
     const char* what;
@@ -482,7 +517,7 @@ TEST_F(TranslateTest, FailedAppendsLeaveWholeRecords) {
     int exit_code;
   };
   const Case cases[] = {
-      {"disk full", ENOSPC, "<Enter>", 2, kExitError},
+      {"disk full", ENOSPC, "<Enter>", 2, kExitScriptEnded},
       {"device error, F10", EIO, "<F10><snap><Enter>", 4, kExitScriptEnded},
   };
   for (const Case& c : cases) {
@@ -505,6 +540,9 @@ TEST_F(TranslateTest, FailedAppendsLeaveWholeRecords) {
     });
     EXPECT_TRUE(failed) << c.what;
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    if (c.error == ENOSPC) {
+      EXPECT_NE(testkit::FindSnapshot(r, "DISK FULL,   2 SAMPLES TRANSFERRED"), nullptr) << r.last_text();
+    }
     ExpectPrefixAndWholeRecords(before, c.appended);
     const std::vector<SampleRecord> samples = Samples();
     for (std::size_t k = 0; k < c.appended; ++k)

@@ -1,0 +1,127 @@
+// The transfer files TRANSLATE refuses: files of the suite under any name that reaches them, for
+// every routine, before anything is opened or created.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "tests/translate/study_fixture.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::RunResult;
+
+// Every file below a folder: its bytes, or the target of a symbolic link.
+std::map<std::string, std::string> Tree(const testkit::WorkDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir.path())) {
+    const std::string name = fs::relative(e.path(), dir.path()).string();
+    if (name == "starts.log") continue;
+    if (e.is_symlink())
+      files[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file())
+      files[name] = dir.Read(name);
+    else if (e.is_directory())
+      files[name] = "<folder>";
+  }
+  return files;
+}
+
+class SuiteFilesTest : public translate_test::StudyFixture {
+ protected:
+  void SetUp() override {
+    WriteStudy("CTL", Chars(1), 2, testkit::SimpleStudy(3));
+    dir.Write("CTLDATA/A/CTL-1.2", dir.Read("CTLDATA/A/CTL-1.1"));  // another study of product 1
+    dir.Write("platform.conf", "paper = a4\n");
+    dir.Write("PRINT/JOB-0001.pdf", "%PDF-1.4\n");
+    dir.Write("OK.CSV", "\"D\",\"T\",\"C\",1,2\r\n");
+    dir.Write("MYCTLDATA/OK.CSV", "\"D\",\"T\",\"C\",1,2\r\n");
+    dir.Write(".tvtmp-12345", "");
+    auto link = [&](const std::string& target, const std::string& name) {
+      ASSERT_EQ(::symlink(target.c_str(), (dir.path() + "/" + name).c_str()), 0) << name;
+    };
+    link("CTLDATA/A/CTL-1.1", "MYLINK.CSV");
+    link("CTLDATA/A/CTL-1.9", "DANGLING.CSV");
+    link("CTLDATA/A", "LINKDIR");
+    link("SPCHUB", "TOOL");
+    link("LINK2.CSV", "LINK1.CSV");
+    link("CTLDATA/CTL-LIB.A", "LINK2.CSV");
+    ASSERT_EQ(::link((dir.path() + "/CTLDATA/CTL-LIB.A").c_str(), (dir.path() + "/HARD.CSV").c_str()), 0);
+    dir.Write("TVSTATE.DAT", EncodeSharedState(st));
+  }
+};
+
+// Routines 1 to 5 with each name: the name is refused on the file name screen (row 12), which asks
+// again, and no file is made, changed or removed.
+TEST_F(SuiteFilesTest, RefusedForEveryRoutineWithNothingTouched) {
+  const char* const refused[] = {
+      "CTLDATA\\A\\CTL-1.1",  // the study's own sample file, in DOS form
+      "ctldata/a/ctl-1.2",    // another study's, in another case
+      "CTLDATA/CTL-LIB.A",    // the product library
+      "CTLDATA/A/CTL-1",      // the characteristic file
+      "CTLDATA/Vol-LBL",      // not there: a name in a database folder
+      "CTLDATA/A/CTL-1.7",    // not there: a study that does not exist yet
+      "SP.DAT",
+      "PLATFORM.CONF",
+      "TVSTATE.DAT",
+      "SPCHUB",               // a program of the suite
+      "TOOL",                 // a link to one
+      "MYLINK.CSV",           // a link to the sample file
+      "LINK1.CSV",            // a link to a link to the library
+      "HARD.CSV",             // the library under a second name
+      "DANGLING.CSV",         // a link to a study file not made yet
+      "LINKDIR/NEW.CSV",      // a new name in a database folder reached by a link
+      "PRINT/JOB-0001.pdf",
+      "PRINT/NEW.TXT",        // a new name in the print folder
+      ".TVTMP-12345",         // a temporary file of the I/O layer
+      "CTLDATA",              // the folder itself
+  };
+  const auto before = Tree(dir);
+  for (const char* routine : {"1", "2", "3", "4", "5"}) {
+    for (const char* name : refused) {
+      SCOPED_TRACE(std::string("routine ") + routine + ", " + name);
+      RunResult r = Run(std::string(routine) + "<Enter>" + name + "<Enter><snap>");
+      ASSERT_FALSE(r.snapshots.empty());
+      const Snapshot& shown = r.snapshots.back();
+      EXPECT_EQ(translate_test::Cols(shown, 12).find(translate::kSuiteFileRefusal), 48u) << shown.text;
+      EXPECT_NE(shown.text.find("ENTER FILE NAME"), std::string::npos);
+      EXPECT_EQ(r.exit_code, kExitScriptEnded);
+      EXPECT_EQ(Tree(dir), before);
+    }
+  }
+}
+
+// Names beside the suite's files are taken; the refusal is cleared at the next name.
+TEST_F(SuiteFilesTest, OrdinaryNamesAreTaken) {
+  for (const char* name : {"OK.CSV", "MYCTLDATA/OK.CSV"}) {
+    RunResult r = Run(std::string("5<Enter>") + name + "<Enter><snap>");
+    EXPECT_NE(r.last_text().find("THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN"), std::string::npos)
+        << name << "\n" << r.last_text();
+  }
+  RunResult r = Run("2<Enter>SP.DAT<Enter>NOFOLDER/X.DIF<Enter><snap>");
+  EXPECT_EQ(translate_test::Cols(r.snapshots.back(), 12).find("CANNOT"), std::string::npos)
+      << r.last_text();
+  EXPECT_NE(r.last_text().find("ENTER FILE NAME"), std::string::npos);
+  // An export to an ordinary new name goes on to write it.
+  r = Run("2<Enter>NEW.DIF<Enter>");
+  EXPECT_TRUE(dir.Exists("NEW.DIF"));
+}
+
+// "~/" names a file in the home folder.
+TEST_F(SuiteFilesTest, TildeIsTheHomeFolder) {
+  const char* home = std::getenv("HOME");
+  const std::string saved = home ? home : "";
+  ::setenv("HOME", (dir.path() + "/MYCTLDATA").c_str(), 1);
+  RunResult r = Run("5<Enter>~/ok.csv<Enter><snap>");
+  if (home) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+  EXPECT_NE(r.last_text().find("THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN"), std::string::npos)
+      << r.last_text();
+}
+
+}  // namespace
+}  // namespace tv
