@@ -78,30 +78,30 @@ void DifExport(Translate& t) {
   const bool written = Guard(t.traps, kStepWriteDif, [&] {
     SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
                                           st.productNo, st.studyNo, st.charCount, FileMode::kRead);
-    TextWriter out = t.p.files.CreateText(t.transferPath);
+    ExportFile out(t);
     s.PrintAt(7, 5, WithCount("### SAMPLES TO TRANSFER", count));
     const std::string empty = "\"\"";
+    std::string text;
     for (const std::string& line :
          {std::string("TABLE"), std::string("0,1"), empty, std::string("TUPLES"),
           "0," + NumberStyle(static_cast<double>(count)), empty, std::string("VECTORS"),
           "0," + NumberStyle(static_cast<double>(vectors)), empty, std::string("DATA"),
           std::string("0,0"), empty})
-      out.WriteLine(line);
+      text += line + "\r\n";
     // The tuples go to the file in pieces of about 64 KiB rather than line by line: one write
     // per line made the export of a large study spend most of its time in the system.
-    std::string tuples;
     for (int k = 1; k <= count; ++k) {
       s.PrintAt(9, 5, progress(k));
-      WriteDifSample(tuples, samples.ReadSample(first + k - 1), t.capability(), charCount, n);
-      if (tuples.size() >= kExportPiece || k == count) {
-        out.Write(tuples);
-        tuples.clear();
+      WriteDifSample(text, samples.ReadSample(first + k - 1), t.capability(), charCount, n);
+      if (text.size() >= kExportPiece) {
+        out.Write(text);
+        text.clear();
       }
     }
-    out.WriteLine(Indicator(-1));
-    out.WriteLine("EOD");
-    out.Close();
+    text += Indicator(-1) + "\r\nEOD\r\n";
+    out.Write(text);
     samples.Close();
+    out.Publish();
   });
   if (!written) RefusalScreen(t, kDiskFullRefusal);
 }

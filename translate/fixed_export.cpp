@@ -109,13 +109,20 @@ bool FileStructureScreen(Translate& t) {
   }
 }
 
+// The lines of an export are kept from the check to the writing up to this size; a longer export
+// builds them again as it writes, so its memory stays bounded.
+constexpr std::size_t kKeptLines = 8 << 20;
+
 // Every sample of the range read and its line built before the file is touched: the refusal of
-// the first reading that does not fit its template, "" when every line fits.
-std::string FitRefusal(Translate& t) {
+// the first reading that does not fit its template, "" when every line fits. The lines are kept
+// in `lines` (ended by CR LF) when they fit in kKeptLines; otherwise `lines` is left empty.
+std::string FitRefusal(Translate& t, std::string& lines) {
   const SharedState& st = t.st;
   std::string refusal;
   Guard(t.traps, kStepCheckFixed, [&] {
     refusal.clear();
+    lines.clear();
+    bool keep = true;
     SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
                                           st.productNo, st.studyNo, st.charCount, FileMode::kRead);
     std::string line;
@@ -125,34 +132,47 @@ std::string FitRefusal(Translate& t) {
       if (c != 0)
         refusal = FormatUsing("SAMPLE #####, CHAR. ##: READING TOO WIDE.   CANNOT PERFORM TRANSFER.",
                               {static_cast<double>(k), static_cast<double>(c)});
+      if (keep) {
+        lines += line;
+        lines += "\r\n";
+        keep = lines.size() <= kKeptLines;
+        if (!keep) std::string().swap(lines);
+      }
     }
     samples.Close();
   });
+  if (!refusal.empty()) lines.clear();
   return refusal;
 }
 
-// The file made afresh, so that a longer file of the name keeps no lines of its own after the
-// new ones: one line per sample, each of the same length and ended by CR LF, written in pieces.
-// A retry after a failed write starts the file again.
-void WriteFixedFile(Translate& t) {
+// The file written whole under a temporary name and then put in place of the named one: one line
+// per sample, each of the same length and ended by CR LF, written in pieces. `lines` holds the
+// lines already built (empty: they are built here). A retry after a failed write starts again.
+void WriteFixedFile(Translate& t, const std::string& lines) {
   const SharedState& st = t.st;
   t.stepError = 0;
   const bool written = Guard(t.traps, kStepWriteFixed, [&] {
-    SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
-                                          st.productNo, st.studyNo, st.charCount, FileMode::kRead);
-    TextWriter out = t.p.files.CreateText(t.transferPath);
-    std::string line, lines;
-    for (int k = st.firstSampleNo; k <= st.lastSampleNo; ++k) {
-      BuildFixedLine(samples.ReadSample(k), t.formatOf, CharCount(t), t.subgroupSize(), line);
-      lines += line;
-      lines += "\r\n";
-      if (lines.size() >= kExportPiece || k == st.lastSampleNo) {
-        out.Write(lines);
-        lines.clear();
+    ExportFile out(t);
+    if (!lines.empty()) {
+      for (std::size_t at = 0; at < lines.size(); at += kExportPiece) {
+        out.Write(std::string_view(lines).substr(at, kExportPiece));
+        }
+    } else {
+      SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
+                                            st.productNo, st.studyNo, st.charCount, FileMode::kRead);
+      std::string line, piece;
+      for (int k = st.firstSampleNo; k <= st.lastSampleNo; ++k) {
+        BuildFixedLine(samples.ReadSample(k), t.formatOf, CharCount(t), t.subgroupSize(), line);
+        piece += line;
+        piece += "\r\n";
+        if (piece.size() >= kExportPiece || k == st.lastSampleNo) {
+          out.Write(piece);
+          piece.clear();
+            }
       }
+      samples.Close();
     }
-    out.Close();
-    samples.Close();
+    out.Publish();
   });
   if (!written) RefusalScreen(t, kDiskFullRefusal);
 }
@@ -164,15 +184,16 @@ void FixedExport(Translate& t) {
     if (!FileNameScreen(t)) return;
     CharFormats(t);
     std::string refusal = ExportRangeRefusal(t);
+    std::string lines;
     if (refusal.empty()) {
       if (!FileStructureScreen(t)) continue;
-      refusal = FitRefusal(t);
+      refusal = FitRefusal(t, lines);
     }
     if (!refusal.empty()) {
       RefusalScreen(t, refusal);
       return;
     }
-    WriteFixedFile(t);
+    WriteFixedFile(t, lines);
     return;
   }
 }

@@ -134,15 +134,16 @@ bool FileNameScreen(Translate& t) {
       s.PrintAt(12, 49, std::string(kSuiteFileRefusal));
       continue;
     }
-    // The name is checked by opening the file: an import's for reading (a folder, FIFO or device
-    // is refused like a missing file), an export's for random access, which creates it.
+    // The name is checked: an import's by opening the file for reading (a folder, FIFO or device
+    // is refused like a missing file), an export's by making a file in its folder, which creates
+    // nothing under the name.
     const bool checked = Guard(t.traps, kStepCheckName, [&] {
       if (IsImport(t.routineNo)) {
         TransferSource source;
         source.Open(t.p.files, t.transferPath);
         source.Close();
       } else {
-        t.p.files.OpenRandom(t.transferPath, 1).Close();
+        CheckExportName(t);
       }
     });
     if (checked) return true;

@@ -16,6 +16,7 @@
 
 #include "foundation/database.h"
 #include "foundation/shared_state.h"
+#include "platform/publish.h"
 #include "translate/translate.h"
 
 namespace tv::translate {
@@ -111,9 +112,6 @@ constexpr const char* kPrograms[] = {
     "KEYINCHART", "KEYINSPREAD", "GAUGEHUB", "LIFEHUB",    "EXPERHUB", "FORMPLOT",
     "SPREADSTAT", "TRANSLATE",  "LOGGERIN",   "RZ",          "RZHERC",   "tolvane",
 };
-
-// The temporary files of the I/O layer: hidden, with its prefix.
-bool IsTemporaryName(const std::string& base) { return base.rfind(".tvtmp-", 0) == 0; }
 
 }  // namespace
 

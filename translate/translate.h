@@ -30,6 +30,7 @@
 #include "foundation/shared_state.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/publish.h"
 
 namespace tv::translate {
 
@@ -341,6 +342,22 @@ std::string ExportRangeRefusal(Translate& t);
 /// (control layout), then per characteristic its flag and its subgroupSize readings.
 void WriteDifSample(std::string& out, const SampleRecord& sample, bool capability, int charCount,
                     int subgroupSize);
+/// The check of an export's file name on the file name screen: not a folder, FIFO or device, and
+/// its folder takes a new file (one is made there and removed). Nothing is made under the name.
+/// Raises SystemError.
+void CheckExportName(Translate& t);
+/// The file an export writes: a publication in the folder of transferPath, which replaces the
+/// named file (synced) only once it is whole; unpublished, it is removed and the old file stays.
+class ExportFile {
+ public:
+  explicit ExportFile(Translate& t);
+  void Write(std::string_view bytes) { pub_.Write(bytes); }
+  void Publish();
+
+ private:
+  std::string target_;
+  Publication pub_;
+};
 /// The screen of an export that met a full disk (the routine selection follows).
 inline constexpr const char* kDiskFullRefusal = "DISK FULL, NO FILE WRITTEN.   CANNOT PERFORM TRANSFER.";
 /// Routine 2, "TOLVANE to DIF".

@@ -129,9 +129,11 @@ void Sweep(const Export& exp) {
   const std::string& whole = clean.files.at(exp.file);
   ASSERT_FALSE(whole.empty());
   ASSERT_EQ(clean.run.starts, std::vector<std::string>{"afresh SPCHUB"});
-  // The file name screen checks the name by creating the file; a failure there asks for the name
-  // again without a message. Those are the operations on the file before any other file is used.
-  const int name_check = counter.FirstOn(std::string("/") + exp.file);
+  // The file name screen checks the name by making a temporary file in its folder; a failure there
+  // asks for the name again without a message. Those are the operations on the first temporary.
+  int name_check = 0;
+  for (std::size_t i = 0; i < counter.paths.size() && name_check == 0; ++i)
+    if (counter.paths[i].find("/.tvtmp-") != std::string::npos) name_check = static_cast<int>(i) + 1;
   ASSERT_GT(name_check, 0);
   int name_check_end = name_check;
   while (name_check_end < counter.ops && counter.paths[static_cast<std::size_t>(name_check_end)] ==
@@ -147,6 +149,9 @@ void Sweep(const Export& exp) {
         const auto exported = r.files.find(exp.file);
         const bool complete = exported != r.files.end() && exported->second == whole;
         EXPECT_TRUE(reliability::SameDatabase(before, r.files));
+        // The export is published whole or not at all, and no temporary stays behind.
+        EXPECT_TRUE(exported == r.files.end() || complete);
+        for (const auto& [path, bytes] : r.files) EXPECT_EQ(path.find(".tvtmp-"), std::string::npos) << path;
         const bool refused_at_start = r.run.snapshots.empty() && r.run.exit_code != 0;
         if (at >= name_check && at <= name_check_end) {
           EXPECT_NE(r.run.last_text().find("FILE NAME:"), std::string::npos) << r.run.last_text();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -242,8 +243,9 @@ TEST_F(DifTest, FailedWriteIsRetriedFromTheStart) {
   bool failed = false;
   RunResult r = Run("2<Enter>OUT.DIF<Enter><snap><F10><snap>", [&](Platform& p) {
     p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-      if (op != FileOp::kWrite || path.find("OUT.DIF") == std::string::npos) return 0;
-      if (++writes == 13 && !failed) {
+      // The file is written whole under a temporary name in its folder, then renamed.
+      if (op != FileOp::kWrite || path.find("/.tvtmp-") == std::string::npos) return 0;
+      if (++writes == 1 && !failed) {
         failed = true;
         return EIO;
       }
@@ -269,6 +271,46 @@ TEST_F(DifTest, FailedWriteIsRetriedFromTheStart) {
   EXPECT_EQ(dir.Read("OUT.DIF"), Header(" 3 ", " 11 ") + Tuple(rows[4], true) +
                                      Tuple(rows[5], true) + Tuple(rows[6], true) + kEnd);
   EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos) << r.last_text();
+}
+
+// A full disk while an export is written, or when it is synced: the old file of the name stays as
+// it was, no temporary is left, the screen says so and the routine selection follows. A name that
+// did not exist is not made.
+TEST_F(DifTest, FullDiskLeavesTheOldFile) {
+  struct Case {
+    const char* routine;
+    const char* keys;  // after the file name
+    FileOp op;
+    bool existed;
+  };
+  const Case cases[] = {
+      {"2", "", FileOp::kWrite, true},  {"2", "", FileOp::kSync, true},
+      {"4", "<F1>", FileOp::kWrite, true}, {"4", "<F1>", FileOp::kSync, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("routine ") + c.routine);
+    Study("CTL", 2, 3, ControlRows());
+    // Samples whose readings fit the fixed-length formats.
+    st.firstSampleNo = 1;
+    st.lastSampleNo = 2;
+    std::remove((dir.path() + "/OUT.TXT").c_str());
+    if (c.existed) dir.Write("OUT.TXT", "THE OLD FILE\r\n");
+    RunResult r = Run(std::string(c.routine) + "<Enter>OUT.TXT<Enter>" + c.keys + "<snap><Enter><snap>",
+                      [&](Platform& p) {
+                        p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+                          return op == c.op && path.find("/.tvtmp-") != std::string::npos ? ENOSPC : 0;
+                        });
+                      });
+    const Snapshot* shown = testkit::FindSnapshot(r, translate::kDiskFullRefusal);
+    ASSERT_NE(shown, nullptr) << r.last_text();
+    EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos);
+    EXPECT_EQ(dir.Exists("OUT.TXT"), c.existed);
+    if (c.existed) {
+      EXPECT_EQ(dir.Read("OUT.TXT"), "THE OLD FILE\r\n");
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(e.path().filename().string().rfind(".tvtmp-", 0), 0u) << e.path();
+  }
 }
 
 // ---- import ------------------------------------------------------------------------------------

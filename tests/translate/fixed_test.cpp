@@ -218,7 +218,8 @@ TEST_F(FixedTest, FailedWriteIsRetriedFromTheStart) {
   int writes = 0;
   RunResult r = Run(kExport + std::string("<F1><snap><F10><snap>"), [&](Platform& p) {
     p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-      if (op == FileOp::kWrite && path.find("OUT.TXT") != std::string::npos && ++writes == 2)
+      // The file is written under a temporary name in its folder, then renamed.
+      if (op == FileOp::kWrite && path.find("/.tvtmp-") != std::string::npos && ++writes == 2)
         return EIO;
       return 0;
     });
