@@ -485,24 +485,41 @@ TEST_F(TranslateTest, EmptyFileIsRefused) {
 // A file removed between the mapping screen and the transfer: nothing appended, the result screen
 // says so, and the program goes on.
 TEST_F(TranslateTest, FileGoneBeforeTheTransfer) {
-  Study("CTL", 1, 2, 3);
-  dir.Write("LOT.CSV", "\"D\",\"T\",\"C\",1,2\r\n");
-  const std::string before = dir.Read(SampleFileName());
-  const std::string gone = dir.path() + "/LOT.CSV";
-  // The file is removed just before the transfer opens it: its third open, after the name check
-  // and the first record.
-  int opens = 0;
-  RunResult r = Run(ToMapping("LOT.CSV") + "1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><snap><Enter><snap>",
-                    [&](Platform& p) {
-                      p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-                        if (op == FileOp::kOpen && path == gone && ++opens == 3) ::unlink(gone.c_str());
-                        return 0;
+  struct Case {
+    const char* routine;
+    std::string content;
+    const char* keys;  // the mapping or marking, up to the transfer
+  };
+  const Case cases[] = {
+      {"5", "\"D\",\"T\",\"C\",1,2\r\n", "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>"},
+      {"1",
+       "TABLE\n0,1\n\"\"\nVECTORS\n0,5\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\n1,0\n\"D\"\n"
+       "1,0\n\"T\"\n1,0\n\"C\"\n0,1\nV\n0,2\nV\n-1,0\nEOD\n",
+       "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>"},
+      {"3", "  1   2\r\n", "<Enter><F9><F9><F9><F10><F1><Right><Right><F1><Right><Right><F1><Right><Right><F1>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("routine ") + c.routine);
+    Study("CTL", 1, 2, 3);
+    dir.Write("LOT.TXT", c.content);
+    const std::string before = dir.Read(SampleFileName());
+    const std::string gone = dir.path() + "/LOT.TXT";
+    // The file is removed just before the transfer opens it: its third open, after the name
+    // check and the first record.
+    int opens = 0;
+    RunResult r = Run(std::string(c.routine) + "<Enter>LOT.TXT<Enter>" + c.keys + "<snap><Enter><snap>",
+                      [&](Platform& p) {
+                        p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+                          if (op == FileOp::kOpen && path == gone && ++opens == 3) ::unlink(gone.c_str());
+                          return 0;
+                        });
                       });
-                    });
-  const Snapshot* result = testkit::FindSnapshot(r, "FILE NOT FOUND,   0 SAMPLES TRANSFERRED");
-  ASSERT_NE(result, nullptr) << r.last_text();
-  EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos);
-  EXPECT_EQ(dir.Read(SampleFileName()), before);
+    EXPECT_EQ(opens, 3);
+    const Snapshot* result = testkit::FindSnapshot(r, "FILE NOT FOUND,   0 SAMPLES TRANSFERRED");
+    ASSERT_NE(result, nullptr) << r.last_text();
+    EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos);
+    EXPECT_EQ(dir.Read(SampleFileName()), before);
+  }
 }
 
 // A failed write cuts the record off again: a full disk stops the transfer with whole records
