@@ -238,6 +238,7 @@ int TransferLines(Translate& t, const std::function<bool(Translate&, std::string
     if (!toFields(t, line) || !AppendFields(t, samples)) break;
     ++count;
     s.PrintAt(7, 10, line_of_count(count));
+    t.p.PresentIfChanged();
   }
   source.Close();
   samples.Close();

@@ -92,6 +92,7 @@ void DifExport(Translate& t) {
     // per line made the export of a large study spend most of its time in the system.
     for (int k = 1; k <= count; ++k) {
       s.PrintAt(9, 5, progress(k));
+      t.p.PresentIfChanged();
       WriteDifSample(text, samples.ReadSample(first + k - 1), t.capability(), charCount, n);
       if (text.size() >= kExportPiece) {
         out.Write(text);

@@ -234,6 +234,7 @@ int Transfer(Translate& t) {
     if (!AppendFields(t, samples)) break;
     ++count;
     s.PrintAt(7, 10, progress(static_cast<std::int64_t>(k)));
+    t.p.PresentIfChanged();
   }
   file.source.Close();
   samples.Close();

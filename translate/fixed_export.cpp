@@ -156,6 +156,7 @@ void WriteFixedFile(Translate& t, const std::string& lines) {
     if (!lines.empty()) {
       for (std::size_t at = 0; at < lines.size(); at += kExportPiece) {
         out.Write(std::string_view(lines).substr(at, kExportPiece));
+        t.p.PresentIfChanged();
         }
     } else {
       SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
@@ -168,6 +169,7 @@ void WriteFixedFile(Translate& t, const std::string& lines) {
         if (piece.size() >= kExportPiece || k == st.lastSampleNo) {
           out.Write(piece);
           piece.clear();
+          t.p.PresentIfChanged();
             }
       }
       samples.Close();

@@ -522,6 +522,48 @@ TEST_F(TranslateTest, FileGoneBeforeTheTransfer) {
   }
 }
 
+// The transfers and exports show their progress as they go, without reading a key: every count
+// is presented in turn before the result.
+TEST_F(TranslateTest, ProgressIsShownDuringLongWork) {
+  dir.settings["snapshot_on_present"] = "1";
+  Study("CTL", 1, 2, 3);
+  dir.Write("LOT.CSV", "\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",3,4\r\n\"D\",\"T\",\"C\",5,6\r\n");
+  RunResult r = Run(ToMapping("LOT.CSV") + kControlMapping + "<Enter>");
+  EXPECT_EQ(testkit::ShownInOrder(r, {"SAMPLE   1", "SAMPLE   2", "SAMPLE   3",
+                                      "  3 SAMPLES TRANSFERRED SUCCESSFULLY"}), "");
+  r = Run("2<Enter>OUT.DIF<Enter>");
+  EXPECT_EQ(testkit::ShownInOrder(r, {"TRANSFERING SAMPLE NO.   1", "TRANSFERING SAMPLE NO.   2",
+                                      "TRANSFERING SAMPLE NO.   3", "ROUTINE SELECTION"}), "");
+  dir.Write("SHEET.DIF", dir.Read("OUT.DIF"));
+  r = Run("1<Enter>SHEET.DIF<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>5<Enter>6<Enter><Enter>");
+  EXPECT_EQ(testkit::ShownInOrder(r, {"Sample Number   1", "Sample Number   2", "Sample Number   3",
+                                      "  3 SAMPLES TRANSFERRED SUCCESSFULLY"}), "");
+}
+
+// A key typed while a transfer runs does not dismiss the screen of a failure: the keys waiting are
+// dropped before it is shown. A success is dismissed by the key as before.
+TEST_F(TranslateTest, KeysTypedAheadDoNotDismissAFailure) {
+  struct Case {
+    const char* file;
+    const char* line;
+    bool dismissed;
+  };
+  const Case cases[] = {
+      {"\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",ABC,2\r\n",
+       "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   2, CHAR.  1, READ.  1", false},
+      {"\"D\",\"T\",\"C\",1,2\r\n", "  1 SAMPLES TRANSFERRED SUCCESSFULLY", true},
+  };
+  for (const Case& c : cases) {
+    Study("CTL", 1, 2, 3);
+    dir.Write("LOT.CSV", c.file);
+    RunResult r = Run(ToMapping("LOT.CSV") + kControlMapping + "<ahead><Enter>");
+    // The result screen takes a key waiting at once, so it is seen only when the key was dropped.
+    EXPECT_EQ(testkit::FindSnapshot(r, c.line) != nullptr, !c.dismissed) << r.last_text();
+    EXPECT_EQ(r.last_text().find("ROUTINE SELECTION") != std::string::npos, c.dismissed) << r.last_text();
+    EXPECT_EQ(Samples().size(), 4u);
+  }
+}
+
 // A failed write cuts the record off again: a full disk stops the transfer with whole records
 // only and the result screen says how many; a device error is retried with F10 and the transfer
 // goes on without losing or doubling a sample.
