@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/io.h"
+#include "platform/system_error.h"
+
 extern char** environ;
 
 namespace tv {
@@ -20,17 +23,23 @@ ChildRun RunChildProcess(const std::string& file, const std::vector<std::string>
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   // Opened here, so that a log that cannot be opened is not taken for a program that cannot run.
-  int output = output_file.empty()
-                   ? -1
-                   : ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (output < 0) output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (output < 0) return {errno, 0};
+  // The log is a file made afresh by the I/O layer's rule: a link in its place is replaced, never
+  // written through.
+  UniqueFd output;
+  if (!output_file.empty()) {
+    try {
+      output = CreateFresh(output_file, true);
+    } catch (const SystemError&) {
+    }
+  }
+  if (!output) output.reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!output) return {errno, 0};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output.get(), STDERR_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
@@ -45,7 +54,7 @@ ChildRun RunChildProcess(const std::string& file, const std::vector<std::string>
                      : posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(output);
+  output.reset();
   if (rc != 0) return {rc, 0};
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

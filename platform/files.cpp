@@ -19,13 +19,6 @@
 namespace tv {
 namespace {
 
-void CheckFault(const FaultHook* hook, FileOp op, const std::string& path) {
-  if (hook != nullptr && *hook) {
-    int e = (*hook)(op, path);
-    if (e != 0) ThrowFileErrno(e, path);
-  }
-}
-
 // dir + "/" + part, where an empty dir is the working directory.
 std::string JoinPath(const std::string& dir, const std::string& part) {
   if (dir.empty()) return part;
@@ -65,113 +58,15 @@ std::vector<std::string> SplitPath(const std::string& path) {
   return parts;
 }
 
-// Whether the directory that holds path exists (the working directory for a bare name).
-bool ParentExists(const std::string& path) {
-  std::string dir = path;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  const std::size_t slash = dir.rfind('/');
-  if (slash == std::string::npos) return true;
-  dir = slash == 0 ? "/" : dir.substr(0, slash);
-  struct stat st {};
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-[[noreturn]] void NotARegularFile(const std::string& path) {
-  throw SystemError(err::kPathFileAccess, ErrorText(err::kPathFileAccess) + ": " + path + " is not a regular file");
-}
-
-void WriteAll(int fd, std::string_view data, const std::string& what) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileErrno(errno, what);
-    }
-    if (n == 0) ThrowFileErrno(ENOSPC, what);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 }  // namespace
-
-int FileErrorNumber(int errno_value, const std::string& host_path) {
-  if (errno_value == ENOENT && !ParentExists(host_path)) return err::kPathNotFound;
-  return ErrorNumberFromErrno(errno_value);
-}
-
-void ThrowFileErrno(int errno_value, const std::string& host_path) {
-  const int number = FileErrorNumber(errno_value, host_path);
-  throw SystemError(number, ErrorText(number) + ": " + host_path);
-}
-
-int OpenRegularFile(const std::string& host_path, int flags, unsigned mode) {
-  int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) ThrowFileErrno(errno, host_path);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    ThrowFileErrno(e, host_path);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    NotARegularFile(host_path);
-  }
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  return fd;
-}
-
-int CreateFreshFile(const std::string& host_path, bool append) {
-  struct stat st {};
-  if (::lstat(host_path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      if (::unlink(host_path.c_str()) != 0) ThrowFileErrno(errno, host_path);
-    } else if (!S_ISREG(st.st_mode)) {
-      NotARegularFile(host_path);
-    }
-  }
-  // O_NOFOLLOW: a link put in place after the check fails (ELOOP, 75) instead of being followed.
-  return OpenRegularFile(host_path, O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC), 0644);
-}
 
 // ---- RandomFile -------------------------------------------------------------------------------
 
-RandomFile::RandomFile(RandomFile&& o) noexcept
-    : fd_(o.fd_),
-      record_length_(o.record_length_),
-      open_flags_(o.open_flags_),
-      read_only_(o.read_only_),
-      host_path_(std::move(o.host_path_)),
-      fault_(o.fault_) {
-  o.fd_ = -1;
-}
-
-RandomFile& RandomFile::operator=(RandomFile&& o) noexcept {
-  if (this != &o) {
-    Close();
-    fd_ = o.fd_;
-    record_length_ = o.record_length_;
-    open_flags_ = o.open_flags_;
-    read_only_ = o.read_only_;
-    host_path_ = std::move(o.host_path_);
-    fault_ = o.fault_;
-    o.fd_ = -1;
-  }
-  return *this;
-}
-
-RandomFile::~RandomFile() { Close(); }
-
-void RandomFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void RandomFile::Close() { fd_.reset(); }
 
 std::int64_t RandomFile::Length() const {
   struct stat st {};
-  if (fstat(fd_, &st) != 0) ThrowFileErrno(errno, host_path_);
+  if (fstat(fd_.get(), &st) != 0) ThrowFileErrno(errno, host_path_);
   return st.st_size;
 }
 
@@ -195,16 +90,7 @@ std::string RandomFile::Read(std::int64_t n) const {
   const off_t offset = Offset(n);
   CheckFault(fault_, FileOp::kRead, host_path_);
   std::string buf(static_cast<std::size_t>(record_length_), '\0');
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    ssize_t got = ::pread(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileErrno(errno, host_path_);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  ReadFullAt(fd_.get(), buf.data(), buf.size(), offset, host_path_);
   return buf;
 }
 
@@ -214,53 +100,40 @@ void RandomFile::Write(std::int64_t n, std::string_view data) {
   if (read_only_) ThrowErrno(EACCES, host_path_);
   std::string buf(data.substr(0, static_cast<std::size_t>(record_length_)));
   buf.resize(static_cast<std::size_t>(record_length_), '\0');
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    ssize_t put = ::pwrite(fd_, buf.data() + done, buf.size() - done, offset + static_cast<off_t>(done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileErrno(errno, host_path_);
-    }
-    if (put == 0) ThrowFileErrno(ENOSPC, host_path_);
-    done += static_cast<std::size_t>(put);
-  }
+  WriteAllAt(fd_.get(), buf, offset, host_path_);
 }
 
 void RandomFile::Truncate(std::int64_t length) {
   CheckFault(fault_, FileOp::kTruncate, host_path_);
   if (read_only_) ThrowErrno(EACCES, host_path_);
-  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) ThrowFileErrno(errno, host_path_);
+  if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0) ThrowFileErrno(errno, host_path_);
 }
 
 bool RandomFile::Lock(LockKind kind, int wait_ms) {
   // A few rounds at most: each one is a removal and a new file under the name since the last.
   for (int round = 0;; ++round) {
-    if (fault_ != nullptr && *fault_) {
-      if (const int e = (*fault_)(FileOp::kLock, host_path_); e != 0) return LockFailed(e, kind, host_path_);
-    }
-    if (!LockWholeFile(fd_, kind, wait_ms, host_path_)) return false;
+    if (const int e = FaultErrno(fault_, FileOp::kLock, host_path_); e != 0) return LockFailed(e, kind, host_path_);
+    if (!LockWholeFile(fd_.get(), kind, wait_ms, host_path_)) return false;
     if (kind != LockKind::kExclusive) return true;
     struct stat held {}, named {};
-    if (::fstat(fd_, &held) != 0) ThrowFileErrno(errno, host_path_);
+    if (::fstat(fd_.get(), &held) != 0) ThrowFileErrno(errno, host_path_);
     const bool same = ::stat(host_path_.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
                       named.st_ino == held.st_ino;
     if (same) return true;
     if (round == 8) {
-      UnlockWholeFile(fd_);
+      UnlockWholeFile(fd_.get());
       throw SystemError(err::kFileLocked, ErrorText(err::kFileLocked) + ": " + host_path_ + " keeps being replaced");
     }
     // The file was removed (and perhaps made again) while this one waited: take the name's file.
-    const int fresh = OpenRegularFile(host_path_, open_flags_, 0666);
-    ::close(fd_);
-    fd_ = fresh;
+    fd_ = OpenRegular(host_path_, open_flags_, 0666);
   }
 }
 
-void RandomFile::Unlock() { UnlockWholeFile(fd_); }
+void RandomFile::Unlock() { UnlockWholeFile(fd_.get()); }
 
 void RandomFile::Sync() {
   CheckFault(fault_, FileOp::kSync, host_path_);
-  if (::fdatasync(fd_) != 0) ThrowFileErrno(errno, host_path_);
+  if (::fdatasync(fd_.get()) != 0) ThrowFileErrno(errno, host_path_);
 }
 
 // ---- TextReader -------------------------------------------------------------------------------
@@ -316,41 +189,14 @@ std::string TextReader::ReadItem() {
 
 // ---- LineReader -------------------------------------------------------------------------------
 
-LineReader::LineReader(LineReader&& o) noexcept
-    : fd_(o.fd_), max_line_(o.max_line_), buf_(std::move(o.buf_)), pos_(o.pos_),
-      host_path_(std::move(o.host_path_)), fault_(o.fault_) {
-  o.fd_ = -1;
-}
-
-LineReader& LineReader::operator=(LineReader&& o) noexcept {
-  if (this != &o) {
-    Close();
-    fd_ = o.fd_;
-    max_line_ = o.max_line_;
-    buf_ = std::move(o.buf_);
-    pos_ = o.pos_;
-    host_path_ = std::move(o.host_path_);
-    fault_ = o.fault_;
-    o.fd_ = -1;
-  }
-  return *this;
-}
-
-LineReader::~LineReader() { Close(); }
-
-void LineReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 bool LineReader::Fill() {
-  if (fd_ < 0) return false;
+  if (!fd_) return false;
   CheckFault(fault_, FileOp::kRead, host_path_);
   buf_.erase(0, pos_);
   pos_ = 0;
   char chunk[8192];
   for (;;) {
-    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    ssize_t n = ::read(fd_.get(), chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowFileErrno(errno, host_path_);
@@ -391,28 +237,9 @@ std::string LineReader::ReadLine() {
 
 // ---- TextWriter -------------------------------------------------------------------------------
 
-TextWriter::TextWriter(TextWriter&& o) noexcept
-    : fd_(o.fd_), line_end_(std::move(o.line_end_)), host_path_(std::move(o.host_path_)), fault_(o.fault_) {
-  o.fd_ = -1;
-}
-
-TextWriter& TextWriter::operator=(TextWriter&& o) noexcept {
-  if (this != &o) {
-    Close();
-    fd_ = o.fd_;
-    line_end_ = std::move(o.line_end_);
-    host_path_ = std::move(o.host_path_);
-    fault_ = o.fault_;
-    o.fd_ = -1;
-  }
-  return *this;
-}
-
-TextWriter::~TextWriter() { Close(); }
-
 void TextWriter::Write(std::string_view text) {
   CheckFault(fault_, FileOp::kWrite, host_path_);
-  WriteAll(fd_, text, host_path_);
+  WriteAll(fd_.get(), text, host_path_);
 }
 
 void TextWriter::WriteLine(std::string_view line) {
@@ -421,10 +248,7 @@ void TextWriter::WriteLine(std::string_view line) {
   Write(buf);
 }
 
-void TextWriter::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void TextWriter::Close() { fd_.Close(host_path_); }
 
 void IgnoreWriteSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
@@ -485,7 +309,8 @@ RandomFile FileSystem::OpenRandom(std::string_view name, int record_length, File
     CheckFault(&fault_, FileOp::kCreate, path);
   RandomFile f;
   f.open_flags_ = (mode == FileMode::kRead ? O_RDONLY : O_RDWR) | O_CREAT;
-  f.fd_ = OpenRegularFile(path, f.open_flags_, 0644);
+  // O_NOFOLLOW: a database file that is a link is refused here, at its first open (75).
+  f.fd_ = OpenRegular(path, f.open_flags_, 0666);
   f.record_length_ = record_length < 1 ? 1 : record_length;
   f.read_only_ = mode == FileMode::kRead;
   f.host_path_ = path;
@@ -498,30 +323,8 @@ TextReader FileSystem::OpenText(std::string_view name, std::size_t max_bytes) {
     throw SystemError(err::kBadFileName, "Bad file name");
   std::string path = Resolve(name);
   CheckFault(&fault_, FileOp::kOpen, path);
-  const int fd = OpenRegularFile(path, O_RDONLY, 0);
-  auto too_large = [&] {
-    ::close(fd);
-    throw SystemError(err::kOutOfMemory, ErrorText(err::kOutOfMemory) + ": " + path +
-                                             " is larger than " + std::to_string(max_bytes) + " bytes");
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > max_bytes) too_large();
-  // The size is checked again while reading: a file may grow, and some report no size at all.
-  std::string content;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ThrowFileErrno(e, path);
-    }
-    if (n == 0) break;
-    if (content.size() + static_cast<std::size_t>(n) > max_bytes) too_large();
-    content.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const UniqueFd fd = OpenRegular(path, O_RDONLY, 0);
+  std::string content = ReadAllBounded(fd.get(), max_bytes, path);
   return TextReader(std::move(content));
 }
 
@@ -531,7 +334,7 @@ LineReader FileSystem::OpenLines(std::string_view name, std::size_t max_line) {
   std::string path = Resolve(name);
   CheckFault(&fault_, FileOp::kOpen, path);
   LineReader r;
-  r.fd_ = OpenRegularFile(path, O_RDONLY, 0);
+  r.fd_ = OpenRegular(path, O_RDONLY, 0);
   r.max_line_ = max_line;
   r.host_path_ = path;
   r.fault_ = &fault_;
@@ -544,7 +347,7 @@ TextWriter FileSystem::CreateText(std::string_view name, bool append, std::strin
   std::string path = Resolve(name);
   CheckFault(&fault_, FileOp::kCreate, path);
   TextWriter w;
-  w.fd_ = CreateFreshFile(path, append);
+  w.fd_ = CreateFresh(path, append);
   w.line_end_ = std::move(line_end);
   w.host_path_ = path;
   w.fault_ = &fault_;
@@ -554,7 +357,7 @@ TextWriter FileSystem::CreateText(std::string_view name, bool append, std::strin
 void FileSystem::MakeDir(std::string_view name) {
   std::string path = Resolve(name);
   CheckFault(&fault_, FileOp::kMakeDir, path);
-  if (::mkdir(path.c_str(), 0755) != 0) ThrowFileErrno(errno, path);
+  if (::mkdir(path.c_str(), 0777) != 0) ThrowFileErrno(errno, path);
 }
 
 void FileSystem::Remove(std::string_view name) {

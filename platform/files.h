@@ -14,23 +14,10 @@
 #include <string_view>
 
 #include "platform/file_lock.h"
+#include "platform/io.h"
 #include "platform/settings.h"
 
 namespace tv {
-
-/// The file operations, as seen by a fault hook. Every open is kOpen; a random-access file opened
-/// for writing is also kOpenForWriting first, and one opened while missing (so created) is also
-/// kCreate (a hook failing kOpenForWriting, kCreate, kMakeDir, kWrite, kTruncate and kRemove
-/// plays a write-protected disk). kLock comes before a lock is taken (RandomFile::Lock: EAGAIN plays
-/// a lock another program holds past the wait, ENOLCK a mount without locking), kSync before a
-/// file's data are synced, kRename before a finished document takes its final name.
-enum class FileOp {
-  kOpen, kRead, kWrite, kTruncate, kMakeDir, kRemove, kCreate, kOpenForWriting, kLock, kSync, kRename
-};
-
-/// A test hook: called before each operation; a non-zero return is taken as the errno with which
-/// the operation fails.
-using FaultHook = std::function<int(FileOp op, const std::string& host_path)>;
 
 /// How a random-access file is opened. Both create a missing file, empty; kRead opens an existing
 /// file for reading only, so a file (or a database) that may only be read can still be read.
@@ -40,12 +27,12 @@ enum class FileMode { kReadWrite, kRead };
 class RandomFile {
  public:
   RandomFile() = default;
-  RandomFile(RandomFile&&) noexcept;
-  RandomFile& operator=(RandomFile&&) noexcept;
-  ~RandomFile();
+  RandomFile(RandomFile&&) noexcept = default;
+  RandomFile& operator=(RandomFile&&) noexcept = default;
+  ~RandomFile() = default;
 
-  bool is_open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool is_open() const { return static_cast<bool>(fd_); }
+  int fd() const { return fd_.get(); }
   int record_length() const { return record_length_; }
   const std::string& host_path() const { return host_path_; }
   /// Length of the file in bytes.
@@ -75,7 +62,7 @@ class RandomFile {
  private:
   friend class FileSystem;
   off_t Offset(std::int64_t n) const;
-  int fd_ = -1;
+  UniqueFd fd_;
   int record_length_ = 0;
   int open_flags_ = 0;
   bool read_only_ = false;
@@ -131,22 +118,19 @@ class TextReader {
 class LineReader {
  public:
   LineReader() = default;
-  LineReader(LineReader&&) noexcept;
-  LineReader& operator=(LineReader&&) noexcept;
-  ~LineReader();
   /// True when no line is left (the end of the file, or a Ctrl-Z where a line would start).
   bool Eof();
   /// Next line without its CR LF, LF or CR. Raises SystemError(kInputPastEnd) at the end and
   /// SystemError(kLineBufferOverflow) for a line longer than the bound it was opened with; the
   /// reader then stands after that line's end, so reading can go on.
   std::string ReadLine();
-  void Close();
-  bool is_open() const { return fd_ >= 0; }
+  void Close() { fd_.reset(); }
+  bool is_open() const { return static_cast<bool>(fd_); }
 
  private:
   friend class FileSystem;
   bool Fill();  // false at the end of the file
-  int fd_ = -1;
+  UniqueFd fd_;
   std::size_t max_line_ = 0;
   std::string buf_;
   std::size_t pos_ = 0;
@@ -158,17 +142,15 @@ class LineReader {
 class TextWriter {
  public:
   TextWriter() = default;
-  TextWriter(TextWriter&&) noexcept;
-  TextWriter& operator=(TextWriter&&) noexcept;
-  ~TextWriter();
   void Write(std::string_view text);
   void WriteLine(std::string_view line);
+  /// Closes the file; a write the close reports as failed raises SystemError.
   void Close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return static_cast<bool>(fd_); }
 
  private:
   friend class FileSystem;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string line_end_ = "\r\n";
   std::string host_path_;
   const FaultHook* fault_ = nullptr;
@@ -225,22 +207,5 @@ class FileSystem {
   Settings settings_;
   FaultHook fault_;
 };
-
-/// The error number of a failed operation on a host path: the errno's number, except that a
-/// missing file whose folder is missing too is "path not found" (76) rather than 53.
-int FileErrorNumber(int errno_value, const std::string& host_path);
-
-/// Throws SystemError for a failed operation on a host path (FileErrorNumber).
-[[noreturn]] void ThrowFileErrno(int errno_value, const std::string& host_path);
-
-/// Opens a host path that must be a regular file: the open does not wait (O_NONBLOCK, cleared
-/// afterwards), and anything but a regular file raises SystemError(kPathFileAccess). Devices
-/// that are expected (the serial port) are opened by their own service, not here.
-int OpenRegularFile(const std::string& host_path, int flags, unsigned mode);
-
-/// Opens a host path for writing a file made afresh (truncated, or appended when asked): a
-/// symbolic link there is removed first, so the new file takes its place and the link's target
-/// is left alone; anything else that is not a regular file raises SystemError(kPathFileAccess).
-int CreateFreshFile(const std::string& host_path, bool append);
 
 }  // namespace tv

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/io.h"
+#include "platform/publish.h"
 #include "platform/system_error.h"
 
 namespace tv {
@@ -101,29 +103,30 @@ std::vector<std::uint8_t> EncodePng(const PngImage& image) {
   return out;
 }
 
-// Writes the encoded image; on a failure a partly written regular file is removed (a device is
-// left alone).
+// Writes the encoded image through a publication in the target's folder, so a failure or a kill
+// leaves the old file (or none) under the name, never a torn picture. A device in the name's place
+// (a snapshot sent to /dev/stdout) is written as it is; a folder or FIFO there is refused.
 void WritePng(const PngImage& image, const std::string& host_path) {
-  std::vector<std::uint8_t> bytes = EncodePng(image);
-  int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(errno, host_path);
+  const std::vector<std::uint8_t> bytes = EncodePng(image);
+  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  int failure = 0;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+  if (::lstat(host_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    if (!S_ISCHR(st.st_mode))
+      throw SystemError(err::kPathFileAccess, ErrorText(err::kPathFileAccess) + ": " + host_path + " is not a regular file");
+    UniqueFd fd(::open(host_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!fd) ThrowFileErrno(errno, host_path);
+    WriteAll(fd.get(), data, host_path);
+    fd.Close(host_path);
+    return;
   }
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure != 0) {
-    if (regular) ::unlink(host_path.c_str());
-    ThrowErrno(failure, host_path);
+  const std::size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  try {
+    Publication page = Publication::Begin(folder);
+    page.Write(data);
+    page.ReplaceNamed(host_path, false);
+  } catch (const SystemError& e) {
+    throw SystemError(e.number(), ErrorText(e.number()) + ": " + host_path);
   }
 }
 

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 
 #include "platform/child_process.h"
+#include "platform/io.h"
 #include "platform/system_error.h"
 
 extern char** environ;
@@ -77,7 +77,7 @@ void ExecProgramControl::StartWithState(const std::string& name, const std::stri
 int ExecProgramControl::RunChild(const std::vector<std::string>& argv) {
   if (argv.empty() || !Runnable(work_dir_, argv[0])) NotFound(argv.empty() ? "" : argv[0]);
   if (before_child) before_child();
-  ::mkdir(LogDir().c_str(), 0755);
+  ::mkdir(LogDir().c_str(), 0777);  // one that cannot be made leaves the child's output discarded
   const std::string log = ChildLog(argv[0]);
   // The child runs in work_dir, where "./NAME" is found.
   const ChildRun run = RunChildProcess("./" + argv[0], argv, log, false, work_dir_);
@@ -90,8 +90,9 @@ int ExecProgramControl::RunChild(const std::vector<std::string>& argv) {
 bool ExecProgramControl::ProgramExists(const std::string& name) { return Runnable(work_dir_, name); }
 
 void RecordingProgramControl::Record(const std::string& line) {
-  std::ofstream out(record_file_, std::ios::app);
-  out << line << '\n';
+  UniqueFd out = CreateFresh(record_file_, true);
+  WriteAll(out.get(), line + "\n", record_file_);
+  out.Close(record_file_);
 }
 
 void RecordingProgramControl::StartAfresh(const std::string& name) {

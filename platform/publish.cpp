@@ -105,22 +105,12 @@ void Publication::Abandon() {
   temp_path_.clear();
 }
 
-void Publication::Check(FileOp op, const std::string& path) const {
-  if (fault_ != nullptr && *fault_) {
-    if (const int e = (*fault_)(op, path); e != 0) ThrowFileErrno(e, path);
-  }
-}
+void Publication::Check(FileOp op, const std::string& path) const { CheckFault(fault_, op, path); }
 
 void Publication::Write(std::string_view bytes) {
   if (fd_ < 0) throw SystemError(err::kBadFileMode, ErrorText(err::kBadFileMode) + ": " + temp_path_);
   Check(FileOp::kWrite, temp_path_);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowFileErrno(errno, temp_path_);
-    if (n == 0) ThrowFileErrno(ENOSPC, temp_path_);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  WriteAll(fd_, bytes, temp_path_);
 }
 
 // Any failure here removes the temporary (the caller's exception leaves through Abandon).
@@ -142,6 +132,13 @@ void Publication::SyncAndClose(bool sync) {
 }
 
 void Publication::ReplaceNamed(const std::string& target_host_path, bool sync) {
+  // A folder, device or FIFO under the name is never replaced.
+  struct stat st {};
+  if (::lstat(target_host_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    Abandon();
+    throw SystemError(err::kPathFileAccess,
+                      ErrorText(err::kPathFileAccess) + ": " + target_host_path + " is not a regular file");
+  }
   SyncAndClose(sync);
   try {
     Check(FileOp::kRename, target_host_path);

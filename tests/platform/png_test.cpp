@@ -153,7 +153,7 @@ TEST_F(PngTest, WriteFailuresAreSystemErrors) {
   };
   std::filesystem::create_directories(dir_ / "a_directory");
   const Case cases[] = {
-      {PathOf("no_such_dir/screen.png"), err::kFileNotFound},
+      {PathOf("no_such_dir/screen.png"), err::kPathNotFound},
       {PathOf("a_directory"), err::kPathFileAccess},
   };
   for (const Case& c : cases) {
