@@ -20,8 +20,8 @@ std::unique_ptr<ProgramControl> MakeProgramControl(const Settings& settings) {
   if (!record.empty())
     return std::make_unique<RecordingProgramControl>(settings.Path(record), !settings.GetBool("record_missing_ok"),
                                                      settings.Get("work_dir"));
-  return std::make_unique<ExecProgramControl>(settings.Get("work_dir"),
-                                              settings.Path(settings.Get("printer_dir", "PRINT")));
+  // A child's log belongs to the session, beside its open print job, never in a shared folder.
+  return std::make_unique<ExecProgramControl>(settings.Get("work_dir"), PrintSessionFolder(settings));
 }
 
 void Platform::PresentIfChanged() {

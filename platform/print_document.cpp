@@ -49,22 +49,27 @@ struct ContextDeleter {
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
-struct FdSink {
-  int fd;
-  int error = 0;
+// The document's bytes go into the publication; the first failed write is kept, and every later
+// write is refused too, so nothing after a hole is taken for the document.
+struct PublicationSink {
+  Publication* out;
+  bool failed = false;
+  std::string error;
 };
 
-cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int length) {
-  auto* sink = static_cast<FdSink*>(closure);
-  while (length > 0) {
-    const ssize_t n = ::write(sink->fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink->error = n < 0 ? errno : ENOSPC;
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
-    data += n;
-    length -= static_cast<unsigned int>(n);
+cairo_status_t WriteToPublication(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<PublicationSink*>(closure);
+  if (sink->failed) return CAIRO_STATUS_WRITE_ERROR;
+  try {
+    sink->out->Write(std::string_view(reinterpret_cast<const char*>(data), length));
+  } catch (const SystemError& e) {
+    sink->failed = true;
+    sink->error = e.what();
+    return CAIRO_STATUS_WRITE_ERROR;
+  } catch (const std::bad_alloc&) {
+    sink->failed = true;
+    sink->error = "out of memory";
+    return CAIRO_STATUS_WRITE_ERROR;
   }
   return CAIRO_STATUS_SUCCESS;
 }
@@ -222,10 +227,10 @@ bool PrintsAnything(const std::vector<PrintJobPiece>& pieces) {
   return false;
 }
 
-void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize& paper, int fd) {
+void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize& paper, Publication& out) {
   const CairoFunctions& cairo = Cairo();
-  FdSink sink{fd};
-  Surface surface(cairo.pdf_surface_create_for_stream(WriteToFd, &sink, paper.width_pt, paper.height_pt));
+  PublicationSink sink{&out, false, {}};
+  Surface surface(cairo.pdf_surface_create_for_stream(WriteToPublication, &sink, paper.width_pt, paper.height_pt));
   if (cairo.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("cannot be started");
   cairo.pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Print job");
   {
@@ -242,9 +247,10 @@ void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize&
       DocumentFault(cairo.status_to_string(cairo.status(cr.get())));
   }
   cairo.surface_finish(surface.get());
+  // The writer's error first: cairo does not always carry a failed write into the surface status.
+  if (sink.failed) DocumentFault(sink.error);
   if (cairo.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-    DocumentFault(sink.error != 0 ? std::strerror(sink.error)
-                                  : cairo.status_to_string(cairo.surface_status(surface.get())));
+    DocumentFault(cairo.status_to_string(cairo.surface_status(surface.get())));
 }
 
 }  // namespace tv

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/publish.h"
+
 namespace tv {
 
 /// One piece of a print job.
@@ -39,10 +41,11 @@ inline constexpr int kPrintLinesPerSheet = 66;
 /// Whether the pieces put anything on paper: a character other than a blank, or a hard copy.
 bool PrintsAnything(const std::vector<PrintJobPiece>& pieces);
 
-/// Writes the pieces as one PDF document to the open file descriptor fd. Raises
-/// SystemError(kDeviceFault) when a hard copy is not a readable PNG or the document cannot be
-/// written.
-void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize& paper, int fd);
+/// Writes the pieces as one PDF document into a publication. Raises SystemError(kDeviceFault)
+/// when a hard copy is not a readable PNG or any write of the document failed: the writer's own
+/// error is read after the document is finished, whatever cairo reports of the surface, so a
+/// document that lost a single write is never taken as complete.
+void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize& paper, Publication& out);
 
 }  // namespace tv
 

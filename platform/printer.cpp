@@ -1,23 +1,29 @@
 // The printer of the settings. Everything it is sent goes through the print head (columns, line
-// continuation) into two files of the printer directory: PRINTER.TXT, the character stream as
-// printed, and OPENJOB.DAT, the print job still open. A form feed closes the job: its pieces are
-// composed into JOB-NNNN.pdf, which goes to the printer command when one is set, and the job file
-// is removed. Because the job file is the only state, the print position and the open job are the
-// same for every program that prints, one after the other.
+// continuation) into two files of the session's print folder (PRINT in the working directory):
+// PRINTER.TXT, the character stream as printed, and OPENJOB.DAT, the print job still open. A form
+// feed closes the job: its pieces are composed into JOB-NNNN.pdf in the printer folder, which goes
+// to the printer command when one is set, and the job file is removed. Because the job file is the
+// only state, the print position and the open job are the same for every program of a session
+// that prints, one after the other; a session (the programs started from one working directory)
+// never shares its job with another, even where several print into one printer folder.
 //
 // Files are written so that nothing is taken half written and no link is followed: the job file
 // only grows by whole records (a record cut short is dropped when the file is read, and cut off
-// before the next one is appended), documents and pictures are written to a hidden temporary
-// file and take their numbered name only when complete, never replacing a file that is there.
+// before the next one is appended), documents and pictures are published (platform/publish.h):
+// written to a hidden temporary file, every write checked, and given their numbered name only when
+// complete, never replacing a file that is there.
 #include "platform/printer.h"
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -26,7 +32,9 @@
 #include "platform/child_process.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/io.h"
 #include "platform/print_document.h"
+#include "platform/publish.h"
 #include "platform/system_error.h"
 
 namespace tv {
@@ -44,103 +52,96 @@ std::vector<std::string> SplitBlanks(const std::string& s) {
   return out;
 }
 
-// Hands a finished file to the printer command, when one is set; false when the command fails.
-bool RunCommand(const std::string& command, const std::string& host_path) {
-  if (command.empty()) return true;
+// The package that brings a printer command the system may lack.
+std::string PackageOf(const std::string& program) {
+  if (program == "lp" || program == "lpstat" || program == "cancel") return "cups-client";
+  if (program == "lpr" || program == "lpq") return "cups-bsd";
+  return "";
+}
+
+// Hands a finished file to the printer command, when one is set: "" when the command took it,
+// otherwise why not ("lp: command not found; install cups-client", "lp failed with exit status 1").
+// The command's output is appended to its log in log_dir (LP.LOG for lp), beside the logs of the
+// other child programs.
+std::string RunCommand(const std::string& command, const std::string& host_path, const std::string& log_dir) {
+  if (command.empty()) return "";
   std::vector<std::string> args = SplitBlanks(command);
+  if (args.empty()) return "";
+  const std::string program = args[0].substr(args[0].rfind('/') + 1);
+  std::string log_name;
+  for (char c : program) log_name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   args.push_back(host_path);
-  return RunTool(args) == 0;
-}
-
-std::string Numbered(const std::string& dir, const std::string& prefix, int n, const std::string& extension) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "-%04d", n);
-  return dir + "/" + prefix + buf + extension;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+  const int status = RunTool(args, log_dir + "/" + log_name + ".LOG");
+  if (status == 0) return "";
+  if (status == kToolNotStarted) {
+    const std::string package = PackageOf(program);
+    return args[0] + ": command not found" + (package.empty() ? "" : "; install " + package);
   }
-  return true;
+  if (status > 128) return args[0] + " was ended by signal " + std::to_string(status - 128);
+  return args[0] + " failed with exit status " + std::to_string(status) + " (its output is in " + log_name + ".LOG)";
 }
 
-// Gives a complete temporary file its numbered name, never replacing what is there.
-std::string Publish(const std::string& temp, const std::string& dir, const std::string& prefix,
-                    const std::string& extension) {
-  for (int n = 1; n < 100000; ++n) {
-    const std::string name = Numbered(dir, prefix, n, extension);
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) == 0) continue;
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return name;
-    if (errno == EEXIST) continue;
-    if (errno == EINVAL && ::link(temp.c_str(), name.c_str()) == 0) {  // a file system without it
-      ::unlink(temp.c_str());
-      return name;
-    }
-    if (errno == EEXIST) continue;
-    break;
-  }
-  ::unlink(temp.c_str());
-  DeviceFault(dir + " has no free name for " + prefix);
+// The session of this program: the chain of programs started from one working directory by the
+// tolvane command, which names it in the environment and holds a lock on its session file in the
+// working directory for as long as it runs. Programs started otherwise have no session ("").
+std::string SessionId() {
+  const char* id = std::getenv("TOLVANE_SESSION");
+  return id != nullptr ? id : "";
 }
 
-// Writes a new numbered file prefix-NNNN.extension in dir through a hidden temporary file.
-template <typename Fill>
-std::string WriteNumberedFile(const std::string& dir, const std::string& prefix,
-                              const std::string& extension, Fill fill) {
-  std::string temp = dir + "/." + prefix + "-XXXXXX" + extension;
-  const int fd = ::mkostemps(temp.data(), static_cast<int>(extension.size()), O_CLOEXEC);
-  if (fd < 0) DeviceFault(dir + ": " + std::strerror(errno));
-  ::fchmod(fd, 0644);
+// A small file of the print folder read whole ("" when missing, a link, or not a regular file).
+std::string ReadSmallFile(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return "";
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
   try {
-    fill(fd);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
+    std::string s = ReadAllBounded(fd.get(), 256, path);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
+  } catch (const SystemError&) {
+    return "";
   }
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    DeviceFault(temp + ": " + std::strerror(errno));
+}
+
+// Whether the session named id is running: its session file names it and is locked by it.
+bool SessionLive(const std::string& lock_path, const std::string& id) {
+  UniqueFd fd(::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return false;
+  if (ReadSmallFile(lock_path) != id) return false;
+  if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) {
+    ::flock(fd.get(), LOCK_UN);
+    return false;  // nobody holds it: the session has ended
   }
-  return Publish(temp, dir, prefix, extension);
+  return errno == EWOULDBLOCK;
+}
+
+// Whether fd is the regular file that path names (not a link, not removed or replaced).
+bool IsNamedFile(const UniqueFd& fd, const std::string& path) {
+  if (!fd) return false;
+  struct stat held {}, named {};
+  return ::fstat(fd.get(), &held) == 0 && ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 // The whole content of the job file ("" when there is none); a link, anything but a regular file,
 // or a file past the bound of a job is reported as damaged.
 bool ReadJobFile(const std::string& path, std::string& content) {
   content.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     if (errno == ENOENT) return true;
     if (errno == ELOOP) return false;
     DeviceFault(path + ": " + std::strerror(errno));
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<unsigned long long>(st.st_size) > SpoolPrinter::kMaxJobBytes) {
-    ::close(fd);
-    return false;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  try {
+    content = ReadAllBounded(fd.get(), SpoolPrinter::kMaxJobBytes, path);
+  } catch (const SystemError& e) {
+    if (e.number() == err::kOutOfMemory) return false;
+    DeviceFault(e.what());
   }
-  content.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      DeviceFault(path + ": " + std::strerror(e));
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  content.resize(done);
-  ::close(fd);
   return true;
 }
 
@@ -153,36 +154,68 @@ void Printer::CheckFault(PrintOp op) const {
   throw SystemError(number, number == err::kOutOfPaper ? "Out of paper" : "Device fault: printer off line");
 }
 
+std::string PrintSessionFolder(const Settings& settings) { return settings.Path("PRINT"); }
+
+std::string SessionLockPath(const Settings& settings) { return settings.Path(".tolvane-session"); }
+
 SpoolPrinter::SpoolPrinter(const Settings& settings)
     : dir_(settings.Path(settings.Get("printer_dir", "PRINT"))),
+      job_dir_(PrintSessionFolder(settings)),
       command_(settings.Get("printer_command")),
-      paper_(settings.Get("paper", "a4")) {}
+      paper_(settings.Get("paper", "a4")),
+      session_(SessionId()),
+      session_lock_(SessionLockPath(settings)) {}
 
-std::string SpoolPrinter::stream_path() const { return dir_ + "/PRINTER.TXT"; }
-std::string SpoolPrinter::job_path() const { return dir_ + "/OPENJOB.DAT"; }
+std::string SpoolPrinter::stream_path() const { return job_dir_ + "/PRINTER.TXT"; }
+std::string SpoolPrinter::job_path() const { return job_dir_ + "/OPENJOB.DAT"; }
+std::string SpoolPrinter::session_path() const { return job_dir_ + "/OPENJOB.SES"; }
 
-void SpoolPrinter::EnsureDir() const {
-  struct stat st {};
-  if (::stat(dir_.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) DeviceFault(dir_ + " is not a directory");
-    return;
+void SpoolPrinter::EnsureDir() {
+  for (const std::string& dir : {dir_, job_dir_}) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) DeviceFault(dir + " is not a directory");
+      continue;
+    }
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) DeviceFault(dir + ": " + std::strerror(errno));
   }
-  if (::mkdir(dir_.c_str(), 0755) != 0 && errno != EEXIST) DeviceFault(dir_);
+  if (!swept_) {
+    // What a killed program of this machine left half written is removed once per program.
+    swept_ = true;
+    RemoveStaleTemporaries(dir_);
+  }
 }
 
 std::string SpoolPrinter::FilePath(const std::string& name) {
   EnsureDir();
-  return dir_ + "/" + name;
+  return job_dir_ + "/" + name;
 }
 
 std::string SpoolPrinter::NextFileName(const std::string& prefix, const std::string& extension) {
   EnsureDir();
-  for (int n = 1; n < 100000; ++n) {
-    std::string path = Numbered(dir_, prefix, n, extension);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return path;
+  try {
+    return FreeNumberedName(dir_, prefix, extension);
+  } catch (const SystemError& e) {
+    DeviceFault(e.what());
   }
-  DeviceFault(dir_ + " is full");
+}
+
+template <typename Fill>
+std::string SpoolPrinter::PublishDocument(const std::string& prefix, const std::string& extension, Fill fill) {
+  // Every failure on the way, a full disk too, is the printer's device fault.
+  try {
+    Publication out = Publication::Begin(dir_);
+    fill(out);
+    return out.PublishNumbered(prefix, extension);
+  } catch (const SystemError& e) {
+    if (e.number() == err::kDeviceFault) throw;
+    DeviceFault(e.what());
+  }
+}
+
+bool SpoolPrinter::Abandoned() const {
+  const std::string owner = ReadSmallFile(session_path());
+  return !owner.empty() && owner != session_ && !SessionLive(session_lock_, owner);
 }
 
 // The print position follows the job file: read again whenever another program (or another
@@ -207,8 +240,21 @@ void SpoolPrinter::SyncHead() {
   known_ = JobFileId{};
   if (job.damaged) {
     // Kept beside the printer's files for whoever wants to look at it; the next job starts anew.
-    const std::string aside = NextFileName("OPENJOB-DAMAGED", ".DAT");
+    std::string aside;
+    try {
+      aside = FreeNumberedName(job_dir_, "OPENJOB-DAMAGED", ".DAT");
+    } catch (const SystemError& e) {
+      DeviceFault(e.what());
+    }
     if (::rename(job_path().c_str(), aside.c_str()) != 0) DeviceFault(job_path() + ": " + std::strerror(errno));
+    job_fd_.reset();
+    ::unlink(session_path().c_str());
+    return;
+  }
+  if (Abandoned()) {
+    // Left open by a session that has ended (a report killed while it was composed): it is
+    // closed as a document of its own, not printed with this session's report.
+    FinishJob();
     return;
   }
   for (const PrintJobPiece& piece : job.pieces) {
@@ -232,16 +278,24 @@ void SpoolPrinter::Remember() {
                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
-void SpoolPrinter::AppendLog(std::string_view bytes) {
-  int fd = -1;
+// A file of the print folder, opened once and kept while the name still names it; a link or
+// anything else put in its place is replaced (CreateFresh), never written through.
+void SpoolPrinter::OpenHeld(UniqueFd& fd, const std::string& path) {
+  if (IsNamedFile(fd, path)) return;
   try {
-    fd = CreateFreshFile(stream_path(), true);  // never through a link put in its place
-  } catch (const SystemError&) {
-    DeviceFault(stream_path());
+    fd = CreateFresh(path, true);
+  } catch (const SystemError& e) {
+    DeviceFault(e.what());
   }
-  const bool ok = WriteAll(fd, bytes);
-  ::close(fd);
-  if (!ok) DeviceFault(stream_path());
+}
+
+void SpoolPrinter::AppendLog(std::string_view bytes) {
+  OpenHeld(stream_fd_, stream_path());
+  try {
+    WriteAll(stream_fd_.get(), bytes, stream_path());
+  } catch (const SystemError& e) {
+    DeviceFault(e.what());
+  }
 }
 
 void SpoolPrinter::AppendRecord(char kind, std::string_view payload) {
@@ -254,29 +308,22 @@ void SpoolPrinter::AppendRecord(char kind, std::string_view payload) {
     FinishJob();  // the job goes on in a document of its own
     head_ = head;
   }
-  int fd = -1;
-  try {
-    fd = CreateFreshFile(job_path(), true);
-  } catch (const SystemError& e) {
-    DeviceFault(job_path() + ": " + e.what());
-  }
+  if (job_size_ == 0) NoteOwner();
+  OpenHeld(job_fd_, job_path());
+  const int fd = job_fd_.get();
   struct stat st {};
   const bool sized = ::fstat(fd, &st) == 0;
   // A record cut short by a write that never ended is cut off first.
-  if (!sized || (st.st_size != job_size_ && ::ftruncate(fd, job_size_) != 0)) {
-    ::close(fd);
-    DeviceFault(job_path());
-  }
+  if (!sized || (st.st_size != job_size_ && ::ftruncate(fd, job_size_) != 0)) DeviceFault(job_path());
   const std::string data = (job_size_ == 0 ? std::string(kPrintJobHeader) : std::string()) + record;
-  if (!WriteAll(fd, data)) {
-    const int e = errno;
+  try {
+    WriteAll(fd, data, job_path());
+  } catch (const SystemError& e) {
     if (::ftruncate(fd, job_size_) != 0) {
       // the partial record is dropped when the file is read
     }
-    ::close(fd);
-    DeviceFault(job_path() + ": " + std::strerror(e));
+    DeviceFault(e.what());
   }
-  ::close(fd);
   job_size_ += static_cast<long long>(data.size());
   Remember();
 }
@@ -289,13 +336,15 @@ void SpoolPrinter::FinishJob() {
     CheckFault(PrintOp::kHandOver);
     const PaperSize& paper = PaperByName(paper_);
     const std::string pdf =
-        WriteNumberedFile(dir_, "JOB", ".pdf", [&](int fd) { WritePrintJobPdf(job.pieces, paper, fd); });
-    if (!RunCommand(command_, pdf)) {
+        PublishDocument("JOB", ".pdf", [&](Publication& out) { WritePrintJobPdf(job.pieces, paper, out); });
+    if (const std::string why = RunCommand(command_, pdf, job_dir_); !why.empty()) {
       ::unlink(pdf.c_str());  // the job stays open until the printer takes it
-      DeviceFault(command_);
+      DeviceFault(why);
     }
   }
+  job_fd_.reset();
   if (::unlink(job_path().c_str()) != 0 && errno != ENOENT) DeviceFault(job_path());
+  ::unlink(session_path().c_str());
   head_.Reset();
   known_ = JobFileId{};
   job_size_ = 0;
@@ -333,10 +382,13 @@ void SpoolPrinter::WriteStream(std::string_view bytes) {
     } catch (const SystemError&) {
       if (job_size_ != before) {
         if (before == 0) {
+          job_fd_.reset();
           ::unlink(job_path().c_str());
-        } else if (::truncate(job_path().c_str(), before) != 0) {
+          ::unlink(session_path().c_str());
+        } else if (!IsNamedFile(job_fd_, job_path()) || ::ftruncate(job_fd_.get(), before) != 0) {
           // left for the next read: it drops nothing it can read
         }
+        job_size_ = before;
       }
       known_ = JobFileId{};  // the next operation reads the job again
       throw;
@@ -381,9 +433,7 @@ void SpoolPrinter::PrintScreen(const Screen& screen) {
     return;
   }
   const std::string png = ScreenPngBytes(screen);
-  WriteNumberedFile(dir_, "SCREEN", ".png", [&](int fd) {
-    if (!WriteAll(fd, png)) DeviceFault(dir_ + "/SCREEN: " + std::strerror(errno));
-  });
+  PublishDocument("SCREEN", ".png", [&](Publication& out) { out.Write(png); });
   if (!line_start.empty()) WriteStream(line_start);
   AppendRecord('H', png);
   head_.Reset();
@@ -391,7 +441,24 @@ void SpoolPrinter::PrintScreen(const Screen& screen) {
 
 void SpoolPrinter::PrintFile(const std::string& host_path) {
   CheckFault(PrintOp::kHandOver);
-  if (!RunCommand(command_, host_path)) DeviceFault(command_);
+  EnsureDir();
+  if (const std::string why = RunCommand(command_, host_path, job_dir_); !why.empty()) DeviceFault(why);
+}
+
+// The job's session is noted beside it when the job begins, so that a later session can tell a
+// job it may go on with from one a session that has ended left open.
+void SpoolPrinter::NoteOwner() {
+  if (session_.empty()) {
+    ::unlink(session_path().c_str());
+    return;
+  }
+  try {
+    Publication note = Publication::Begin(job_dir_);
+    note.Write(session_ + "\n");
+    note.ReplaceNamed(session_path(), false);
+  } catch (const SystemError& e) {
+    DeviceFault(e.what());
+  }
 }
 
 std::string ScreenTextUtf8(const Screen& screen) {

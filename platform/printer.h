@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/io.h"
 #include "platform/print_head.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
@@ -47,10 +48,13 @@ class Printer {
   virtual void PrintScreen(const Screen& screen) = 0;
   /// Hands a finished page file (PNG, PDF) to the printer; used by the print utilities.
   virtual void PrintFile(const std::string& host_path) = 0;
-  /// A fresh numbered file name in the printer directory, prefix + "-NNNN" + extension (the
-  /// directory is made when missing); raises SystemError (device fault 25) when none is free.
+  /// A fresh numbered file name in the printer directory, prefix + "-NNNN" + extension, of the
+  /// one number series of the prefix across every extension (the directory is made when
+  /// missing); raises SystemError (device fault 25) when none is free. Nothing is taken: a page
+  /// written under it should be published (platform/publish.h) instead, where it can be.
   virtual std::string NextFileName(const std::string& prefix, const std::string& extension) = 0;
-  /// The host path of a named file in the printer directory (the directory is made when missing).
+  /// The host path of a named file of this session's print folder, such as a child program's log
+  /// (the folder is made when missing).
   virtual std::string FilePath(const std::string& name) = 0;
 
   /// Installs a fault hook (tests); an empty function removes it.
@@ -64,13 +68,23 @@ class Printer {
   PrinterFaultHook fault_;
 };
 
+/// The session's print folder: PRINT in the working directory. It holds the open job, the stream
+/// file and the logs of child programs, which belong to one session and are never shared.
+std::string PrintSessionFolder(const Settings& settings);
+/// The session file the tolvane command locks for the session's life, in the working directory.
+std::string SessionLockPath(const Settings& settings);
+
 /// The printer of the settings: "printer_dir" (default "PRINT"), "printer_command", "paper".
 ///
-/// Its files in the printer directory:
+/// Its files in the session's print folder (PrintSessionFolder):
 ///   PRINTER.TXT      every character sent, as the printer prints it (line continuations and
 ///                    tab blanks included), appended
 ///   OPENJOB.DAT      the print job still open: its characters and hard copies since the last
 ///                    form feed, appended record by record
+///   OPENJOB.SES      the session the open job belongs to (only for a session of the tolvane
+///                    command), so that a job a session that has ended left open is closed on
+///                    its own instead of going on with another session's report
+/// and in the printer folder (printer_dir, which several sessions may share):
 ///   JOB-NNNN.pdf     the document of each finished print job
 ///   SCREEN-NNNN.png  the picture of each graphics screen hard copy, as the screen showed it
 class SpoolPrinter : public Printer {
@@ -100,7 +114,13 @@ class SpoolPrinter : public Printer {
     long long modified_ns = 0;
     bool operator==(const JobFileId&) const = default;
   };
-  void EnsureDir() const;
+  void EnsureDir();
+  void OpenHeld(UniqueFd& fd, const std::string& path);
+  template <typename Fill>
+  std::string PublishDocument(const std::string& prefix, const std::string& extension, Fill fill);
+  bool Abandoned() const;
+  void NoteOwner();
+  std::string session_path() const;
   void SyncHead();
   void Remember();
   void AppendLog(std::string_view bytes);
@@ -108,9 +128,15 @@ class SpoolPrinter : public Printer {
   void FinishJob();
   void WriteStream(std::string_view bytes);
 
-  std::string dir_;
+  std::string dir_;      // the printer folder: finished documents
+  std::string job_dir_;  // the session's print folder: the open job, the stream, the logs
   std::string command_;
   std::string paper_;
+  std::string session_;       // this program's session ("" outside one)
+  std::string session_lock_;  // the session file of the working directory
+  bool swept_ = false;        // stale temporaries removed
+  UniqueFd stream_fd_;        // PRINTER.TXT, opened once
+  UniqueFd job_fd_;           // OPENJOB.DAT, opened once per job
   PrintHead head_;         // the print position after the open job
   JobFileId known_;        // the job file head_ was worked out from
   long long job_size_ = 0;  // bytes of the job file that hold whole records

@@ -7,11 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/system_error.h"
 
@@ -23,15 +28,53 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// A fresh suffix for a temporary name: the process, a counter and a random part, so that neither
-// two programs nor two publications of one program pick the same name twice.
+std::string HostName() {
+  char host[256] = "";
+  if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "host";
+  std::string out;
+  for (const char* c = host; *c != '\0'; ++c) out.push_back(*c == '/' ? '_' : *c);
+  return out;
+}
+
+// A fresh suffix for a temporary name: the machine, the process, a counter and a random part, so
+// that neither two programs (of one machine or of two sharing the folder) nor two publications of
+// one program pick the same name twice, and a stale one can be told to be this program's.
 std::string TemporarySuffix() {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937 random{std::random_device{}()};
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%ld-%u-%08x", static_cast<long>(::getpid()), counter++,
+  std::snprintf(buf, sizeof buf, "-%ld-%u-%08x", static_cast<long>(::getpid()), counter++,
                 static_cast<unsigned>(random()));
-  return buf;
+  return HostName() + buf;
+}
+
+// The temporaries of this process's live publications.
+std::mutex& LiveMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::string>& Live() {
+  static std::set<std::string> live;
+  return live;
+}
+void NoteLive(const std::string& path, bool live) {
+  std::lock_guard<std::mutex> lock(LiveMutex());
+  if (live) Live().insert(path);
+  else Live().erase(path);
+}
+
+// The process of a temporary name of this machine ("<host>-<pid>-<n>-<random>" after the prefix);
+// 0 for another machine's or a name that is not one.
+long TemporaryProcess(const std::string& name, const std::string& host) {
+  const std::string rest = name.substr(kTemporaryPrefix.size());
+  if (rest.size() <= host.size() + 1 || rest.compare(0, host.size(), host) != 0 || rest[host.size()] != '-') return 0;
+  const std::string tail = rest.substr(host.size() + 1);
+  char* end = nullptr;
+  const long pid = std::strtol(tail.c_str(), &end, 10);
+  if (end == tail.c_str() || *end != '-' || pid <= 0) return 0;
+  // What follows the process is the counter and the random part: two more fields.
+  if (std::count(tail.begin() + (end - tail.c_str()) + 1, tail.end(), '-') != 1) return 0;
+  return pid;
 }
 
 // The number of name when it is prefix-NNNN.anything (the case of the prefix aside); 0 otherwise.
@@ -71,6 +114,7 @@ Publication Publication::Begin(const std::string& folder_host_path, FaultHook co
     if (fd >= 0) {
       p.fd_ = fd;
       p.temp_path_ = std::move(path);
+      NoteLive(p.temp_path_, true);
       return p;
     }
     if (errno != EEXIST || attempt == 100) ThrowFileErrno(errno, path);
@@ -101,7 +145,15 @@ Publication::~Publication() { Abandon(); }
 void Publication::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  if (!temp_path_.empty()) {
+    ::unlink(temp_path_.c_str());
+    NoteLive(temp_path_, false);
+  }
+  temp_path_.clear();
+}
+
+void Publication::Published() {
+  NoteLive(temp_path_, false);
   temp_path_.clear();
 }
 
@@ -148,31 +200,84 @@ void Publication::ReplaceNamed(const std::string& target_host_path, bool sync) {
     Abandon();
     throw;
   }
-  temp_path_.clear();
+  Published();
   if (sync) SyncFolder(folder_);
+}
+
+namespace {
+
+std::set<int> TakenNumbers(const std::string& folder, const std::string& prefix) {
+  std::set<int> taken;
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (d == nullptr) ThrowFileErrno(errno, folder);
+  while (dirent* e = ::readdir(d))
+    if (const int n = NumberOf(e->d_name, prefix); n > 0) taken.insert(n);
+  ::closedir(d);
+  return taken;
+}
+
+std::string NumberedName(const std::string& folder, const std::string& prefix, int n, const std::string& ext) {
+  const std::string extension = ext.empty() || ext[0] == '.' ? ext : "." + ext;
+  char num[16];
+  std::snprintf(num, sizeof num, "-%04d", n);
+  return Join(folder, prefix + num + extension);
+}
+
+constexpr int kMaxNumber = 99999;
+
+[[noreturn]] void NoFreeNumber(const std::string& folder, const std::string& prefix) {
+  throw SystemError(err::kFileAlreadyExists,
+                    ErrorText(err::kFileAlreadyExists) + ": no free number for " + Join(folder, prefix));
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& folder) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (d == nullptr) return;
+  const std::string host = HostName();
+  std::vector<std::string> stale;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (!IsTemporaryName(name)) continue;
+    const long pid = TemporaryProcess(name, host);
+    if (pid == 0) continue;
+    const std::string path = Join(folder, name);
+    bool gone = false;
+    if (pid == static_cast<long>(::getpid())) {
+      std::lock_guard<std::mutex> lock(LiveMutex());
+      gone = Live().count(path) == 0;
+    } else {
+      gone = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    }
+    if (gone) stale.push_back(path);
+  }
+  ::closedir(d);
+  for (const std::string& path : stale) ::unlink(path.c_str());
+}
+
+std::string FreeNumberedName(const std::string& folder, const std::string& prefix, const std::string& ext) {
+  const std::set<int> taken = TakenNumbers(folder, prefix);
+  for (int n = 1; n <= kMaxNumber; ++n) {
+    if (taken.count(n) != 0) continue;
+    const std::string name = NumberedName(folder, prefix, n, ext);
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) return name;
+  }
+  NoFreeNumber(folder, prefix);
 }
 
 std::string Publication::PublishNumbered(const std::string& prefix, const std::string& ext) {
   SyncAndClose(true);
-  const std::string extension = ext.empty() || ext[0] == '.' ? ext : "." + ext;
   try {
     // The numbers the prefix has, with any extension.
-    std::set<int> taken;
-    if (DIR* d = ::opendir(folder_.empty() ? "." : folder_.c_str())) {
-      while (dirent* e = ::readdir(d))
-        if (const int n = NumberOf(e->d_name, prefix); n > 0) taken.insert(n);
-      ::closedir(d);
-    } else {
-      ThrowFileErrno(errno, folder_);
-    }
-    for (int n = 1; n <= 99999; ++n) {
+    const std::set<int> taken = TakenNumbers(folder_, prefix);
+    for (int n = 1; n <= kMaxNumber; ++n) {
       if (taken.count(n) != 0) continue;
-      char num[16];
-      std::snprintf(num, sizeof num, "-%04d", n);
-      const std::string name = Join(folder_, prefix + num + extension);
+      const std::string name = NumberedName(folder_, prefix, n, ext);
       Check(FileOp::kRename, name);
       if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
-        temp_path_.clear();
+        Published();
         SyncFolder(folder_);
         return name;
       }
@@ -181,15 +286,14 @@ std::string Publication::PublishNumbered(const std::string& prefix, const std::s
       // A file system without the exclusive rename (NFS): link, which fails on an existing name.
       if (::link(temp_path_.c_str(), name.c_str()) == 0) {
         ::unlink(temp_path_.c_str());
-        temp_path_.clear();
+        Published();
         SyncFolder(folder_);
         return name;
       }
       if (errno == EEXIST) continue;
       ThrowFileErrno(errno, name);
     }
-    throw SystemError(err::kFileAlreadyExists,
-                      ErrorText(err::kFileAlreadyExists) + ": no free number for " + Join(folder_, prefix));
+    NoFreeNumber(folder_, prefix);
   } catch (...) {
     Abandon();
     throw;

@@ -19,6 +19,16 @@ inline constexpr std::string_view kTemporaryPrefix = ".tvtmp-";
 /// Whether a file name (without its folder) is one of the layer's temporary files.
 bool IsTemporaryName(std::string_view basename);
 
+/// Removes this program's stale temporaries in folder: those of a publication of this machine
+/// whose process is gone (a program killed while it wrote a document), and those of this process
+/// that no live publication holds. Temporaries of other machines and of live programs stay.
+void RemoveStaleTemporaries(const std::string& folder_host_path);
+
+/// The host path folder/PREFIX-NNNN.EXT of the first number no file of the prefix has, with any
+/// extension (the series PublishNumbered takes from), for a tool that must be given a name before
+/// it writes; nothing is taken. Raises SystemError(kFileAlreadyExists) when none is free.
+std::string FreeNumberedName(const std::string& folder_host_path, const std::string& prefix, const std::string& ext);
+
 /// A document written under a hidden temporary name in its target folder, then published.
 class Publication {
  public:
@@ -61,6 +71,7 @@ class Publication {
   Publication() = default;
   void Check(FileOp op, const std::string& path) const;
   void SyncAndClose(bool sync);
+  void Published();
   int fd_ = -1;
   std::string folder_;
   std::string temp_path_;

@@ -190,7 +190,7 @@ TEST_F(IoLayerTest, FilesAndFoldersTakeTheUmasksModesAndTheGroupFolder) {
     p.Write("x");
     p.ReplaceNamed(shared + "/TVSTATE.DAT", false);
   }
-  SpoolPrinter printer(Settings::FromValues({{"printer_dir", shared + "/PRINT"}}));
+  SpoolPrinter printer(Settings::FromValues({{"printer_dir", shared + "/PRINT"}, {"work_dir", shared}}));
   printer.Write("line\f");
   ::umask(old);
   struct Expect {

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 class PrinterTest : public ::testing::Test {
  protected:
   testkit::WorkDir dir;
-  SpoolPrinter printer{Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"}})};
+  SpoolPrinter printer{Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"}, {"work_dir", dir.path()}})};
 };
 
 TEST_F(PrinterTest, StreamKeepsTabsFormFeedAndByte18) {
@@ -87,7 +87,7 @@ TEST_F(PrinterTest, GraphicsScreenPrintsAsAPngOfItsPixels) {
 
 TEST_F(PrinterTest, UnwritablePrinterIsADeviceFault) {
   dir.Write("NOTADIR", "x");
-  SpoolPrinter broken(Settings::FromValues({{"printer_dir", dir.path() + "/NOTADIR"}}));
+  SpoolPrinter broken(Settings::FromValues({{"printer_dir", dir.path() + "/NOTADIR"}, {"work_dir", dir.path()}}));
   try {
     broken.Write("X");
     FAIL() << "no error";
@@ -98,12 +98,12 @@ TEST_F(PrinterTest, UnwritablePrinterIsADeviceFault) {
 
 TEST_F(PrinterTest, FinishedFilesGoToThePrinterCommand) {
   dir.Write("page.png", "data");
-  SpoolPrinter to_cp(Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"},
+  SpoolPrinter to_cp(Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"}, {"work_dir", dir.path()},
                                            {"printer_command", "cp -t " + dir.path() + "/PRINT"}}));
   fs::create_directories(dir.path() + "/PRINT");
   to_cp.PrintFile(dir.path() + "/page.png");
   EXPECT_EQ(dir.Read("PRINT/page.png"), "data");
-  SpoolPrinter failing(Settings::FromValues({{"printer_command", "false"}}));
+  SpoolPrinter failing(Settings::FromValues({{"printer_command", "false"}, {"work_dir", dir.path()}}));
   EXPECT_THROW(failing.PrintFile(dir.path() + "/page.png"), SystemError);
 }
 
@@ -117,6 +117,7 @@ namespace fs = std::filesystem;
 
 Settings PrintSettings(const testkit::WorkDir& dir, std::map<std::string, std::string> more = {}) {
   more["printer_dir"] = dir.path() + "/PRINT";
+  more["work_dir"] = dir.path();
   return Settings::FromValues(std::move(more));
 }
 
