@@ -311,10 +311,10 @@ SharedState DecodeSharedState(std::string_view bytes) {
   return s;
 }
 
+// Written whole under a temporary name and renamed, so a kill leaves the old state; not synced,
+// as every program start rewrites it.
 void WriteSharedStateFile(FileSystem& files, const std::string& name, const SharedState& state) {
-  TextWriter w = files.CreateText(name, false, "");
-  w.Write(EncodeSharedState(state));
-  w.Close();
+  files.ReplaceFile(name, EncodeSharedState(state), false);
 }
 
 SharedState ReadSharedStateFile(FileSystem& files, const std::string& name) {

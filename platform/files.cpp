@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/publish.h"
 #include "platform/system_error.h"
 
 namespace tv {
@@ -109,7 +110,7 @@ void RandomFile::Truncate(std::int64_t length) {
   if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0) ThrowFileErrno(errno, host_path_);
 }
 
-bool RandomFile::Lock(LockKind kind, int wait_ms) {
+bool RandomFile::Lock(LockKind kind, int wait_ms) const {
   // A few rounds at most: each one is a removal and a new file under the name since the last.
   for (int round = 0;; ++round) {
     if (const int e = FaultErrno(fault_, FileOp::kLock, host_path_); e != 0) return LockFailed(e, kind, host_path_);
@@ -129,9 +130,9 @@ bool RandomFile::Lock(LockKind kind, int wait_ms) {
   }
 }
 
-void RandomFile::Unlock() { UnlockWholeFile(fd_.get()); }
+void RandomFile::Unlock() const { UnlockWholeFile(fd_.get()); }
 
-void RandomFile::Sync() {
+void RandomFile::Sync() const {
   CheckFault(fault_, FileOp::kSync, host_path_);
   if (::fdatasync(fd_.get()) != 0) ThrowFileErrno(errno, host_path_);
 }
@@ -352,6 +353,23 @@ TextWriter FileSystem::CreateText(std::string_view name, bool append, std::strin
   w.host_path_ = path;
   w.fault_ = &fault_;
   return w;
+}
+
+void FileSystem::ReplaceFile(std::string_view name, std::string_view content, bool sync) {
+  if (name.empty() || name.find('\0') != std::string_view::npos)
+    throw SystemError(err::kBadFileName, "Bad file name");
+  const std::string path = Resolve(name);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  // The hook is asked about the file itself, not its temporary.
+  const FaultHook as_target = [this, &path](FileOp op, const std::string&) { return fault_ ? fault_(op, path) : 0; };
+  try {
+    Publication out = Publication::Begin(folder, &as_target);
+    out.Write(content);
+    out.ReplaceNamed(path, sync);
+  } catch (const SystemError& e) {
+    throw SystemError(e.number(), ErrorText(e.number()) + ": " + path);
+  }
 }
 
 void FileSystem::MakeDir(std::string_view name) {

@@ -53,16 +53,17 @@ class RandomFile {
   /// that the name still refers to the locked file (device and inode) and, when a removal has
   /// replaced it, reopens the name and locks again. Returns false only for a shared lock where
   /// locking is unavailable (the file is then read without one).
-  bool Lock(LockKind kind, int wait_ms);
-  void Unlock();
+  /// (A lock, and the reopen it may make, changes no record: a reader's const file takes one.)
+  bool Lock(LockKind kind, int wait_ms) const;
+  void Unlock() const;
   /// Syncs the file's data (fdatasync); raises SystemError (a full disk, EIO).
-  void Sync();
+  void Sync() const;
   void Close();
 
  private:
   friend class FileSystem;
   off_t Offset(std::int64_t n) const;
-  UniqueFd fd_;
+  mutable UniqueFd fd_;  // mutable: Lock reopens a name whose file a removal replaced
   int record_length_ = 0;
   int open_flags_ = 0;
   bool read_only_ = false;
@@ -73,7 +74,7 @@ class RandomFile {
 /// Holds a lock on a random-access file for a scope (RandomFile::Lock); released at its end.
 class FileLockHold {
  public:
-  FileLockHold(RandomFile& file, LockKind kind, int wait_ms) : file_(file), locked_(file.Lock(kind, wait_ms)) {}
+  FileLockHold(const RandomFile& file, LockKind kind, int wait_ms) : file_(file), locked_(file.Lock(kind, wait_ms)) {}
   ~FileLockHold() {
     if (locked_) file_.Unlock();
   }
@@ -83,7 +84,7 @@ class FileLockHold {
   bool locked() const { return locked_; }
 
  private:
-  RandomFile& file_;
+  const RandomFile& file_;
   bool locked_;
 };
 
@@ -187,6 +188,12 @@ class FileSystem {
   /// Creates (or empties) a text file; append keeps what is there. A symbolic link in place of
   /// the file is removed and the file created anew there, so a write never goes through a link.
   TextWriter CreateText(std::string_view name, bool append = false, std::string line_end = "\r\n");
+  /// Replaces a whole file by content through a publication in its folder (platform/publish.h):
+  /// a kill or a failed write leaves the old file, never a part of the new one; a link in its
+  /// place is replaced, not followed. sync: the content is on the disk before the rename (a
+  /// document); without it the rename comes at once (a file rewritten at every program start).
+  /// The hook sees kCreate, kWrite, kSync and kRename with the file's own path.
+  void ReplaceFile(std::string_view name, std::string_view content, bool sync = true);
   void MakeDir(std::string_view name);
   void Remove(std::string_view name);
   /// Whether anything exists under the name. Only a name under which nothing exists (or whose

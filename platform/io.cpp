@@ -111,6 +111,11 @@ std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& hos
   return content;
 }
 
+std::string ReadRegularFile(const std::string& host_path, std::size_t max_bytes) {
+  const UniqueFd fd = OpenRegular(host_path, O_RDONLY, 0);
+  return ReadAllBounded(fd.get(), max_bytes, host_path);
+}
+
 int FileErrorNumber(int errno_value, const std::string& host_path) {
   if (errno_value == ENOENT && !ParentExists(host_path)) return err::kPathNotFound;
   return ErrorNumberFromErrno(errno_value);

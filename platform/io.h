@@ -95,6 +95,10 @@ std::size_t ReadFullAt(int fd, char* buf, std::size_t size, off_t offset, const 
 /// a file may grow, and some report no size).
 std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path);
 
+/// Reads a whole regular file of at most max_bytes: OpenRegular (no wait, refused with 75 when a
+/// FIFO, device or folder is there) and ReadAllBounded (kOutOfMemory past the bound).
+std::string ReadRegularFile(const std::string& host_path, std::size_t max_bytes);
+
 /// The error number of a failed operation on a host path: the errno's number, except that a
 /// missing file whose folder is missing too is "path not found" (76) rather than 53.
 int FileErrorNumber(int errno_value, const std::string& host_path);

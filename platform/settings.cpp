@@ -2,7 +2,11 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
+#include <sstream>
+
+#include "platform/io.h"
+#include "platform/system_error.h"
 
 namespace tv {
 namespace {
@@ -21,11 +25,24 @@ const char* const kKnownKeys[] = {"headless",        "keys",          "snapshots
                                   "rz_format",       "rz_hp2xx",      "rz_gs",
                                   "serial_timeout_ms", "lock_wait_ms", "snapshot_on_present"};
 
+// platform.conf holds a few dozen lines.
+constexpr std::size_t kMaxConfigBytes = 64 * 1024;
+
 }  // namespace
 
 Settings Settings::Load(const std::string& dir) {
   Settings s;
-  std::ifstream in(dir + "/platform.conf");
+  // Read without waiting and within a bound: a FIFO, a device or a huge file in its place is
+  // passed over with a line on the error output, as if there were none.
+  const std::string path = dir + "/platform.conf";
+  std::string content;
+  try {
+    content = ReadRegularFile(path, kMaxConfigBytes);
+  } catch (const SystemError& e) {
+    if (e.number() != err::kFileNotFound && e.number() != err::kPathNotFound)
+      std::fprintf(stderr, "%s ignored: %s\n", path.c_str(), e.what());
+  }
+  std::istringstream in(content);
   std::string line;
   while (std::getline(in, line)) {
     std::string t = TrimBlanks(line);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/io.h"
 #include "platform/printer.h"
 #include "platform/system_error.h"
 
@@ -29,12 +30,16 @@ const char* ModeName(ScreenMode m) {
   return "?";
 }
 
+// The key script: a regular file read without waiting and within a bound, so a FIFO or a link
+// to /dev/zero in its place is refused instead of hanging the program or filling its memory.
+constexpr std::size_t kMaxKeyScriptBytes = 16u << 20;
+
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read key script " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  try {
+    return ReadRegularFile(path, kMaxKeyScriptBytes);
+  } catch (const SystemError& e) {
+    throw std::runtime_error("cannot read key script " + path + ": " + e.what());
+  }
 }
 
 // The environment variable that names the chain file to the programs a headless program starts.
