@@ -1,0 +1,274 @@
+// Several writers on one study or product at once. Each row of the table runs two writers in
+// threads of this process, each with a file service of its own (so they hold their files as two
+// programs would: the locks are open-file-description locks, which contend within one process
+// too), and forces the overlap that loses records without locks: writer A is held inside its first
+// write, after it took its length; writer B is let go once it has reached its first lock; then A
+// goes on. Without the locks B would take the same length and write the same record number.
+// Afterwards every record is whole, the count is exactly what the writers that succeeded added,
+// a refused or failed writer said so, and study numbers are distinct.
+//
+// Adding a row for another program (TRANSLATE's imports, LOGGERIN's save): write a Writer whose
+// `run` starts the program in process on the fixture's study with the hook on its file service,
+// for example
+//
+//     [](const testkit::WorkDir& dir, const testkit::StudyFixture& study, FaultHook hook) {
+//       study.WriteState(dir);
+//       testkit::RunResult r = dir.Run(translate::Run, kImportKeys, {"TVSTATE.DAT"},
+//                                      [&](Platform& p) { p.files.SetFaultHook(hook); });
+//       return WriteOutcome{r.exit_code, r.last_text()};
+//     }
+//
+// with `samples` the samples it adds, and put it in a Row with any other writer. The hook is
+// Hold::WriterA or Hold::WriterB; a writer must reach a kWrite (A) or a kLock (B) of the database,
+// or the row stops at its handshake and fails.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "foundation/study.h"
+#include "platform/system_error.h"
+#include "tests/testkit/study_fixture.h"
+#include "tools/tvdb/tvdb.h"
+
+namespace tv {
+namespace {
+
+using testkit::StudyFixture;
+using testkit::WorkDir;
+
+struct WriteOutcome {
+  int exit_code = 0;
+  std::string message;
+};
+
+// The handshakes of one row.
+class Hold {
+ public:
+  /// A's hook: the first write is held until Release; with fail_errno it then fails so.
+  FaultHook WriterA(int fail_errno = 0) {
+    return [this, fail_errno](FileOp op, const std::string&) {
+      if (op != FileOp::kWrite) return 0;
+      std::unique_lock<std::mutex> lock(m_);
+      if (a_held_) return 0;
+      a_held_ = true;
+      cv_.notify_all();
+      cv_.wait(lock, [this] { return released_; });
+      return fail_errno;
+    };
+  }
+  /// B's hook: the first lock it asks for is told to the row, and B goes on to wait for it.
+  FaultHook WriterB() {
+    return [this](FileOp op, const std::string&) {
+      if (op != FileOp::kLock) return 0;
+      std::lock_guard<std::mutex> lock(m_);
+      b_at_lock_ = true;
+      cv_.notify_all();
+      return 0;
+    };
+  }
+  // Waits for a handshake; false when it never comes (the row then fails instead of hanging).
+  bool WaitA() { return Wait([this] { return a_held_; }); }
+  bool WaitB() { return Wait([this] { return b_at_lock_; }); }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  template <typename Pred>
+  bool Wait(Pred pred) {
+    std::unique_lock<std::mutex> lock(m_);
+    return cv_.wait_for(lock, std::chrono::seconds(60), pred);
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool a_held_ = false, b_at_lock_ = false, released_ = false;
+};
+
+// A tvdb command run in this process as the tool's main runs it: its exit code and, for a
+// refusal, its message.
+WriteOutcome Tvdb(const WorkDir& dir, FaultHook hook, const std::vector<std::string>& args,
+                  const std::string& lock_wait_ms = "20000") {
+  FileSystem files(Settings::FromValues({{"work_dir", dir.path()}, {"lock_wait_ms", lock_wait_ms}}));
+  files.SetFaultHook(std::move(hook));
+  tvdb::Context ctx{files, "", "CTL", "A", false};
+  try {
+    return {tvdb::RunCommand(ctx, args), ""};
+  } catch (const tvdb::DatabaseError& e) {
+    return {1, e.what()};
+  } catch (const SystemError& e) {
+    return {1, ErrorText(e.number())};
+  }
+}
+
+struct Writer {
+  const char* name;
+  int samples;  ///< samples added to study 1 when it succeeds
+  int studies;  ///< studies added to product 1 when it succeeds
+  std::function<WriteOutcome(const WorkDir&, const StudyFixture&, FaultHook)> run;
+};
+
+Writer AddSample(const std::string& comment) {
+  return {"tvdb add-sample", 1, 0, [comment](const WorkDir& dir, const StudyFixture&, FaultHook hook) {
+            return Tvdb(dir, std::move(hook),
+                        {"add-sample", "1", "1", "comment=" + comment, "c1=1,2,3", "c2=S"});
+          }};
+}
+
+Writer AddStudy(const std::string& header) {
+  return {"tvdb add-study", 0, 1, [header](const WorkDir& dir, const StudyFixture&, FaultHook hook) {
+            return Tvdb(dir, std::move(hook), {"add-study", "1", "headerValue1=" + header});
+          }};
+}
+
+struct Row {
+  const char* what;
+  Writer a, b;
+  int a_fails_with = 0;  ///< errno of A's held write (0: it succeeds)
+};
+
+TEST(ConcurrentWriters, OverlappingWritersLoseNothingAndTakeDistinctNumbers) {
+  const Row rows[] = {
+      {"add-sample x add-sample", AddSample("WRITER A"), AddSample("WRITER B")},
+      {"add-study x add-study", AddStudy("STUDY A"), AddStudy("STUDY B")},
+      {"add-sample x add-study", AddSample("WRITER A"), AddStudy("STUDY B")},
+      {"add-study x add-sample", AddStudy("STUDY A"), AddSample("WRITER B")},
+      {"A fails with a full disk while B appends", AddSample("WRITER A"), AddSample("WRITER B"),
+       ENOSPC},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WorkDir dir;
+    StudyFixture study;
+    study.samples = 3;
+    study.Write(dir);
+    Hold hold;
+    WriteOutcome a, b;
+    std::ostringstream out;
+    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+    std::thread ta([&] { a = row.a.run(dir, study, hold.WriterA(row.a_fails_with)); });
+    const bool a_held = hold.WaitA();
+    std::thread tb([&] { b = row.b.run(dir, study, hold.WriterB()); });
+    const bool b_arrived = hold.WaitB();
+    hold.Release();
+    ta.join();
+    tb.join();
+    std::cout.rdbuf(saved);
+    ASSERT_TRUE(a_held) << "writer A never wrote";
+    ASSERT_TRUE(b_arrived) << "writer B never asked for a lock";
+
+    const bool a_ok = row.a_fails_with == 0;
+    EXPECT_EQ(a.exit_code, a_ok ? 0 : 1) << a.message;
+    if (!a_ok) {
+      EXPECT_EQ(a.message, "Disk full");
+    }
+    EXPECT_EQ(b.exit_code, 0) << b.message;
+
+    FileSystem files = StudyFixture::Files(dir);
+    const std::string bytes = dir.Read(study.SampleFileName());
+    EXPECT_EQ(bytes.size() % 100, 0u) << "a record is not whole";
+    const std::vector<SampleRecord> samples =
+        Study(files, study.Address()).ReadSamples(study.charCount(), 1, 100);
+    const int want_samples = 3 + (a_ok ? row.a.samples : 0) + row.b.samples;
+    ASSERT_EQ(static_cast<int>(samples.size()), want_samples);
+    int from_a = 0, from_b = 0;
+    for (const SampleRecord& s : samples) {
+      from_a += s.sampleComment.rfind("WRITER A", 0) == 0;
+      from_b += s.sampleComment.rfind("WRITER B", 0) == 0;
+    }
+    EXPECT_EQ(from_a, a_ok ? row.a.samples : 0);
+    EXPECT_EQ(from_b, row.b.samples);
+
+    StudyProfile profile;
+    ASSERT_EQ(Study(files, study.Address()).LoadProfile(profile), ProfileRefusal::kNone);
+    const int want_studies = 1 + (a_ok ? row.a.studies : 0) + row.b.studies;
+    EXPECT_EQ(profile.product.studyCount, want_studies);
+    std::set<std::string> headers;
+    for (int s = 2; s <= want_studies; ++s) {
+      StudyAddress other = study.Address();
+      other.studyNo = s;
+      const StudyFacts facts = Study(files, other).Facts(study.charCount());
+      EXPECT_TRUE(facts.exists) << "study " << s;
+      headers.insert(facts.header.headerValue1);
+    }
+    EXPECT_EQ(static_cast<int>(headers.size()), want_studies - 1) << "two studies share a number";
+  }
+}
+
+// A writer that finds the study locked past its wait is refused, says so and writes nothing.
+TEST(ConcurrentWriters, WriterRefusedAfterTheWaitWritesNothingAndSaysSo) {
+  WorkDir dir;
+  StudyFixture study;
+  study.Write(dir);
+  FileSystem files = StudyFixture::Files(dir);
+  const std::string samples_before = dir.Read(study.SampleFileName());
+  const std::string library_before = dir.Read(study.LibraryName());
+  std::ostringstream out;
+  std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+  {
+    SampleAppender holder(files, study.Address(), study.charCount(), study.subgroupSize);
+    ASSERT_EQ(holder.Begin(), SampleRefusal::kNone);
+    const WriteOutcome r =
+        Tvdb(dir, {}, {"add-sample", "1", "1", "c1=1,2,3", "c2=S"}, "0");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.message, "File in use by another program");
+  }
+  {
+    RandomFile lib = files.OpenRandom(study.LibraryName(), kProductRecordLength);
+    lib.Lock(LockKind::kExclusive, 0);
+    const WriteOutcome r = Tvdb(dir, {}, {"add-study", "1", "headerValue1=X"}, "0");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.message, "File in use by another program");
+  }
+  std::cout.rdbuf(saved);
+  EXPECT_EQ(dir.Read(study.SampleFileName()), samples_before);
+  EXPECT_EQ(dir.Read(study.LibraryName()), library_before);
+  EXPECT_FALSE(dir.Exists("CTLDATA/A/CTL-1.2")) << "the refused add-study made a sample file";
+}
+
+// The process-level row: two shell loops of 300 tvdb add-sample each into one study.
+TEST(ConcurrentWriters, TwoLoopsOf300TvdbAddSampleKeepAll600) {
+  const char* build = std::getenv("TV_BINARY_DIR");
+  const std::string tvdb = std::string(build != nullptr ? build : TV_BINARY_DIR) + "/tools/tvdb";
+  if (!std::filesystem::exists(tvdb)) GTEST_SKIP() << "tvdb is not built";
+  WorkDir dir;
+  StudyFixture study;
+  study.samples = 0;
+  study.Write(dir);
+  dir.Write("SP.DAT", "\r\nC\r\n\r\nTOLVANE WORKS\r\n");
+  const std::string loop = [&](const char* who) {
+    return "( fails=0; for i in $(seq 300); do '" + tvdb + "' add-sample 1 1 comment=" + who +
+           "$i c1=1,2,3 c2=S >/dev/null || fails=$((fails+1)); done; echo $fails > " + who +
+           ".FAILS ) &";
+  }("A") + [&](const char* who) {
+    return "( fails=0; for i in $(seq 300); do '" + tvdb + "' add-sample 1 1 comment=" + who +
+           "$i c1=1,2,3 c2=S >/dev/null || fails=$((fails+1)); done; echo $fails > " + who +
+           ".FAILS ) &";
+  }("B");
+  const std::string cmd = "cd '" + dir.path() + "' && { " + loop + " wait; }";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(dir.Read("A.FAILS"), "0\n");
+  EXPECT_EQ(dir.Read("B.FAILS"), "0\n");
+  FileSystem files = StudyFixture::Files(dir);
+  const std::vector<SampleRecord> samples =
+      Study(files, study.Address()).ReadSamples(study.charCount(), 1, 1000);
+  ASSERT_EQ(samples.size(), 600u);
+  EXPECT_EQ(dir.Read(study.SampleFileName()).size(), 601u * 100u);
+  std::set<std::string> comments;
+  for (const SampleRecord& s : samples) comments.insert(s.sampleComment);
+  EXPECT_EQ(comments.size(), 600u) << "a sample was written twice or over another";
+}
+
+}  // namespace
+}  // namespace tv
