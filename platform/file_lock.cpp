@@ -73,7 +73,7 @@ void UnlockWholeFile(int fd) {
 }
 
 int LockWaitMs(const Settings& settings) {
-  const std::string v = settings.Get("lock_wait_ms");
+  const std::string v = settings.Get(Setting::kLockWaitMs);
   if (v.empty()) return kDefaultLockWaitMs;
   char* end = nullptr;
   errno = 0;

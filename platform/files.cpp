@@ -263,9 +263,7 @@ FileSystem::FileSystem(const Settings& settings) : settings_(settings) {}
 int FileSystem::lock_wait_ms() const { return LockWaitMs(settings_); }
 
 std::string FileSystem::DriveDirectory(char drive) const {
-  std::string key = "drive_";
-  key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(drive))));
-  std::string dir = settings_.Get(key, ".");
+  const std::string dir = settings_.GetDrive(drive);
   return settings_.Path(dir.empty() ? "." : dir);
 }
 
@@ -281,7 +279,7 @@ std::string FileSystem::Resolve(std::string_view name) const {
   for (char& c : n)
     if (c == '\\') c = '/';
   if (base.empty() && !n.empty() && n[0] == '/') base = "/";
-  if (base.empty()) base = settings_.Get("work_dir");
+  if (base.empty()) base = settings_.Get(Setting::kWorkDir);
 
   // Walk the components, matching existing ones case-insensitively; once one is missing the rest
   // are kept as written.

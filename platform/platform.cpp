@@ -9,19 +9,19 @@
 namespace tv {
 
 std::unique_ptr<Clock> MakeClock(const Settings& settings) {
-  std::string fixed = settings.Get("date");
+  std::string fixed = settings.Get(Setting::kDate);
   DateTime at;
   if (!fixed.empty() && ParseDateTime(fixed, at)) return std::make_unique<FixedClock>(at);
   return std::make_unique<SystemClock>();
 }
 
 std::unique_ptr<ProgramControl> MakeProgramControl(const Settings& settings) {
-  std::string record = settings.Get("record_starts");
+  std::string record = settings.Get(Setting::kRecordStarts);
   if (!record.empty())
-    return std::make_unique<RecordingProgramControl>(settings.Path(record), !settings.GetBool("record_missing_ok"),
-                                                     settings.Get("work_dir"));
+    return std::make_unique<RecordingProgramControl>(settings.Path(record), !settings.GetBool(Setting::kRecordMissingOk),
+                                                     settings.Get(Setting::kWorkDir));
   // A child's log belongs to the session, beside its open print job, never in a shared folder.
-  return std::make_unique<ExecProgramControl>(settings.Get("work_dir"), PrintSessionFolder(settings));
+  return std::make_unique<ExecProgramControl>(settings.Get(Setting::kWorkDir), PrintSessionFolder(settings));
 }
 
 void Platform::PresentIfChanged() {

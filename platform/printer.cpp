@@ -159,10 +159,10 @@ std::string PrintSessionFolder(const Settings& settings) { return settings.Path(
 std::string SessionLockPath(const Settings& settings) { return settings.Path(".tolvane-session"); }
 
 SpoolPrinter::SpoolPrinter(const Settings& settings)
-    : dir_(settings.Path(settings.Get("printer_dir", "PRINT"))),
+    : dir_(settings.Path(settings.Get(Setting::kPrinterDir))),
       job_dir_(PrintSessionFolder(settings)),
-      command_(settings.Get("printer_command")),
-      paper_(settings.Get("paper", "a4")),
+      command_(settings.Get(Setting::kPrinterCommand)),
+      paper_(settings.Get(Setting::kPaper)),
       session_(SessionId()),
       session_lock_(SessionLockPath(settings)) {}
 

@@ -135,8 +135,8 @@ std::string BufferSerialPort::Read(int /*timeout_ms*/) {
 }
 
 std::unique_ptr<SerialPort> MakeSerialPort(const Settings& settings) {
-  auto port = std::make_unique<TermiosSerialPort>(settings.Path(settings.Get("serial_device", "/dev/ttyS0")));
-  const std::string timeout = settings.Get("serial_timeout_ms");
+  auto port = std::make_unique<TermiosSerialPort>(settings.Path(settings.Get(Setting::kSerialDevice)));
+  const std::string timeout = settings.Get(Setting::kSerialTimeoutMs);
   if (!timeout.empty()) {
     char* end = nullptr;
     const long ms = std::strtol(timeout.c_str(), &end, 10);

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   // its caller's screen alone.
   if (run == tv::standins::RzMain || run == tv::standins::RzhercMain) {
     tv::Settings settings = tv::Settings::Load(".");
-    settings.Set("snapshots", "");
+    settings.Set(tv::Setting::kSnapshots, "");
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto host = tv::CreateHeadlessPlatform(std::move(settings), std::move(args));
     return tv::RunOn(host->platform(), run);

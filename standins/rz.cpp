@@ -156,7 +156,7 @@ bool RzRun::Complete(const std::string& host_path, const std::string& kind) {
 
 bool RzRun::MakePdf(const std::string& plot, const std::string& page, const Paper& paper) {
   const std::string eps = page.substr(0, page.size() - 4) + ".eps";
-  const std::string hp2xx = p_.settings.Get("rz_hp2xx", "hp2xx");
+  const std::string hp2xx = p_.settings.Get(Setting::kRzHp2xx);
   if (!Tool("hp2xx", {hp2xx, "-q", "-m", "eps", "-t", "-f", eps, plot}) || !Complete(eps, "eps")) {
     Remove(eps);
     return false;
@@ -193,7 +193,7 @@ bool RzRun::MakePdf(const std::string& plot, const std::string& page, const Pape
   const double dy = (paper.height - (y1 - y0) * scale) / 2 - y0 * scale;
   char place[96];
   std::snprintf(place, sizeof place, "%.2f %.2f translate %.4f %.4f scale", dx, dy, scale, scale);
-  const std::string gs = p_.settings.Get("rz_gs", "gs");
+  const std::string gs = p_.settings.Get(Setting::kRzGs);
   const bool made =
       Tool("ghostscript", {gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
             "-dDEVICEWIDTHPOINTS=" + std::to_string(static_cast<int>(paper.width)),
@@ -232,16 +232,16 @@ int RzRun::Print(const std::string& plot_name) {
     return Fail("RZ: plot file not found: " + (plot_name.empty() ? std::string("(none)") : plot_name));
   const std::string plot = p_.files.Resolve(plot_name);
 
-  const std::string command = p_.settings.Get("printer_command");
-  const std::string format = p_.settings.Get("rz_format", command.empty() ? "png" : "pdf");
+  const std::string command = p_.settings.Get(Setting::kPrinterCommand);
+  const std::string format = p_.settings.Get(Setting::kRzFormat, command.empty() ? "png" : "pdf");
   if (format != "png" && format != "pdf")
     return Fail("RZ: unknown rz_format \"" + format + "\" (png or pdf)");
-  const std::string paper_name = ToUpper(p_.settings.Get("paper", "a4"));
+  const std::string paper_name = ToUpper(p_.settings.Get(Setting::kPaper));
   const Paper* paper = nullptr;
   for (const Paper& candidate : kPapers)
     if (paper_name == candidate.name) paper = &candidate;
   if (paper == nullptr)
-    return Fail("RZ: unknown paper \"" + p_.settings.Get("paper") + "\" (a4 or letter)");
+    return Fail("RZ: unknown paper \"" + p_.settings.Get(Setting::kPaper) + "\" (a4 or letter)");
 
   std::string page;
   try {
@@ -255,7 +255,7 @@ int RzRun::Print(const std::string& plot_name) {
     made = MakePdf(plot, page, *paper);
   } else {
     // The sheet is wider than high, so the page comes out in landscape as drawn.
-    made = Tool("hp2xx", {p_.settings.Get("rz_hp2xx", "hp2xx"), "-q", "-m", "png", "-d",
+    made = Tool("hp2xx", {p_.settings.Get(Setting::kRzHp2xx), "-q", "-m", "png", "-d",
                  std::to_string(kPngDpi), "-t", "-f", page, plot}) &&
            Complete(page, "png");
   }

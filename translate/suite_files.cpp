@@ -132,7 +132,7 @@ bool IsSuiteFile(Translate& t, const std::string& host_path) {
       files.Resolve(kSharedStateFileName),
   };
   for (const std::string& arg : t.p.args) suite_files.push_back(files.Resolve(arg));
-  if (const std::string keys = settings.Get("keys"); !keys.empty())
+  if (const std::string keys = settings.Get(Setting::kKeys); !keys.empty())
     suite_files.push_back(settings.Path(keys));
   for (const char* program : kPrograms) suite_files.push_back(files.Resolve(program));
   for (const std::string& file : suite_files) {
@@ -149,7 +149,7 @@ bool IsSuiteFile(Translate& t, const std::string& host_path) {
   std::vector<std::string> folder_paths;
   for (const char* type : {"CTL", "MVG", "CAP"})
     folder_paths.push_back(files.Resolve(StudyTypeDirectory(t.st.DataPath, type)));
-  folder_paths.push_back(settings.Path(settings.Get("printer_dir", "PRINT")));
+  folder_paths.push_back(settings.Path(settings.Get(Setting::kPrinterDir)));
   std::vector<FileId> folders;
   for (const std::string& folder : folder_paths)
     if (std::optional<FileId> id = IdOf(folder, true)) folders.push_back(*id);

@@ -237,9 +237,9 @@ HeadlessHost::HeadlessHost(Settings settings, std::vector<std::string> args) {
   programs_ = MakeProgramControl(settings);
   printer_ = std::make_unique<SpoolPrinter>(settings);
   snapshots_ = std::make_unique<SnapshotWriter>(platform_.screen,
-                                                settings.Path(settings.Get("snapshots", "snapshots")));
-  std::string script_file = settings.Get("keys");
-  std::string script = settings.Get("key_text");
+                                                settings.Path(settings.Get(Setting::kSnapshots)));
+  std::string script_file = settings.Get(Setting::kKeys);
+  std::string script = settings.Get(Setting::kKeyText);
   if (!script_file.empty()) script += ReadWholeFile(settings.Path(script_file));
   keyboard_ = std::make_unique<ScriptKeyboard>(ParseKeyScript(script), *snapshots_);
   platform_.clock = clock_.get();
@@ -247,11 +247,11 @@ HeadlessHost::HeadlessHost(Settings settings, std::vector<std::string> args) {
   platform_.printer = printer_.get();
   platform_.keyboard = keyboard_.get();
   platform_.snapshot = [this] { snapshots_->Take(); };
-  if (settings.GetBool("snapshot_on_present")) platform_.present = [this] { snapshots_->TakeIfChanged(); };
+  if (settings.GetBool(Setting::kSnapshotOnPresent)) platform_.present = [this] { snapshots_->TakeIfChanged(); };
   platform_.release_terminal = [] {};
 
   // A program started by a headless program goes on where its caller stood.
-  if (!settings.GetBool("headless") || dynamic_cast<ExecProgramControl*>(programs_.get()) == nullptr) return;
+  if (!settings.GetBool(Setting::kHeadless) || dynamic_cast<ExecProgramControl*>(programs_.get()) == nullptr) return;
   chain_programs_ = std::make_unique<ChainPrograms>(*programs_, *this);
   platform_.programs = chain_programs_.get();
   if (const char* chain = std::getenv(kChainVariable); chain != nullptr && *chain != '\0') {
@@ -266,7 +266,7 @@ HeadlessHost::HeadlessHost(Settings settings, std::vector<std::string> args) {
 void HeadlessHost::SaveChain() {
   namespace fs = std::filesystem;
   if (chain_file_.empty()) {
-    const std::string dir = platform_.settings.Path(platform_.settings.Get("snapshots", "snapshots"));
+    const std::string dir = platform_.settings.Path(platform_.settings.Get(Setting::kSnapshots));
     if (!dir.empty()) ::mkdir(dir.c_str(), 0755);
     std::error_code ec;
     fs::path file = dir.empty() ? fs::path(platform_.settings.Path("headless.chain")) : fs::path(dir) / "chain";
