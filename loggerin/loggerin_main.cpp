@@ -190,6 +190,8 @@ bool Start(Loggerin& lg) {
     lg.ownPort = MakeSerialPort(p.settings);
     lg.port = lg.ownPort.get();
   }
+  // The transfer reads no key, so the screen is shown while the port waits for the logger.
+  lg.port->set_idle([&p] { p.PresentIfChanged(); });
 
   // The product.
   // A product past the end of the library or in a free slot is refused before anything of its

@@ -134,6 +134,7 @@ void SaveControlSamples(Loggerin& lg) {
       }
       lg.Guarded(kStepSaveSample, [&] { file.AppendSample(record, n); });
       saved = sample;
+      lg.p.PresentIfChanged();
     }
     lg.Guarded(kStepSaveSample, [&] { file.Sync(); });
   } catch (const LeaveToExit&) {
@@ -166,6 +167,7 @@ void SaveCapabilitySamples(Loggerin& lg) {
           {ReadBack(lg.ReadingBuffer[ci][static_cast<std::size_t>(sample)], lg.chars[ci - 1].decimals)}));
     }
     lg.Guarded(kStepSaveSample, [&] { file.AppendSample(record, 1); });
+    lg.p.PresentIfChanged();
   }
   lg.Guarded(kStepSaveSample, [&] { file.Sync(); });
   file.Close();

@@ -80,6 +80,7 @@ bool RunFromOpen(Loggerin& lg) {
     const int samples = lg.ReadingCount[static_cast<std::size_t>(c)] / lg.subgroupSize;
     if (samples < lg.MinSamples) lg.MinSamples = samples;
     s.PrintAt(c + 13, 65, NumberStyle(static_cast<double>(samples)));
+    lg.p.PresentIfChanged();
   }
   if (lg.TransferFailed) {
     lg.ReadingBuffer.clear();
@@ -133,6 +134,7 @@ void DownloadChar(Loggerin& lg, int c) {
     } catch (const RejectedItem&) {
       break;
     }
+    lg.p.PresentIfChanged();
     if (item.size() < 8) {
       entries[static_cast<std::size_t>(n)] = item;
       lg.ReadingCount[ci] = n - 1;

@@ -2,6 +2,7 @@
 // command line and the item reader.
 #include "platform/serial.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/system_error.h"
@@ -59,12 +60,26 @@ void SerialPort::WriteLine(std::string_view line) {
 }
 
 int SerialPort::NextByte(std::chrono::steady_clock::time_point deadline) {
-  if (input_pos_ >= input_.size()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+  using std::chrono::steady_clock;
+  while (input_pos_ >= input_.size()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
     if (left.count() <= 0) throw SystemError(err::kDeviceTimeout, "Device timeout: no answer from the serial device");
-    input_ = Read(static_cast<int>(left.count()));
-    input_pos_ = 0;
+    if (!idle_) {
+      input_ = Read(static_cast<int>(left.count()));
+      input_pos_ = 0;
+      break;
+    }
+    // The wait goes in slices with the idle work between them; a device that gives up before its
+    // slice has passed (no more input at all) ends the wait at once.
+    idle_();
+    const int slice = static_cast<int>(std::min<long long>(left.count(), kIdleSliceMs));
+    const auto slice_end = steady_clock::now() + std::chrono::milliseconds(slice);
+    try {
+      input_ = Read(slice);
+      input_pos_ = 0;
+    } catch (const SystemError& e) {
+      if (e.number() != err::kDeviceTimeout || slice == left.count() || steady_clock::now() < slice_end) throw;
+    }
   }
   return static_cast<unsigned char>(input_[input_pos_++]);
 }

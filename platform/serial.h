@@ -21,6 +21,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,11 @@ class SerialPort {
 
   int timeout_ms() const { return timeout_ms_; }
   void set_timeout_ms(int ms) { timeout_ms_ = ms > 0 ? ms : 1; }
+  /// Work to do while a read waits for the device (a program presents its screen): called before
+  /// each wait and every kIdleSliceMs of it. Empty: the read just waits.
+  void set_idle(std::function<void()> idle) { idle_ = std::move(idle); }
+  /// How often a waiting read calls the idle work.
+  static constexpr int kIdleSliceMs = 50;
 
  protected:
   virtual void OpenDevice() = 0;
@@ -76,6 +82,7 @@ class SerialPort {
   bool SkipByte(int c);
 
   int timeout_ms_ = kDefaultTimeoutMs;
+  std::function<void()> idle_;
   std::string input_;          // bytes received and not yet taken
   std::size_t input_pos_ = 0;
   std::string item_;           // the item being read

@@ -336,5 +336,32 @@ TEST(Prompts, F1GoesOnLikeEnterAndF2Leaves) {
   }
 }
 
+// The screen is shown while the transfer and the save run, without a key read: the snapshots of
+// every present show each characteristic's transfer in turn, then the save question and each
+// sample being saved.
+TEST(LiveScreen, TransferAndSaveAreShownAsTheyGo) {
+  LoggerinFixture f;
+  f.study.subgroupSize = 2;
+  f.study.chars = {{"DIAMETER"}, {"LENGTH"}, {"WIDTH"}};
+  f.logger.readings[1] = Items(6);
+  f.logger.readings[2] = Items(6);
+  f.logger.readings[3] = Items(6);
+  f.WriteStudy();
+  f.dir.settings["snapshot_on_present"] = "1";
+  LoggerRun r = f.Run("1<Enter>2<Enter>3<Enter><Enter><Enter>");
+  EXPECT_EQ(testkit::ShownInOrder(r.run, {"TRANSFERING CHAR.  1", "TRANSFERING CHAR.  2", "TRANSFERING CHAR.  3",
+                                          "ALL DATA TRANSFERED", "SAVING SAMPLE   1", "SAVING SAMPLE   2",
+                                          "SAVING SAMPLE   3"}),
+            "");
+  // Without the setting the same run shows only the screens that wait for a key.
+  LoggerinFixture g;
+  g.study = f.study;
+  g.logger.readings = f.logger.readings;
+  g.WriteStudy();
+  LoggerRun plain = g.Run("1<Enter>2<Enter>3<Enter><Enter><Enter>");
+  EXPECT_EQ(FindSnapshot(plain.run, "TRANSFERING CHAR.  2"), nullptr);
+  EXPECT_EQ(g.SampleRecordCount(), 4);
+}
+
 }  // namespace
 }  // namespace tv::loggerin

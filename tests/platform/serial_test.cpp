@@ -170,6 +170,31 @@ TEST(SerialPort, AnOverlongItemIsADeviceFault) {
   EXPECT_TRUE(port.item_rejected());
 }
 
+// A read that waits calls the idle work (a program presents its screen) before the wait and
+// between slices of it, and still times out at its time-out; input that comes is read as ever. A
+// port on bytes that has none left gives up at once, idle work or not.
+TEST(SerialPort, IdleWorkRunsWhileAReadWaits) {
+  PseudoTerminal pty;
+  TermiosSerialPort port(pty.slave_name());
+  int idle = 0;
+  port.set_idle([&idle] { ++idle; });
+  port.set_timeout_ms(8 * SerialPort::kIdleSliceMs);
+  port.Open();
+  EXPECT_EQ(ErrorOf([&] { port.ReadItem(); }), err::kDeviceTimeout);
+  EXPECT_GE(idle, 2);
+  SendToPort(pty, "+0012.345\r");
+  EXPECT_EQ(port.ReadItem(), "+0012.345");
+
+  BufferSerialPort bytes("8\r");
+  int buffer_idle = 0;
+  bytes.set_idle([&buffer_idle] { ++buffer_idle; });
+  bytes.set_timeout_ms(60000);
+  bytes.Open();
+  EXPECT_EQ(bytes.ReadItem(), "8");
+  EXPECT_EQ(ErrorOf([&] { bytes.ReadItem(); }), err::kDeviceTimeout);
+  EXPECT_EQ(buffer_idle, 2);  // once before each of the two reads: no spinning until the time-out
+}
+
 // The rest of a rejected item is dropped up to its end: reading on gives the item after it, never
 // its tail, whether the reader goes on at once or skips first, however the bytes arrive.
 TEST(SerialPort, TheRestOfARejectedItemIsDroppedUpToItsEnd) {
