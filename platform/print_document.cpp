@@ -34,6 +34,7 @@ namespace {
 constexpr PaperSize kPapers[] = {{"a4", 595.276, 841.890}, {"letter", 612, 792}};
 constexpr double kMarginPt = 36;
 constexpr double kDisplayAspect = 3.0 / 4.0;  // height : width of the screen the picture showed
+constexpr double kHardCopyDpi = 150;          // a hard copy's pixels across, per inch at least
 constexpr const char* kFontFamily = "monospace";
 
 [[noreturn]] void DocumentFault(const std::string& what) {
@@ -152,15 +153,18 @@ class Composer {
     if (head_.column() > 1 || !line_.empty()) EndLine();
     head_.Reset();
     Surface image = InkImage(png);
-    const double height = text_width_ * kDisplayAspect;
+    const double w = cairo_.image_surface_get_width(image.get());
+    const double h = cairo_.image_surface_get_height(image.get());
+    // The screen's pixels at no less than kHardCopyDpi across, centred between the margins, as
+    // high as the 4:3 display showed it.
+    const double width = std::min(text_width_, w * 72 / kHardCopyDpi);
+    const double height = width * kDisplayAspect;
     const int lines = static_cast<int>(height / pitch_ + 0.999);
     NextSheetWhileBeyond();
     if (line_no_ > 0 && line_no_ + lines > kPrintLinesPerSheet) NewSheet();
-    const double w = cairo_.image_surface_get_width(image.get());
-    const double h = cairo_.image_surface_get_height(image.get());
     cairo_.save(cr_);
-    cairo_.translate(cr_, kMarginPt, kMarginPt + line_no_ * pitch_);
-    cairo_.scale(cr_, text_width_ / w, height / h);
+    cairo_.translate(cr_, kMarginPt + (text_width_ - width) / 2, kMarginPt + line_no_ * pitch_);
+    cairo_.scale(cr_, width / w, height / h);
     cairo_.set_source_surface(cr_, image.get(), 0, 0);
     cairo_.pattern_set_filter(cairo_.get_source(cr_), CAIRO_FILTER_NEAREST);
     cairo_.paint(cr_);

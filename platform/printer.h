@@ -147,7 +147,8 @@ std::string ScreenTextUtf8(const Screen& screen);
 /// Renders a screen to a PNG file: graphics modes as their pixels, text mode with the 8 x 16 font
 /// in its colours. Raises SystemError on a write failure.
 void WriteScreenPng(const Screen& screen, const std::string& host_path);
-/// The PNG of a screen as WriteScreenPng writes it.
+/// The PNG of a screen as the screen print writes it: as WriteScreenPng does, a graphics screen's
+/// rows repeated for the 4:3 display (640 x 200 prints at 640 x 400).
 std::string ScreenPngBytes(const Screen& screen);
 
 }  // namespace tv

@@ -319,10 +319,10 @@ TEST(PrintJob, TextAndHardCopyInOrderAcrossProgramStarts) {
   ASSERT_GE(top, 0) << "no picture on the sheet";
   EXPECT_LT(before->y_end, top + 1);
   EXPECT_GT(after->y, bottom);
-  // 80 columns wide and as high as a 4:3 screen, on the lines below BEFORE.
-  EXPECT_NEAR(bottom - top + 1, (595.276 - 72) * 0.75, 2);
+  // 720 pixels at 150 dpi across and as high as a 4:3 screen, on the lines below BEFORE.
+  EXPECT_NEAR(bottom - top + 1, 720 * 72 / 150.0 * 0.75, 2);
   EXPECT_NEAR(top, kMargin + 2 * kPitch, 1.5);
-  EXPECT_EQ(LineOf(*after), 2 + 34 + 1);
+  EXPECT_EQ(LineOf(*after), 2 + 23 + 1);
 }
 
 // On paper the lit pixels of the screen are black dots and the dark ones the white of the paper.
@@ -383,8 +383,8 @@ TEST_P(Sheets, SixtySixLinesAndAPictureThatFits) {
 INSTANTIATE_TEST_SUITE_P(Printer, Sheets,
                          ::testing::Values(SheetCase{"sixty_six_lines_fill_a_sheet", 66, 2, 0},
                                            SheetCase{"sixty_five_and_one", 65, 1, 0},
-                                           SheetCase{"picture_fits_below_the_text", 31, 1, 1},
-                                           SheetCase{"picture_goes_to_the_next_sheet", 33, 2, 2}),
+                                           SheetCase{"picture_fits_below_the_text", 42, 1, 1},
+                                           SheetCase{"picture_goes_to_the_next_sheet", 44, 2, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A text screen's hard copy is its lines of text, on lines of their own, and searchable in the

@@ -202,8 +202,9 @@ TEST(ProbabilityPlot, ReportRowsOfPlottedPositionsFiveToNine) {
     return testkit::PdfWord{};
   };
   const testkit::PdfWord units = first("UNITS"), eaf = first("EAF");
-  // The 34 lines of the picture lie between them (about 400 points), or the sheet changes.
-  EXPECT_TRUE(eaf.page > units.page || eaf.y - units.y > 300) << units.y << " " << eaf.y;
+  // The 20 lines of the picture (640 pixels at 150 dpi across, 4:3: 230 points high) lie between
+  // them, or the sheet changes.
+  EXPECT_TRUE(eaf.page > units.page || eaf.y - units.y > 230) << units.y << " " << eaf.y;
   EXPECT_NE(testkit::PdfText(words).find("CAPABILITY ANALYSIS DATE: 03-15-1991"), std::string::npos);
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/database.h"
 #include "tests/spreadstat/fixture.h"
 #include "tests/testkit/pdf_read.h"
+#include "tests/testkit/png_read.h"
 
 namespace tv::spreadstat {
 namespace {
@@ -59,6 +60,61 @@ TEST(HardCopy, PrinterOutOfPaperTakesTheRow25MessageAndF10PrintsAgain) {
   EXPECT_NE(testkit::RunResult::Row(*message, 25).find("OUT OF PAPER"), std::string::npos);
   EXPECT_EQ(Images(dir.path() + "/PRINT/JOB-0001.pdf"), 1);
   EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTSUM TVSTATE.DAT"});
+}
+
+// The screen print of a result screen is the screen as the 4:3 display shows it (the 640 x 200
+// mode with every row twice, the Hercules mode as it is), and the report page places it at
+// 150 pixels per inch across, 4:3, between the margins of the sheet.
+TEST(HardCopy, ReportPagePlacesTheScreenAtOneHundredFiftyDpi) {
+  const struct {
+    const char* mode;
+    const char* keys;
+    const char* display;
+    int width, height;  // of the screen print
+    const char* shown;  // the snapshot of the screen printed
+  } cases[] = {{"HIS", "p", "C", 640, 400, "snaps/0001.png"},
+               {"CAP", "<F1>p", "C", 640, 400, "snaps/0002.png"},
+               {"HIS", "p", "H", 720, 348, "snaps/0001.png"}};
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.mode) + " " + c.display;
+    testkit::WorkDir dir;
+    SharedState s = CapStudy(CapSet(), c.mode);
+    s.DisplayType = c.display;
+    RunSpreadstat(s, c.keys, &dir);
+    const testkit::Decoded print = testkit::ReadPng(dir.path() + "/PRINT/SCREEN-0001.png");
+    ASSERT_EQ(print.width, c.width) << name;
+    ASSERT_EQ(print.height, c.height) << name;
+    if (c.height == 400) {
+      // Rows in pairs, the pixels of the screen that was shown.
+      const testkit::Decoded screen = testkit::ReadPng(dir.path() + "/" + c.shown);
+      ASSERT_EQ(screen.height, 200) << name;
+      int wrong = 0;
+      for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x)
+          wrong += print.samples[static_cast<std::size_t>(y * 640 + x)] !=
+                   screen.samples[static_cast<std::size_t>(y / 2 * 640 + x)];
+      EXPECT_EQ(wrong, 0) << name;
+    }
+    const std::vector<testkit::PdfImage> images = testkit::PdfImages(dir.path() + "/PRINT/JOB-0001.pdf");
+    ASSERT_EQ(images.size(), 1u) << name;
+    EXPECT_GE(images[0].x_ppi, 150) << name;
+    // Shown 4:3: width / x_ppi against height / y_ppi.
+    const double across = static_cast<double>(images[0].width) / images[0].x_ppi;
+    const double down = static_cast<double>(images[0].height) / images[0].y_ppi;
+    EXPECT_NEAR(across / down, 4.0 / 3.0, 0.02) << name;
+    // Between the margins of half an inch: the ink of the sheet within them.
+    const testkit::Decoded sheet = testkit::PdfPageGrey(dir.path() + "/PRINT/JOB-0001.pdf", 1, dir.path());
+    int left = sheet.width, right = -1;
+    for (int y = 0; y < sheet.height; ++y)
+      for (int x = 0; x < sheet.width; ++x)
+        if (sheet.samples[static_cast<std::size_t>(y * sheet.width + x) * sheet.channels()] < 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    EXPECT_GE(left, 36) << name;
+    EXPECT_LE(right, sheet.width - 36) << name;
+    EXPECT_LE(right - left, across * 72 + 1) << name;
+  }
 }
 
 // F10 after a printer error clears the message from row 25, where the result screens keep their

@@ -88,7 +88,13 @@ std::vector<PdfImage> PdfImages(const std::string& pdf) {
     std::istringstream fields(line);
     PdfImage image;
     int num = 0;
-    if (fields >> image.page >> num >> image.type >> image.width >> image.height) images.push_back(image);
+    if (!(fields >> image.page >> num >> image.type >> image.width >> image.height)) continue;
+    std::string colour, encoding, interpolate;
+    int components = 0, bits = 0, object = 0, id = 0;
+    if (!(fields >> colour >> components >> bits >> encoding >> interpolate >> object >> id >> image.x_ppi >>
+          image.y_ppi))
+      image.x_ppi = image.y_ppi = 0;
+    images.push_back(image);
   }
   return images;
 }

@@ -28,6 +28,7 @@ struct PdfImage {
   int page = 0;
   int width = 0, height = 0;
   std::string type;  ///< "image", "smask", ...
+  int x_ppi = 0, y_ppi = 0;  ///< its pixels per inch across and down as placed on the sheet
 };
 std::vector<PdfImage> PdfImages(const std::string& pdf);
 
