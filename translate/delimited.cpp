@@ -2,6 +2,7 @@
 // import that maps the fields of the first record to the items of a sample and appends one sample
 // per record.
 #include "foundation/format.h"
+#include "foundation/study.h"
 #include "platform/keys.h"
 #include "translate/translate.h"
 
@@ -114,48 +115,91 @@ char OtherSeparator(std::string_view line) {
   return '\0';
 }
 
-std::int64_t StudyRecordCount(Translate& t, int step) {
-  const SharedState& st = t.st;
-  const std::string name =
-      SampleFileName(st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo);
-  std::int64_t records = 0;
+StudyFacts StudyFactsOf(Translate& t, int step) {
+  StudyFacts facts;
   Guard(t.traps, step, [&] {
-    records = 0;
-    if (!t.p.files.Exists(name)) return;
-    SampleFile file = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
-                                       st.productNo, st.studyNo, st.charCount);
-    records = file.RecordCount();
-    file.Close();
+    facts = Study(t.p.files, StudyAddress::Of(t.st)).Facts(t.st.charCount);
   });
-  return records;
+  return facts;
 }
 
-std::string SampleFileRefusal(Translate& t) {
-  const std::int64_t records = StudyRecordCount(t, kStepSampleFile);
-  if (records < 1) return "THE STUDY HAS NO HEADER RECORD.   CANNOT PERFORM TRANSFER.";
-  if (t.capability() && records < 2)
-    return "THE STUDY HAS NO STUDY RECORD.   CANNOT PERFORM TRANSFER.";
-  if (records - (t.capability() ? 2 : 1) >= kMaxSamples)
-    return "THE STUDY HOLDS 32767 SAMPLES.   CANNOT PERFORM TRANSFER.";
+std::string SampleRefusalText(SampleRefusal refusal) {
+  switch (refusal) {
+    case SampleRefusal::kNone:
+      break;
+    case SampleRefusal::kNoHeader:
+      return "THE STUDY HAS NO HEADER RECORD.   CANNOT PERFORM TRANSFER.";
+    case SampleRefusal::kNoStudyRecord:
+      return "THE STUDY HAS NO STUDY RECORD.   CANNOT PERFORM TRANSFER.";
+    case SampleRefusal::kDeleted:
+      return "THE STUDY IS DELETED.   CANNOT PERFORM TRANSFER.";
+    case SampleRefusal::kFull:
+      return "THE STUDY HOLDS 32767 SAMPLES.   CANNOT PERFORM TRANSFER.";
+  }
   return "";
 }
 
-bool AppendFields(Translate& t, SampleFile& samples) {
+std::string SampleFileRefusal(Translate& t) {
+  return SampleRefusalText(StudyFactsOf(t, kStepSampleFile).refusal);
+}
+
+bool AppendFields(Translate& t, SampleAppender& samples) {
   SampleRecord sample;
   if (!BuildRecord(t, sample)) return false;
-  bool full = false;
-  Guard(t.traps, kStepAppend, [&] { full = samples.Full(); });
-  if (full) {
-    t.transferStatus = kStatusStudyFull;
-    return false;
-  }
+  // The appender queues the sample and writes whole pieces; a write that failed leaves the
+  // records it did not write queued, so a retry writes them (and never queues the sample twice).
+  bool queued = false;
+  bool room = true;
   t.stepError = 0;
-  if (!Guard(t.traps, kStepAppend, [&] { samples.AppendSample(sample, t.subgroupSize()); })) {
-    // The disk is full: the sample was cut back whole, the transfer stops.
+  const bool done = Guard(t.traps, kStepAppend, [&] {
+    if (queued) {
+      samples.Flush();
+      return;
+    }
+    queued = true;
+    room = samples.Append(sample);
+  });
+  if (!done) {
+    // The disk is full: what reached the file is whole samples, the transfer stops.
     t.transferStatus = kStatusDiskFull;
     return false;
   }
+  if (!room) {
+    t.transferStatus = kStatusStudyFull;
+    return false;
+  }
   return true;
+}
+
+bool BeginAppending(Translate& t, SampleAppender& samples) {
+  t.stepError = 0;
+  SampleRefusal refusal = SampleRefusal::kNone;
+  if (!Guard(t.traps, kStepOpenTransfer, [&] { refusal = samples.Begin(false); })) {
+    t.transferStatus = t.stepError == err::kLockingUnavailable ? kStatusNoLocking : kStatusStudyLocked;
+    return false;
+  }
+  if (refusal != SampleRefusal::kNone) {
+    // Another program changed the study since it was looked at.
+    t.transferStatus = kStatusStudyRefused;
+    t.studyRefusal = SampleRefusalText(refusal);
+    return false;
+  }
+  return true;
+}
+
+int EndAppending(Translate& t, SampleAppender& samples, int count) {
+  if (t.transferStatus == kStatusDiskFull) return static_cast<int>(samples.appended());
+  // Once per transfer, before the result is shown: the samples are on the disk.
+  t.stepError = 0;
+  const bool synced = Guard(t.traps, kStepSyncTransfer, [&] {
+    samples.Sync();
+    samples.End();
+  });
+  if (!synced) {
+    t.transferStatus = kStatusDiskFull;
+    return static_cast<int>(samples.appended());
+  }
+  return count;
 }
 
 void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
@@ -164,8 +208,13 @@ void RunImport(Translate& t, const std::function<std::string(Translate&)>& readS
   for (;;) {
     if (!FileNameScreen(t)) return;
     t.headerLine = false;
+    std::string refusal = ProfileRefusal(t);
+    if (!refusal.empty()) {
+      RefusalScreen(t, refusal);
+      return;
+    }
     CharFormats(t);
-    std::string refusal = SampleFileRefusal(t);
+    refusal = SampleFileRefusal(t);
     if (refusal.empty()) refusal = readStart(t);
     if (!refusal.empty()) {
       RefusalScreen(t, refusal);
@@ -213,11 +262,12 @@ int TransferLines(Translate& t, const std::function<bool(Translate&, std::string
     t.transferStatus = kStatusSourceGone;
     return 0;
   }
-  SampleFile samples;
-  Guard(t.traps, kStepOpenTransfer, [&] {
-    samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
-                               st.productNo, st.studyNo, st.charCount, FileMode::kReadWrite);
-  });
+  // The study is locked from here to the end of the transfer (never across a key wait).
+  SampleAppender samples(t.p.files, StudyAddress::Of(st), st.charCount, t.subgroupSize());
+  if (!BeginAppending(t, samples)) {
+    source.Close();
+    return 0;
+  }
   // A line of column names is not a sample.
   bool skip = t.headerLine;
   int count = 0;
@@ -241,8 +291,7 @@ int TransferLines(Translate& t, const std::function<bool(Translate&, std::string
     t.p.PresentIfChanged();
   }
   source.Close();
-  samples.Close();
-  return count;
+  return EndAppending(t, samples, count);
 }
 
 namespace {

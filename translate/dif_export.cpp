@@ -10,8 +10,7 @@ namespace tv::translate {
 
 std::string ExportRangeRefusal(Translate& t) {
   const SharedState& st = t.st;
-  const std::int64_t samples =
-      std::max<std::int64_t>(StudyRecordCount(t, kStepExportRange) - (t.capability() ? 2 : 1), 0);
+  const std::int64_t samples = StudyFactsOf(t, kStepExportRange).samples;
   const int first = st.firstSampleNo;
   const int last = st.lastSampleNo;
   if (first < 1 || first > last || last > samples)
@@ -54,8 +53,13 @@ void WriteDifSample(std::string& out, const SampleRecord& sample, bool capabilit
 
 void DifExport(Translate& t) {
   if (!FileNameScreen(t)) return;
+  std::string refusal = ProfileRefusal(t);
+  if (!refusal.empty()) {
+    RefusalScreen(t, refusal);
+    return;
+  }
   CharFormats(t);
-  const std::string refusal = ExportRangeRefusal(t);
+  refusal = ExportRangeRefusal(t);
   if (!refusal.empty()) {
     RefusalScreen(t, refusal);
     return;

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "foundation/format.h"
+#include "foundation/study.h"
 #include "translate/translate.h"
 
 namespace tv::translate {
@@ -211,11 +212,11 @@ int Transfer(Translate& t) {
     file.source.Close();
     return 0;
   }
-  SampleFile samples;
-  Guard(t.traps, kStepOpenTransfer, [&] {
-    samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
-                               st.productNo, st.studyNo, st.charCount, FileMode::kReadWrite);
-  });
+  SampleAppender samples(t.p.files, StudyAddress::Of(st), st.charCount, t.subgroupSize());
+  if (!BeginAppending(t, samples)) {
+    file.source.Close();
+    return 0;
+  }
   const double last = std::round(tuples);
   const CountLine progress("Sample Number ###");
   int count = 0;
@@ -237,8 +238,7 @@ int Transfer(Translate& t) {
     t.p.PresentIfChanged();
   }
   file.source.Close();
-  samples.Close();
-  return count;
+  return EndAppending(t, samples, count);
 }
 
 }  // namespace

@@ -184,8 +184,13 @@ void WriteFixedFile(Translate& t, const std::string& lines) {
 void FixedExport(Translate& t) {
   for (;;) {
     if (!FileNameScreen(t)) return;
+    std::string refusal = ProfileRefusal(t);
+    if (!refusal.empty()) {
+      RefusalScreen(t, refusal);
+      return;
+    }
     CharFormats(t);
-    std::string refusal = ExportRangeRefusal(t);
+    refusal = ExportRangeRefusal(t);
     std::string lines;
     if (refusal.empty()) {
       if (!FileStructureScreen(t)) continue;

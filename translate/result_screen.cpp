@@ -68,7 +68,9 @@ std::string ResultLine(const Translate& t, int count) {
     case kStatusStudyLocked:
       return "THE STUDY IS IN USE BY ANOTHER PROGRAM.   CANNOT PERFORM TRANSFER.";
     case kStatusNoLocking:
-      return "THE STUDY CANNOT BE LOCKED HERE.   CANNOT PERFORM TRANSFER.";
+      return "NO FILE LOCKING ON THIS DISK.   CANNOT PERFORM TRANSFER.";
+    case kStatusStudyRefused:
+      return t.studyRefusal;
     default:
       return "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER.";
   }

@@ -28,6 +28,7 @@
 #include "foundation/profile.h"
 #include "foundation/screen_kit.h"
 #include "foundation/shared_state.h"
+#include "foundation/study.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/publish.h"
@@ -53,6 +54,8 @@ constexpr int kStepWriteFixed = 563;      ///< write the fixed-length file of an
 constexpr int kStepPrintStructure = 564;  ///< the hard copy of the FILE STRUCTURE screen
 constexpr int kStepFormFeed = 565;        ///< the form feed after it
 constexpr int kStepOpenSource = 553;      ///< reopen the source file for the transfer
+constexpr int kStepSyncTransfer = 554;    ///< write the last samples of a transfer and sync them
+constexpr int kStepProfile = 525;         ///< read the product from the library
 
 // ---- routines ------------------------------------------------------------------------------
 constexpr int kDifToDatabase = 1;
@@ -78,7 +81,7 @@ constexpr int kStatusDiskFull = 12;       ///< an append met a full disk
 constexpr int kStatusMoreFields = 13;     ///< a delimited record with more fields than the first
 constexpr int kStatusStudyLocked = 14;    ///< another program holds the study's lock
 constexpr int kStatusNoLocking = 15;      ///< the study's folder cannot be locked
-constexpr int kStatusStateMismatch = 16;  ///< the shared state does not match the product
+constexpr int kStatusStudyRefused = 16;   ///< the study, looked at under its lock, takes no samples
 
 // ---- source records ------------------------------------------------------------------------
 /// Fields a source record may have (the mapping grid shows 5 x 20).
@@ -150,6 +153,8 @@ struct Translate {
   int stepError = 0;
   /// The transfer read a header line of column names before the first sample (routine 5).
   bool headerLine = false;
+  /// The text of kStatusStudyRefused.
+  std::string studyRefusal;
   int failItem = 0;
   int failChar = 0;
   int failReading = 0;
@@ -257,8 +262,10 @@ std::string ReadFirstLine(Translate& t, std::string& line, std::string* second =
 /// line that cannot be taken. Returns the samples appended.
 int TransferLines(Translate& t, const std::function<bool(Translate&, std::string_view)>& toFields,
                   const char* progress);
-/// The records of the current study's sample file (0 when it is missing), counted under `step`.
-std::int64_t StudyRecordCount(Translate& t, int step);
+/// What the current study's sample file holds (nothing is created), looked at under `step`.
+StudyFacts StudyFactsOf(Translate& t, int step);
+/// TRANSLATE's text for a study that cannot take samples ("" for kNone).
+std::string SampleRefusalText(SampleRefusal refusal);
 void MapFields(Translate& t);
 /// The prompt under the result of the DIF and the delimited import.
 constexpr const char* kResultPrompt = "PRESS <Enter> to continue";
@@ -271,12 +278,25 @@ void RunImport(Translate& t, const std::function<std::string(Translate&)>& readS
                const std::function<void(Translate&)>& choose = MapFields,
                const char* resultPrompt = kResultPrompt);
 /// The refusal of an import into a sample file that lacks its header record (and, for "CAP",
-/// its study record), where the first sample would take their place, or into a study that holds
-/// kMaxSamples samples already; "" when it can take samples.
+/// its study record), where the first sample would take their place, into a deleted study or into
+/// a study that holds kMaxSamples samples already; "" when it can take samples.
 std::string SampleFileRefusal(Translate& t);
-/// One step of an import transfer: the sample built from the fields and appended whole. False,
-/// with transferStatus set, when it cannot be built or the study can take no more samples.
-bool AppendFields(Translate& t, SampleFile& samples);
+/// The refusal of a study whose product does not fit the shared state, checked in the library
+/// before anything else of the study is read: the library missing, the product past its end or
+/// its slot free, a damaged product record, a charCount (for "CTL" and "MVG" also a subgroupSize)
+/// other than the state's; "" when it fits.
+std::string ProfileRefusal(Translate& t);
+/// The open of a transfer: the sample file locked for this transfer alone. False, with
+/// transferStatus set, when the lock is refused, locking is not available or the study can no
+/// longer take samples.
+bool BeginAppending(Translate& t, SampleAppender& samples);
+/// One step of an import transfer: the sample built from the fields and queued to be appended
+/// whole. False, with transferStatus set, when it cannot be built, the study can take no more
+/// samples or the disk is full.
+bool AppendFields(Translate& t, SampleAppender& samples);
+/// The end of a transfer of `count` samples: the samples written and synced once, the lock let
+/// go. Returns the samples transferred (after a full disk, those in the file).
+int EndAppending(Translate& t, SampleAppender& samples, int count);
 /// Routine 5, "ASCII DELIMITED to TOLVANE".
 void AsciiDelimitedImport(Translate& t);
 

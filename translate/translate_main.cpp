@@ -38,12 +38,16 @@ bool OwnCases(Translate& t, const SystemError& e, Verdict& verdict) {
   }
   // A full disk during a transfer or an export is not worth a retry from inside the program, nor
   // the end of it: the step is left and the routine says what was done.
-  const bool writing = e.step() == kStepAppend || e.step() == kStepWriteDif ||
-                       e.step() == kStepWriteFixed;
+  const bool writing = e.step() == kStepAppend || e.step() == kStepSyncTransfer ||
+                       e.step() == kStepWriteDif || e.step() == kStepWriteFixed;
   // A source file gone since the mapping screen: the transfer appends nothing.
   const bool source_gone = e.step() == kStepOpenSource &&
                            (e.number() == err::kFileNotFound || e.number() == err::kPathNotFound);
-  if ((writing && e.number() == err::kDiskFull) || source_gone) {
+  // The study locked by another program, or a disk without locks: the transfer is refused on the
+  // result screen (row 25 offers only F10, and waiting there would keep nothing locked anyway).
+  const bool lock = e.step() == kStepOpenTransfer &&
+                    (e.number() == err::kFileLocked || e.number() == err::kLockingUnavailable);
+  if ((writing && e.number() == err::kDiskFull) || source_gone || lock) {
     t.stepError = e.number();
     verdict = Verdict::kSkip;
     return true;

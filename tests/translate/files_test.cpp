@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "tests/translate/study_fixture.h"
@@ -121,6 +124,113 @@ TEST_F(SuiteFilesTest, TildeIsTheHomeFolder) {
   if (home) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
   EXPECT_NE(r.last_text().find("THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN"), std::string::npos)
       << r.last_text();
+}
+
+// The study locked by another program at the open of the transfer (after the mapping screen), and
+// a disk without locks: the import is refused on its result screen with nothing appended, and the
+// routine selection follows. Every import routine.
+TEST_F(SuiteFilesTest, LockedStudyIsRefusedAtTheTransfer) {
+  struct Import {
+    const char* routine;
+    const char* file;
+    std::string content;
+    const char* keys;
+  };
+  const Import imports[] = {
+      {"5", "LOT.CSV", "\"D\",\"T\",\"C\",1,2\r\n", "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>"},
+      {"1", "LOT.DIF",
+       "TABLE\n0,1\n\"\"\nVECTORS\n0,5\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\n1,0\n\"D\"\n"
+       "1,0\n\"T\"\n1,0\n\"C\"\n0,1\nV\n0,2\nV\n-1,0\nEOD\n",
+       "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>"},
+      {"3", "LOT.TXT", "  1   2\r\n", "<Enter><F9><F9><F9><F10><F1><Right><Right><F1><Right><Right><F1><Right><Right><F1>"},
+  };
+  struct Case {
+    const char* what;
+    int lock_errno;  // from the fault hook; 0: a real lock held by another open of the file
+    const char* line;
+  };
+  const Case cases[] = {
+      {"held by another program", 0, "THE STUDY IS IN USE BY ANOTHER PROGRAM.   CANNOT PERFORM TRANSFER."},
+      {"no locks on the disk", ENOLCK, "NO FILE LOCKING ON THIS DISK.   CANNOT PERFORM TRANSFER."},
+  };
+  dir.settings["lock_wait_ms"] = "20";
+  for (const Import& im : imports) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("routine ") + im.routine + ", " + c.what);
+      dir.Write(im.file, im.content);
+      const std::string before = dir.Read(SampleFileName());
+      Settings settings = Settings::FromValues({});
+      FileSystem files(settings);
+      RandomFile holder = files.OpenRandom(dir.path() + "/" + SampleFileName(), 1);
+      // The other program takes its lock while the operator is on the mapping screen: just
+      // before the transfer opens the source file for the third time (after the name check and
+      // the first record).
+      const std::string source = dir.path() + "/" + im.file;
+      int opens = 0;
+      bool held = false;
+      RunResult r = Run(std::string(im.routine) + "<Enter>" + im.file + "<Enter>" + im.keys + "<snap><Enter><snap>",
+                        [&](Platform& p) {
+                          p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+                            if (op == FileOp::kOpen && path == source && ++opens == 3 && c.lock_errno == 0)
+                              held = holder.Lock(LockKind::kExclusive, 0);
+                            return op == FileOp::kLock ? c.lock_errno : 0;
+                          });
+                        });
+      holder.Close();
+      EXPECT_EQ(held, c.lock_errno == 0);
+      const Snapshot* shown = testkit::FindSnapshot(r, c.line);
+      ASSERT_NE(shown, nullptr) << r.last_text();
+      EXPECT_EQ(RunResult::Row(*shown, 10).find(c.line), 9u);
+      EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos);
+      EXPECT_EQ(dir.Read(SampleFileName()), before);
+    }
+  }
+}
+
+// The shared state against the product in the library, before anything of the study is read or
+// written: a state that does not fit is refused by every routine with its reason, nothing is
+// appended and no export file is made.
+TEST_F(SuiteFilesTest, StateThatDoesNotFitTheProductIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(SuiteFilesTest&)> change;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"three characteristics for one", [](SuiteFilesTest& f) { f.st.charCount = 3; },
+       "PRODUCT HAS 1 CHARACTERISTICS, NOT 3.   CANNOT PERFORM TRANSFER."},
+      {"subgroups of five for two", [](SuiteFilesTest& f) { f.st.subgroupSize = 5; },
+       "PRODUCT HAS SUBGROUPS OF 2, NOT 5.   CANNOT PERFORM TRANSFER."},
+      {"a product past the end", [](SuiteFilesTest& f) { f.st.productNo = 70; },
+       "NO PRODUCT 70 IN THE LIBRARY.   CANNOT PERFORM TRANSFER."},
+      {"a deleted slot",
+       [](SuiteFilesTest& f) {
+         std::string library = f.dir.Read("CTLDATA/CTL-LIB.A");
+         library.replace(0, 3, "DLT");
+         f.dir.Write("CTLDATA/CTL-LIB.A", library);
+       },
+       "PRODUCT 1 IS DELETED.   CANNOT PERFORM TRANSFER."},
+      {"no library", [](SuiteFilesTest& f) { std::remove((f.dir.path() + "/CTLDATA/CTL-LIB.A").c_str()); },
+       "THE PRODUCT LIBRARY IS MISSING.   CANNOT PERFORM TRANSFER."},
+  };
+  for (const Case& c : cases) {
+    for (const char* routine : {"1", "2", "3", "4", "5"}) {
+      SCOPED_TRACE(std::string(c.what) + ", routine " + routine);
+      WriteStudy("CTL", Chars(1), 2, testkit::SimpleStudy(3));
+      c.change(*this);
+      const auto before = Tree(dir);
+      RunResult r = Run(std::string(routine) + "<Enter>OK.CSV<Enter><snap><Enter><snap>");
+      const Snapshot* shown = testkit::FindSnapshot(r, c.line);
+      ASSERT_NE(shown, nullptr) << r.last_text();
+      EXPECT_EQ(RunResult::Row(*shown, 10).find(c.line), 9u);
+      EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos);
+      auto after = Tree(dir);
+      after.erase("TVSTATE.DAT");
+      auto want = before;
+      want.erase("TVSTATE.DAT");
+      EXPECT_EQ(after, want);
+    }
+  }
 }
 
 }  // namespace

@@ -564,33 +564,38 @@ TEST_F(TranslateTest, KeysTypedAheadDoNotDismissAFailure) {
   }
 }
 
-// A failed write cuts the record off again: a full disk stops the transfer with whole records
-// only and the result screen says how many; a device error is retried with F10 and the transfer
-// goes on without losing or doubling a sample.
+// The samples go to the file in pieces of whole records. A failed write cuts its piece back: a full
+// disk at the second piece stops the transfer with the first piece's samples, whole, and the result
+// screen says how many; a device error is retried with F10 and the transfer goes on without losing
+// or doubling a sample; the samples are synced once, before the result.
 TEST_F(TranslateTest, FailedAppendsLeaveWholeRecords) {
+  const std::size_t reclen = static_cast<std::size_t>(SampleRecordLength("CTL", 1));
+  const std::size_t piece = kAppendPieceBytes / reclen;
+  const std::size_t total = piece + 100;
   struct Case {
     const char* what;
     int error;
     const char* keys;
     std::size_t appended;
-    int exit_code;
   };
   const Case cases[] = {
-      {"disk full", ENOSPC, "<Enter>", 2, kExitScriptEnded},
-      {"device error, F10", EIO, "<F10><snap><Enter>", 4, kExitScriptEnded},
+      {"disk full", ENOSPC, "<Enter>", piece},
+      {"device error, F10", EIO, "<F10><snap><Enter>", total},
   };
   for (const Case& c : cases) {
     Study("CTL", 1, 2, 3);
     std::string file;
-    for (int k = 1; k <= 4; ++k) file += "\"D\",\"T\",\"C\"," + std::to_string(k) + ",0\r\n";
+    for (std::size_t k = 1; k <= total; ++k) file += "\"D\",\"T\",\"C\"," + std::to_string(k) + ",0\r\n";
     dir.Write("LOT.CSV", file);
     const std::string before = dir.Read(SampleFileName());
-    int writes = 0;
+    int writes = 0, syncs = 0;
     bool failed = false;
     RunResult r = Run(ToMapping("LOT.CSV") + kControlMapping + "<snap>" + c.keys, [&](Platform& p) {
       p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-        if (op != FileOp::kWrite || path.find("CTL-1.1") == std::string::npos) return 0;
-        if (++writes == 3 && !failed) {
+        if (path.find("CTL-1.1") == std::string::npos) return 0;
+        if (op == FileOp::kSync) ++syncs;
+        if (op != FileOp::kWrite) return 0;
+        if (++writes == 2 && !failed) {
           failed = true;
           return c.error;
         }
@@ -598,14 +603,19 @@ TEST_F(TranslateTest, FailedAppendsLeaveWholeRecords) {
       });
     });
     EXPECT_TRUE(failed) << c.what;
-    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(r.exit_code, kExitScriptEnded) << c.what;
     if (c.error == ENOSPC) {
-      EXPECT_NE(testkit::FindSnapshot(r, "DISK FULL,   2 SAMPLES TRANSFERRED"), nullptr) << r.last_text();
+      EXPECT_NE(testkit::FindSnapshot(r, "DISK FULL, " + std::to_string(piece) + " SAMPLES TRANSFERRED"), nullptr)
+          << r.last_text();
+    } else {
+      EXPECT_NE(testkit::FindSnapshot(r, std::to_string(total) + " SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr)
+          << r.last_text();
+      EXPECT_EQ(syncs, 1) << "one sync per transfer";
     }
     ExpectPrefixAndWholeRecords(before, c.appended);
     const std::vector<SampleRecord> samples = Samples();
     for (std::size_t k = 0; k < c.appended; ++k)
-      EXPECT_EQ(samples[3 + k].blocks[0].reading[0], static_cast<float>(k + 1)) << c.what << k;
+      ASSERT_EQ(samples[3 + k].blocks[0].reading[0], static_cast<float>(k + 1)) << c.what << k;
   }
 }
 
