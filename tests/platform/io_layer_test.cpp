@@ -139,6 +139,8 @@ TEST_F(IoLayerTest, NothingIsCreatedOrWrittenThroughALink) {
       {"child log", false,
        [&](const std::string& n) { RunChildProcess("/bin/sh", {"sh", "-c", "echo DATA"}, files.Resolve(n), false); },
        0},
+      {"state file", false, [&](const std::string& n) { files.ReplaceFile(n, "DATA", false); }, 0},
+      {"state file", true, [&](const std::string& n) { files.ReplaceFile(n, "DATA", false); }, 0},
   };
   for (const Case& c : cases) {
     testkit::WorkDir outside;
@@ -161,6 +163,24 @@ TEST_F(IoLayerTest, NothingIsCreatedOrWrittenThroughALink) {
     } else {
       EXPECT_TRUE(S_ISLNK(st.st_mode)) << what;
     }
+  }
+  // A child program's log in the session's print folder (PRINT/RZ.LOG), link and dangling link.
+  dir.Write("RZ", "#!/bin/sh\necho DATA\n");
+  ::chmod(Host("RZ").c_str(), 0755);
+  ::mkdir(Host("PRINT").c_str(), 0777);
+  for (const bool dangling : {false, true}) {
+    testkit::WorkDir outside;
+    if (!dangling) outside.Write("target", "KEEP");
+    ::unlink(Host("PRINT/RZ.LOG").c_str());
+    ASSERT_EQ(::symlink((outside.path() + "/target").c_str(), Host("PRINT/RZ.LOG").c_str()), 0);
+    ExecProgramControl programs(dir.path(), dir.path() + "/PRINT");
+    EXPECT_EQ(programs.RunChild({"RZ"}), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(Host("PRINT/RZ.LOG").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << dangling;
+    EXPECT_EQ(dir.Read("PRINT/RZ.LOG"), "DATA\n");
+    if (dangling) EXPECT_FALSE(outside.Exists("target"));
+    else EXPECT_EQ(outside.Read("target"), "KEEP");
   }
   // A folder that is a link (a DataPath elsewhere) is followed.
   testkit::WorkDir data;
