@@ -12,6 +12,7 @@
 #include <map>
 
 #include "foundation/format.h"
+#include "platform/io.h"
 #include "platform/publish.h"
 #include "platform/system_error.h"
 
@@ -238,32 +239,13 @@ void Publish(const std::string& host_path, std::string_view bytes) {
 // Reads `count` bytes at a byte offset (what lies beyond the end is left out).
 std::string ReadBytes(const RandomFile& file, std::int64_t offset, std::int64_t count) {
   std::string out(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), '\0');
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::pread(file.fd(), out.data() + got, out.size() - got,
-                              static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileErrno(errno, file.host_path());
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
+  out.resize(ReadFullAt(file.fd(), out.data(), out.size(), static_cast<off_t>(offset),
+                        file.host_path()));
   return out;
 }
 
 void WriteBytes(RandomFile& file, std::int64_t offset, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(file.fd(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileErrno(errno, file.host_path());
-    }
-    if (n == 0) ThrowFileErrno(ENOSPC, file.host_path());
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
-  }
+  WriteAllAt(file.fd(), bytes, static_cast<off_t>(offset), file.host_path());
 }
 
 class Steps {

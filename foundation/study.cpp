@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "foundation/shared_state.h"
+#include "platform/io.h"
 #include "platform/system_error.h"
 
 namespace tv {
@@ -175,8 +176,8 @@ std::vector<CompanionRecord> Study::ReadCompanions(std::int64_t first, std::int6
 namespace {
 
 // Writes bytes at a byte offset of an open file, every byte or SystemError. The first record goes
-// through the file's own record write (and so past the fault hook of the tests), the rest in one
-// loop of writes.
+// through the file's own record write (and so past the file service's fault hook), the rest in
+// one write-all.
 void WriteRecordsAt(RandomFile& file, std::int64_t offset, std::string_view bytes) {
   const std::int64_t L = file.record_length();
   if (bytes.empty()) return;
@@ -185,16 +186,7 @@ void WriteRecordsAt(RandomFile& file, std::int64_t offset, std::string_view byte
     bytes.remove_prefix(static_cast<std::size_t>(L));
     offset += L;
   }
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(file.fd(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileErrno(errno, file.host_path());
-    }
-    if (n == 0) ThrowFileErrno(ENOSPC, file.host_path());
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
-  }
+  if (!bytes.empty()) WriteAllAt(file.fd(), bytes, static_cast<off_t>(offset), file.host_path());
 }
 
 constexpr std::string_view kBlankNote = "N                                        ";

@@ -3,7 +3,7 @@
 // programs would: the locks are open-file-description locks, which contend within one process
 // too), and forces the overlap that loses records without locks: writer A is held inside its first
 // write, after it took its length; writer B is let go once it has reached its first lock; then A
-// goes on. Without the locks B would take the same length and write the same record number.
+// goes on (the test kit's FaultHold, no timing). Without the locks B would take the same length and write the same record number.
 // Afterwards every record is whole, the count is exactly what the writers that succeeded added,
 // a refused or failed writer said so, and study numbers are distinct.
 //
@@ -18,24 +18,22 @@
 //       return WriteOutcome{r.exit_code, r.last_text()};
 //     }
 //
-// with `samples` the samples it adds, and put it in a Row with any other writer. The hook is
-// Hold::WriterA or Hold::WriterB; a writer must reach a kWrite (A) or a kLock (B) of the database,
-// or the row stops at its handshake and fails.
+// with `samples` the samples it adds, and put it in a Row with any other writer. The hook is the
+// row's testkit::FaultHold (tests/testkit/fault_hold.h): A is held at its first kWrite below a
+// study type folder, B at its first kLock there.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "foundation/study.h"
 #include "platform/system_error.h"
+#include "tests/testkit/fault_hold.h"
 #include "tests/testkit/study_fixture.h"
 #include "tools/tvdb/tvdb.h"
 
@@ -48,51 +46,6 @@ using testkit::WorkDir;
 struct WriteOutcome {
   int exit_code = 0;
   std::string message;
-};
-
-// The handshakes of one row.
-class Hold {
- public:
-  /// A's hook: the first write is held until Release; with fail_errno it then fails so.
-  FaultHook WriterA(int fail_errno = 0) {
-    return [this, fail_errno](FileOp op, const std::string&) {
-      if (op != FileOp::kWrite) return 0;
-      std::unique_lock<std::mutex> lock(m_);
-      if (a_held_) return 0;
-      a_held_ = true;
-      cv_.notify_all();
-      cv_.wait(lock, [this] { return released_; });
-      return fail_errno;
-    };
-  }
-  /// B's hook: the first lock it asks for is told to the row, and B goes on to wait for it.
-  FaultHook WriterB() {
-    return [this](FileOp op, const std::string&) {
-      if (op != FileOp::kLock) return 0;
-      std::lock_guard<std::mutex> lock(m_);
-      b_at_lock_ = true;
-      cv_.notify_all();
-      return 0;
-    };
-  }
-  // Waits for a handshake; false when it never comes (the row then fails instead of hanging).
-  bool WaitA() { return Wait([this] { return a_held_; }); }
-  bool WaitB() { return Wait([this] { return b_at_lock_; }); }
-  void Release() {
-    std::lock_guard<std::mutex> lock(m_);
-    released_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  template <typename Pred>
-  bool Wait(Pred pred) {
-    std::unique_lock<std::mutex> lock(m_);
-    return cv_.wait_for(lock, std::chrono::seconds(60), pred);
-  }
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool a_held_ = false, b_at_lock_ = false, released_ = false;
 };
 
 // A tvdb command run in this process as the tool's main runs it: its exit code and, for a
@@ -152,20 +105,22 @@ TEST(ConcurrentWriters, OverlappingWritersLoseNothingAndTakeDistinctNumbers) {
     StudyFixture study;
     study.samples = 3;
     study.Write(dir);
-    Hold hold;
+    // A stops at its first write to the database (after its lock and its length); B stops at its
+    // first lock, and once there is let go to wait for it; then A goes on.
+    testkit::FaultHold hold_a(FileOp::kWrite, "DATA/", 1, row.a_fails_with);
+    testkit::FaultHold hold_b(FileOp::kLock, "DATA/", 1);
     WriteOutcome a, b;
     std::ostringstream out;
     std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
-    std::thread ta([&] { a = row.a.run(dir, study, hold.WriterA(row.a_fails_with)); });
-    const bool a_held = hold.WaitA();
-    std::thread tb([&] { b = row.b.run(dir, study, hold.WriterB()); });
-    const bool b_arrived = hold.WaitB();
-    hold.Release();
+    std::thread ta([&] { a = row.a.run(dir, study, hold_a.hook()); });
+    hold_a.WaitHeld();
+    std::thread tb([&] { b = row.b.run(dir, study, hold_b.hook()); });
+    hold_b.WaitHeld();
+    hold_b.Release();
+    hold_a.Release();
     ta.join();
     tb.join();
     std::cout.rdbuf(saved);
-    ASSERT_TRUE(a_held) << "writer A never wrote";
-    ASSERT_TRUE(b_arrived) << "writer B never asked for a lock";
 
     const bool a_ok = row.a_fails_with == 0;
     EXPECT_EQ(a.exit_code, a_ok ? 0 : 1) << a.message;

@@ -10,6 +10,7 @@
 
 #include "foundation/format.h"
 #include "foundation/shared_state.h"
+#include "foundation/editor.h"
 #include "foundation/study.h"
 #include "platform/system_error.h"
 #include "tests/testkit/study_fixture.h"
@@ -299,6 +300,84 @@ TEST(StudyAppender, LockHeldElsewhereRefusesTheWriterWithNothingWritten) {
   EXPECT_EQ(dir.Read(f.SampleFileName()), before);
   EXPECT_EQ(second.Begin(), SampleRefusal::kNone);
   second.End();
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// A database file that is a symbolic link, to a file outside the database or to a name there that
+// does not exist, is refused at its first open (75): nothing outside the database is created or
+// written, and the study is left as it was.
+TEST(StudyLinks, LinkedSampleCompanionAndLabelFilesAreRefusedAndNothingOutsideIsTouched) {
+  struct Case {
+    const char* what;
+    std::string (*name)(const StudyFixture&);
+    /// The write; true when it was refused by an answer (a missing file) rather than an error.
+    std::function<bool(FileSystem&, const StudyFixture&)> write;
+  };
+  const Case cases[] = {
+      {"sample file", [](const StudyFixture& f) { return f.SampleFileName(); },
+       [](FileSystem& files, const StudyFixture& f) {
+         SampleAppender app(files, f.Address(), f.charCount(), f.subgroupSize);
+         if (app.Begin() != SampleRefusal::kNone) return true;
+         app.Append(f.Sample(9));
+         app.End();
+         return false;
+       }},
+      {"companion file", [](const StudyFixture& f) { return f.CompanionFileName(); },
+       [](FileSystem& files, const StudyFixture& f) {
+         SampleAppender app(files, f.Address(), f.charCount(), f.subgroupSize);
+         app.Begin(true);
+         app.FillMissingCompanions();
+         app.End();
+         return false;
+       }},
+      {"Vol-LBL", [](const StudyFixture&) { return std::string("CTLDATA/Vol-LBL"); },
+       [](FileSystem& files, const StudyFixture&) {
+         VolumeLabelLookup(files, "", "CTL", "A");
+         return false;
+       }},
+      {"sample file, removal", [](const StudyFixture& f) { return f.SampleFileName(); },
+       [](FileSystem& files, const StudyFixture& f) {
+         return RemoveSamples(files, {f.Address(), 1, 1, "UNDO.DIF",
+                                      DefaultJournalName(f.Address())})
+                    .outcome == RemovalOutcome::kNoSampleFile;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (dangling ? ", dangling link" : ", link"));
+      testkit::WorkDir dir;
+      testkit::WorkDir outside;
+      StudyFixture f;
+      f.companions = 5;
+      f.Write(dir);
+      const std::string name = c.name(f);
+      const std::string target = outside.path() + "/TARGET";
+      if (!dangling) outside.Write("TARGET", dir.Read(name));
+      std::filesystem::remove(dir.path() + "/" + name);
+      std::filesystem::create_symlink(target, dir.path() + "/" + name);
+      const std::string study = dir.Read(f.SampleFileName());
+      const std::string target_before = dangling ? "" : outside.Read("TARGET");
+      FileSystem files = StudyFixture::Files(dir);
+      try {
+        EXPECT_TRUE(c.write(files, f)) << "a linked database file was written";
+      } catch (const SystemError& e) {
+        EXPECT_EQ(e.number(), err::kPathFileAccess);
+      }
+      EXPECT_EQ(outside.Exists("TARGET"), !dangling) << "the link's target was created";
+      if (!dangling) {
+        EXPECT_EQ(outside.Read("TARGET"), target_before);
+      }
+      EXPECT_EQ(dir.Read(f.SampleFileName()), study);
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/" + name));
+      EXPECT_FALSE(dir.Exists("UNDO.DIF"));
+      EXPECT_FALSE(dir.Exists(DefaultJournalName(f.Address())));
+    }
+  }
 }
 
 }  // namespace
