@@ -136,6 +136,41 @@ TEST(RemoveSamples, KillAtEveryStepThenTheSameRemovalCompletesIt) {
   EXPECT_GE(killed, 8) << "fewer steps than the removal has";
 }
 
+// A removal killed part way through its rewrite, then a sample appended by another program before
+// the removal is run again (the appender takes the old length): the re-run keeps that sample, after
+// the samples that stayed.
+TEST(RemoveSamples, SampleAppendedAfterAKillIsKeptByTheCompletion) {
+  WorkDir dir;
+  StudyFixture f;
+  f.samples = 1500;
+  f.Write(dir);
+  const Expected want = After(dir, f, 10, 20);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileSystem files = StudyFixture::Files(dir);
+    RemoveSamples(files, Request(f, 10, 20), [](int step) {
+      if (step == 4) ::raise(SIGKILL);  // after the first piece of the rewrite
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(dir.Exists(DefaultJournalName(f.Address())));
+  FileSystem files = StudyFixture::Files(dir);
+  SampleAppender app(files, f.Address(), f.charCount(), f.subgroupSize);
+  ASSERT_EQ(app.Begin(), SampleRefusal::kNone);
+  SampleRecord late = f.Sample(1501);
+  late.sampleComment = "LATE";
+  ASSERT_TRUE(app.Append(late));
+  app.End();
+  EXPECT_EQ(RemoveSamples(files, Request(f, 10, 20)).outcome, RemovalOutcome::kCompleted);
+  EXPECT_TRUE(dir.Read(f.SampleFileName()) ==
+              want.samples + EncodeSampleRecord(late, SampleLayout::kControl, 2, 3));
+  EXPECT_FALSE(dir.Exists(DefaultJournalName(f.Address())));
+}
+
 // A writer that asks for the study while the removal holds it appends to the study as it is after
 // the removal: its sample follows the ones that stayed, in the same file.
 TEST(RemoveSamples, WriterWaitingForTheLockAppendsAfterTheRemoval) {
