@@ -16,7 +16,7 @@ for file in docs/pictures/*.png; do
     echo "docs/USER-GUIDE.md does not show $file"
     status=1
   fi
-  if ! grep -q -E "^(display=[A-Z] )?(screen|page) $name " tools/make-pictures; then
+  if ! grep -q -E "^([a-z]+=[^ ]+ )?(screen|page) $name " tools/make-pictures; then
     echo "tools/make-pictures does not make $file"
     status=1
   fi
