@@ -398,7 +398,14 @@ bool ContinueSummary(Kit& kit, SharedState& st, const SummaryProgress& progress,
     r.sigmaMethod = at.sigmaMethod;
     r.runOption = 220;
     KeepProgress(st, at);
-    if (HandOverToSpreadstat(kit, r, st).empty()) return true;
+    const std::string message = HandOverToSpreadstat(kit, r, st);
+    if (message.empty()) return true;
+    // SPREADSTAT could not be started: the hand-over has ended the report.
+    if (st.further.empty()) {
+      st.runOption = 4;
+      note = message;
+      return false;
+    }
   }
   kit.p.printer->Write("\x0c");
   st.further.clear();

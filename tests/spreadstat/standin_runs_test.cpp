@@ -500,6 +500,17 @@ TEST_F(DemoDir, SummaryProgressIsBoundByTheCharacteristicCount) {
       EXPECT_EQ(DecodeSharedState(dir.Read(kSharedStateFileName)).charNo, 3) << c.further;
     }
   }
+  // SPREADSTAT missing in the middle of a report: the open line and the report end there, once.
+  testkit::WorkDir dir;
+  testkit::WriteDemoDatabase(dir);
+  st.further = "TV-SUMMARY 2,3,A";
+  WriteSharedStateFile(files_, dir.path() + "/" + kSharedStateFileName, st);
+  const testkit::RunResult run = dir.Run(standins::CharthubMain, "", {kSharedStateFileName});
+  EXPECT_TRUE(run.starts.empty());
+  const std::string printed = dir.Read("PRINT/PRINTER.TXT");
+  EXPECT_EQ(printed.substr(0, 5), "  2  ") << printed;
+  EXPECT_EQ(printed.substr(47), "\r\n\x0c") << printed;
+  EXPECT_NE(run.last_text().find("SPREADSTAT IS NOT INSTALLED."), std::string::npos) << run.last_text();
 }
 
 // A capability study of more than 100 parts is handed over whole whatever the run option: every
