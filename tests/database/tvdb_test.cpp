@@ -452,3 +452,34 @@ TEST_F(Tvdb, AppendAcrossTheFileSizeLimitLeavesWholeRecords) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// A header write that fails (here a file size limit of 0 blocks) is cut back: the sample file is
+// left without a torn header, the study is not counted, and the tool fails.
+TEST_F(Tvdb, AddStudyWhoseHeaderWriteFailsLeavesNoPartOfIt) {
+  ASSERT_EQ(Run("-d db/ add-product partNo=P charCount=10 subgroupSize=2"), 0) << err_;
+  const std::string library = ReadHost(dir_.path() + "/db/CTLDATA/CTL-LIB.A");
+  // (The limit holds for the tool's own message file too, so only the exit code tells.)
+  EXPECT_EQ(Run("-d db/ add-study 1 headerValue1=X", "ulimit -f 0; "), 1);
+  const fs::path samples = dir_.path() + "/db/CTLDATA/A/CTL-1.1";
+  EXPECT_TRUE(!fs::exists(samples) || fs::file_size(samples) == 0);
+  EXPECT_EQ(ReadHost(dir_.path() + "/db/CTLDATA/CTL-LIB.A"), library);
+  EXPECT_EQ(Run("-d db/ add-study 1 headerValue1=X"), 0) << err_;
+  EXPECT_EQ(out_, "product 1 study 1\n");
+}
+
+// A product library far longer than any product number (a sparse 5 GB file) is listed up to
+// product 32767 and no further.
+TEST_F(Tvdb, ListProductsStopsAtTheLastProductNumber) {
+  ASSERT_EQ(Run("-d db/ add-product partNo=P charCount=1 subgroupSize=2"), 0) << err_;
+  fs::resize_file(dir_.path() + "/db/CTLDATA/CTL-LIB.A", std::uintmax_t{5} << 30);
+  ASSERT_EQ(Run("-d db/ list-products"), 0) << err_;
+  EXPECT_EQ(std::count(out_.begin(), out_.end(), '\n'), 32767);
+  EXPECT_NE(out_.find("\n32767 "), std::string::npos);
+  EXPECT_EQ(out_.find("\n32768 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tv
