@@ -445,8 +445,11 @@ RemovalResult RemoveSamples(FileSystem& files, const RemovalRequest& request,
     const std::int64_t cend = std::min<std::int64_t>(request.last * kCompanionRecordLength, cp.length);
     cp.removed = ReadBytes(companions, cp.cut, cend - cp.cut);
     cp.tail = ReadBytes(companions, cend, cp.length - cend);
+    // A sample without a companion record (the file is shorter) gets empty cells.
     for (std::int64_t k = request.first; k <= request.last; ++k)
-      notes.push_back(DecodeCompanionRecord(companions.Read(k)));
+      notes.push_back(k * kCompanionRecordLength <= cp.length
+                          ? DecodeCompanionRecord(companions.Read(k))
+                          : CompanionRecord{"", "", ""});
   }
   std::vector<SampleRecord> removed;
   for (std::int64_t k = request.first; k <= request.last; ++k)
