@@ -139,7 +139,7 @@ class PlotText {
     return *this;
   }
   PlotText& Number(float v) {
-    line_ += NumberStyle(v);
+    AppendNumberStyle(line_, v);
     return *this;
   }
   /// The zone separator: blanks up to the next multiple of 14 beyond the line's length.

@@ -9,11 +9,17 @@
 // 2.6749999523. All rounding for display (templates, the 7 significant digits of the number
 // style) then works on those digits with halves away from zero, as the DOS-era output routines
 // did; the value the reader sees is rounded, not its binary neighbour.
+//
+// The exports and the chart run format hundreds of thousands of numbers, so the digits live in a
+// fixed buffer and the text is written straight into the caller's string; a template is parsed
+// once (ParsedTemplate) and FormatUsing keeps the last few it parsed.
 
 #include "foundation/format.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/system_error.h"
@@ -23,10 +29,17 @@ namespace {
 
 // A non-negative decimal number: value = 0.d1d2d3... x 10^point, that is, `point` digits stand
 // before the decimal point (a negative or zero `point` means leading zeros after it). No digits
-// means zero.
+// means zero. The shortest form of a double has at most 17 digits; rounding only shortens it.
 struct Decimal {
-  std::string digits;
+  static constexpr int kCapacity = 24;
+  char digits[kCapacity];
+  int count = 0;
   int point = 0;
+
+  char Digit(long index) const { return index >= 0 && index < count ? digits[index] : '0'; }
+  void StripTrailingZeros() {
+    while (count > 0 && digits[count - 1] == '0') --count;
+  }
 };
 
 bool IsSingle(double value) {
@@ -34,17 +47,28 @@ bool IsSingle(double value) {
   return static_cast<double>(static_cast<float>(value)) == value;
 }
 
-// The digits and point of a number written by to_chars in scientific form, [text, end).
-Decimal DecimalOfScientific(const char* text, const char* end) {
+// The digits and point of a number written by to_chars in scientific form, [text, end): at most
+// `keep` leading digits are kept (no more than the capacity); `beyond` tells whether a digit other
+// than zero was dropped.
+Decimal DecimalOfScientific(const char* text, const char* end, int keep = Decimal::kCapacity,
+                            bool* beyond = nullptr) {
   Decimal d;
+  if (keep > Decimal::kCapacity) keep = Decimal::kCapacity;
   const char* p = text;
+  bool dropped = false;
   for (; p < end && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+    if (*p < '0' || *p > '9') continue;
+    if (d.count < keep) {
+      d.digits[d.count++] = *p;
+    } else if (*p != '0') {
+      dropped = true;
+    }
   }
   int exponent = 0;
   if (p < end) std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exponent);
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  d.StripTrailingZeros();
   d.point = exponent + 1;
+  if (beyond != nullptr) *beyond = dropped;
   return d;
 }
 
@@ -62,13 +86,14 @@ Decimal ShortestDecimal(double value) {
   return DecimalOfScientific(buf, res.ptr);
 }
 
-// The digits of |value| (finite, not zero) in scientific form with `precision` digits after the
-// first, correctly rounded from the exact binary value (halves to even).
-Decimal ScientificDecimal(double value, int precision) {
+// The first `keep` digits of |value| (finite, not zero) written in scientific form with
+// `precision` digits after the first, correctly rounded from the exact binary value (halves to
+// even); `beyond` as above.
+Decimal ScientificDecimal(double value, int precision, int keep, bool* beyond) {
   char buf[800];
   const std::to_chars_result res =
       std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision);
-  return DecimalOfScientific(buf, res.ptr);
+  return DecimalOfScientific(buf, res.ptr, keep, beyond);
 }
 
 void RoundAt(Decimal& d, int keep);
@@ -77,12 +102,13 @@ void RoundAt(Decimal& d, int keep);
 // halves away from zero. The value correctly rounded to 8 digits decides it unless its eighth
 // digit is 5 (the value may lie on either side of the half, or on it); then 30 digits decide it
 // unless they are the half itself, and only then are all digits of the value (at most 767 for a
-// double) looked at.
+// double) looked at. Only the first 8 digits of each form matter for the rounding.
 Decimal SevenDigitsOfExactValue(double value) {
-  Decimal d = ScientificDecimal(value, 7);
-  if (d.digits.size() == 8 && d.digits.back() == '5') {
-    d = ScientificDecimal(value, 29);
-    if (d.digits.size() == 8) d = ScientificDecimal(value, 770);
+  bool beyond = false;
+  Decimal d = ScientificDecimal(value, 7, 8, &beyond);
+  if (d.count == 8 && d.digits[7] == '5') {
+    d = ScientificDecimal(value, 29, 8, &beyond);
+    if (d.count == 8 && d.digits[7] == '5' && !beyond) d = ScientificDecimal(value, 770, 8, &beyond);
   }
   RoundAt(d, 7);
   return d;
@@ -91,47 +117,30 @@ Decimal SevenDigitsOfExactValue(double value) {
 // Keeps the first `keep` digits (which may be zero or negative: everything is cut), rounding the
 // cut with halves away from zero.
 void RoundAt(Decimal& d, int keep) {
-  if (keep >= static_cast<int>(d.digits.size())) return;
+  if (keep >= d.count) return;
   if (keep < 0) {
-    d.digits.clear();
+    d.count = 0;
     return;
   }
-  const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
-  d.digits.resize(static_cast<std::size_t>(keep));
+  const bool up = d.digits[keep] >= '5';
+  d.count = keep;
   if (up) {
     int i = keep - 1;
-    while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') {
-      d.digits[static_cast<std::size_t>(i)] = '0';
+    while (i >= 0 && d.digits[i] == '9') {
+      d.digits[i] = '0';
       --i;
     }
     if (i >= 0) {
-      ++d.digits[static_cast<std::size_t>(i)];
+      ++d.digits[i];
     } else {
-      d.digits.insert(d.digits.begin(), '1');
+      // All nines: the digits become a single 1 one place further left.
+      d.digits[0] = '1';
+      d.count = 1;
       ++d.point;
+      return;
     }
   }
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-}
-
-// The digits of the whole part, without leading zeros ("" for a value below 1).
-std::string WholeDigits(const Decimal& d) {
-  if (d.digits.empty() || d.point <= 0) return {};
-  std::string out = d.digits.substr(0, static_cast<std::size_t>(d.point));
-  out.append(static_cast<std::size_t>(d.point) - out.size(), '0');
-  return out;
-}
-
-// The first `count` digits after the decimal point.
-std::string FractionDigits(const Decimal& d, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) {
-    const long idx = static_cast<long>(d.point) + i;
-    out.push_back(idx >= 0 && idx < static_cast<long>(d.digits.size())
-                      ? d.digits[static_cast<std::size_t>(idx)]
-                      : '0');
-  }
-  return out;
+  d.StripTrailingZeros();
 }
 
 const char* NonFiniteText(double value) {
@@ -139,77 +148,177 @@ const char* NonFiniteText(double value) {
   return value < 0 ? "-Inf" : "Inf";
 }
 
-// The number style without its trailing blank. At most 7 significant digits: the shortest text
-// that reads back as the value when it has at most 7 digits, otherwise the exact binary value
-// rounded once to 7 digits with halves away from zero (the single 4719.33349609375, shortest
-// 4719.3335, is 4719.333; 10000005 is 1.000001E+07). The plain form is used while it needs at most 7 digit places: a whole
-// part of up to 7 digits (1234567; 12345678 becomes 1.234568E+07), or for values below 1 the
-// leading zeros after the point plus the significant digits (.0000001 has 7 and stays plain,
-// .00000015 needs 8 and becomes 1.5E-07, 5E-10 is never plain). The exponent form is the first
-// digit, the other digits after a point, "E", the exponent's sign and at least two digits.
-std::string NumberBody(double value) {
-  if (!std::isfinite(value)) return std::string(value < 0 ? "" : " ") + NonFiniteText(value);
+// The longest number body: sign, 7 digits, point, "E", exponent sign and three digits.
+constexpr std::size_t kNumberBodyMax = 24;
+
+// The number style without its trailing blank, written at `out` (kNumberBodyMax bytes); returns
+// the end. At most 7 significant digits: the shortest text that reads back as the value when it
+// has at most 7 digits, otherwise the exact binary value rounded once to 7 digits with halves away
+// from zero (the single 4719.33349609375, shortest 4719.3335, is 4719.333; 10000005 is
+// 1.000001E+07). The plain form is used while it needs at most 7 digit places: a whole part of up
+// to 7 digits (1234567; 12345678 becomes 1.234568E+07), or for values below 1 the leading zeros
+// after the point plus the significant digits (.0000001 has 7 and stays plain, .00000015 needs 8
+// and becomes 1.5E-07, 5E-10 is never plain). The exponent form is the first digit, the other
+// digits after a point, "E", the exponent's sign and at least two digits.
+char* WriteNumberBody(char* out, double value) {
+  if (!std::isfinite(value)) {
+    if (!(value < 0)) *out++ = ' ';
+    const char* text = NonFiniteText(value);
+    const std::size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return out + n;
+  }
   // A whole number of at most 7 digits (a plotter coordinate, a count) is its own shortest form,
   // written plain: its digits are taken at once. The chart run writes thousands of them per chart.
   if (std::fabs(value) < 1e7 && value == std::trunc(value)) {
-    if (value == 0) return " 0";
-    char buf[16];
-    buf[0] = value < 0 ? '-' : ' ';
-    const std::to_chars_result res =
-        std::to_chars(buf + 1, buf + sizeof buf, static_cast<long>(std::fabs(value)));
-    return std::string(buf, res.ptr);
+    *out++ = value < 0 ? '-' : ' ';
+    if (value == 0) {
+      *out++ = '0';
+      return out;
+    }
+    return std::to_chars(out, out + kNumberBodyMax - 1, static_cast<long>(std::fabs(value))).ptr;
   }
   Decimal d = ShortestDecimal(value);
-  if (d.digits.size() > 7) d = SevenDigitsOfExactValue(value);
-  if (d.digits.empty()) return " 0";
-  std::string out(1, value < 0 ? '-' : ' ');
-  const int count = static_cast<int>(d.digits.size());
+  if (d.count > 7) d = SevenDigitsOfExactValue(value);
+  if (d.count == 0) {
+    *out++ = ' ';
+    *out++ = '0';
+    return out;
+  }
+  *out++ = value < 0 ? '-' : ' ';
+  const int count = d.count;
   const bool plain = d.point > 0 ? d.point <= 7 : count - d.point <= 7;
   if (plain) {
     if (d.point >= count) {
-      out += d.digits;
-      out.append(static_cast<std::size_t>(d.point - count), '0');
+      std::memcpy(out, d.digits, static_cast<std::size_t>(count));
+      out += count;
+      std::memset(out, '0', static_cast<std::size_t>(d.point - count));
+      out += d.point - count;
     } else if (d.point > 0) {
-      out += d.digits.substr(0, static_cast<std::size_t>(d.point));
-      out += '.';
-      out += d.digits.substr(static_cast<std::size_t>(d.point));
+      std::memcpy(out, d.digits, static_cast<std::size_t>(d.point));
+      out += d.point;
+      *out++ = '.';
+      std::memcpy(out, d.digits + d.point, static_cast<std::size_t>(count - d.point));
+      out += count - d.point;
     } else {
-      out += '.';
-      out.append(static_cast<std::size_t>(-d.point), '0');
-      out += d.digits;
+      *out++ = '.';
+      std::memset(out, '0', static_cast<std::size_t>(-d.point));
+      out += -d.point;
+      std::memcpy(out, d.digits, static_cast<std::size_t>(count));
+      out += count;
     }
     return out;
   }
-  out += d.digits[0];
+  *out++ = d.digits[0];
   if (count > 1) {
-    out += '.';
-    out += d.digits.substr(1);
+    *out++ = '.';
+    std::memcpy(out, d.digits + 1, static_cast<std::size_t>(count - 1));
+    out += count - 1;
   }
   const int exponent = d.point - 1;
-  out += exponent < 0 ? "E-" : "E+";
-  const std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
-  if (e.size() < 2) out += '0';
-  out += e;
-  return out;
+  *out++ = 'E';
+  *out++ = exponent < 0 ? '-' : '+';
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude < 10) *out++ = '0';
+  return std::to_chars(out, out + 4, magnitude).ptr;
 }
 
-// One piece of a parsed template: literal text or a field.
-struct Piece {
-  enum class Kind { kLiteral, kNumber, kTextField, kWholeText, kFirstChar };
-  Kind kind = Kind::kLiteral;
-  std::string literal;
-  int whole_positions = 0;  // "#" before the point
-  int decimals = 0;         // "#" after the point
-  bool has_point = false;
-  std::size_t width = 0;  // text field width
-};
+void AppendNumberBody(std::string& out, double value) {
+  char buf[kNumberBodyMax];
+  out.append(buf, WriteNumberBody(buf, value));
+}
 
-std::vector<Piece> ParseTemplate(std::string_view p) {
-  std::vector<Piece> pieces;
+// A number in a "#" field: rounded to the field's decimals with halves away from zero, a minus
+// sign for a negative result (a value that rounds to zero is written without one), a zero before
+// the point when a position is free for it, blanks on the left. A number that does not fit is
+// written with its whole part in full, the field's decimals, and "%" in front.
+void AppendNumberField(std::string& out, const TemplatePiece& f, double value) {
+  if (!std::isfinite(value)) {
+    out += '%';
+    out += NonFiniteText(value);
+    return;
+  }
+  Decimal d = ShortestDecimal(value);
+  RoundAt(d, d.point + f.decimals);
+  const bool negative = value < 0 && d.count > 0;
+  // The whole part: `point` digits (zeros beyond the significant ones), none below 1.
+  std::size_t whole = d.count > 0 && d.point > 0 ? static_cast<std::size_t>(d.point) : 0;
+  const std::size_t sign = negative ? 1 : 0;
+  const auto positions = static_cast<std::size_t>(f.whole_positions);
+  bool zero = whole == 0 && (f.decimals == 0 || sign + 1 <= positions);
+  const bool fits = sign + (zero ? 1 : whole) <= positions;
+  if (fits) {
+    out.append(positions - sign - (zero ? 1 : whole), ' ');
+    if (negative) out += '-';
+  } else {
+    zero = whole == 0;
+    out += '%';
+    if (negative) out += '-';
+  }
+  if (zero) {
+    out += '0';
+  } else {
+    for (std::size_t i = 0; i < whole; ++i) out += d.Digit(static_cast<long>(i));
+  }
+  if (f.has_point) {
+    out += '.';
+    for (int i = 0; i < f.decimals; ++i) out += d.Digit(static_cast<long>(d.point) + i);
+  }
+}
+
+void AppendText(std::string& out, const TemplateValue& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) {
+    out += *s;
+  } else {
+    AppendNumberBody(out, std::get<double>(value));
+  }
+}
+
+double AsNumber(const TemplateValue& value) {
+  if (const auto* v = std::get_if<double>(&value)) return *v;
+  return ReadNumber(std::get<std::string>(value));
+}
+
+void AppendField(std::string& out, const TemplatePiece& f, const TemplateValue& value) {
+  switch (f.kind) {
+    case TemplatePiece::Kind::kNumber:
+      AppendNumberField(out, f, AsNumber(value));
+      return;
+    case TemplatePiece::Kind::kTextField: {
+      const std::size_t start = out.size();
+      AppendText(out, value);
+      if (out.size() - start > f.width) {
+        out.resize(start + f.width);
+      } else {
+        out.append(f.width - (out.size() - start), ' ');
+      }
+      return;
+    }
+    case TemplatePiece::Kind::kWholeText:
+      AppendText(out, value);
+      return;
+    case TemplatePiece::Kind::kFirstChar: {
+      const std::size_t start = out.size();
+      AppendText(out, value);
+      if (out.size() == start) {
+        out += ' ';
+      } else {
+        out.resize(start + 1);
+      }
+      return;
+    }
+    case TemplatePiece::Kind::kLiteral:
+      break;
+  }
+  out += f.literal;
+}
+
+std::vector<TemplatePiece> ParseTemplate(std::string_view p) {
+  std::vector<TemplatePiece> pieces;
   std::string literal;
-  auto push_field = [&](Piece field) {
+  auto push_field = [&](TemplatePiece field) {
     if (!literal.empty()) {
-      Piece lit;
+      TemplatePiece lit;
       lit.literal = std::move(literal);
       literal.clear();
       pieces.push_back(std::move(lit));
@@ -224,8 +333,8 @@ std::vector<Piece> ParseTemplate(std::string_view p) {
       literal += i + 1 < n ? p[i + 1] : '_';
       i += 2;
     } else if (c == '#' || (c == '.' && i + 1 < n && p[i + 1] == '#')) {
-      Piece f;
-      f.kind = Piece::Kind::kNumber;
+      TemplatePiece f;
+      f.kind = TemplatePiece::Kind::kNumber;
       while (i < n && p[i] == '#') {
         ++f.whole_positions;
         ++i;
@@ -243,8 +352,8 @@ std::vector<Piece> ParseTemplate(std::string_view p) {
       std::size_t j = i + 1;
       while (j < n && p[j] == ' ') ++j;
       if (j < n && p[j] == '\\') {
-        Piece f;
-        f.kind = Piece::Kind::kTextField;
+        TemplatePiece f;
+        f.kind = TemplatePiece::Kind::kTextField;
         f.width = j - i + 1;
         push_field(std::move(f));
         i = j + 1;
@@ -253,8 +362,8 @@ std::vector<Piece> ParseTemplate(std::string_view p) {
         ++i;
       }
     } else if (c == '&' || c == '!') {
-      Piece f;
-      f.kind = c == '&' ? Piece::Kind::kWholeText : Piece::Kind::kFirstChar;
+      TemplatePiece f;
+      f.kind = c == '&' ? TemplatePiece::Kind::kWholeText : TemplatePiece::Kind::kFirstChar;
       push_field(std::move(f));
       ++i;
     } else {
@@ -263,63 +372,11 @@ std::vector<Piece> ParseTemplate(std::string_view p) {
     }
   }
   if (!literal.empty()) {
-    Piece lit;
+    TemplatePiece lit;
     lit.literal = std::move(literal);
     pieces.push_back(std::move(lit));
   }
   return pieces;
-}
-
-// A number in a "#" field: rounded to the field's decimals with halves away from zero, a minus
-// sign for a negative result (a value that rounds to zero is written without one), a zero before
-// the point when a position is free for it, blanks on the left. A number that does not fit is
-// written with its whole part in full, the field's decimals, and "%" in front.
-std::string FormatNumberField(const Piece& f, double value) {
-  if (!std::isfinite(value)) return std::string("%") + NonFiniteText(value);
-  Decimal d = ShortestDecimal(value);
-  RoundAt(d, d.point + f.decimals);
-  const bool negative = value < 0 && !d.digits.empty();
-  std::string whole = WholeDigits(d);
-  const std::size_t sign = negative ? 1 : 0;
-  const auto positions = static_cast<std::size_t>(f.whole_positions);
-  if (whole.empty() && (f.decimals == 0 || sign + 1 <= positions)) whole = "0";
-  std::string tail;
-  if (f.has_point) tail = "." + FractionDigits(d, f.decimals);
-  if (sign + whole.size() <= positions) {
-    std::string out(positions - sign - whole.size(), ' ');
-    if (negative) out += '-';
-    return out + whole + tail;
-  }
-  if (whole.empty()) whole = "0";
-  return std::string("%") + (negative ? "-" : "") + whole + tail;
-}
-
-std::string AsText(const TemplateValue& value) {
-  if (const auto* s = std::get_if<std::string>(&value)) return *s;
-  return NumberText(std::get<double>(value));
-}
-
-double AsNumber(const TemplateValue& value) {
-  if (const auto* v = std::get_if<double>(&value)) return *v;
-  return ReadNumber(std::get<std::string>(value));
-}
-
-std::string FormatField(const Piece& f, const TemplateValue& value) {
-  switch (f.kind) {
-    case Piece::Kind::kNumber:
-      return FormatNumberField(f, AsNumber(value));
-    case Piece::Kind::kTextField:
-      return PadRight(AsText(value), f.width);
-    case Piece::Kind::kWholeText:
-      return AsText(value);
-    case Piece::Kind::kFirstChar: {
-      const std::string text = AsText(value);
-      return text.empty() ? std::string(" ") : text.substr(0, 1);
-    }
-    case Piece::Kind::kLiteral:
-      break;
-  }
-  return f.literal;
 }
 
 // Halves to the even neighbour, on the exact value.
@@ -337,35 +394,107 @@ double PowerOfTen(int decimals) { return std::pow(10.0, decimals); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The templates FormatUsing parsed last: the screens and exports use a handful of templates over
+// and over, so a template is looked up here before it is parsed again. Each program is one
+// thread; the cache is per thread all the same.
+class TemplateCache {
+ public:
+  const ParsedTemplate& Get(std::string_view pattern) {
+    for (Entry& e : entries_) {
+      if (e.used && e.pattern == pattern) return e.parsed;
+    }
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e.pattern.assign(pattern);
+    e.parsed = ParsedTemplate(pattern);
+    e.used = true;
+    return e.parsed;
+  }
+
+ private:
+  struct Entry {
+    bool used = false;
+    std::string pattern;
+    ParsedTemplate parsed{std::string_view()};
+  };
+  std::array<Entry, 16> entries_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
-std::string FormatUsing(std::string_view pattern, const std::vector<TemplateValue>& values) {
-  const std::vector<Piece> pieces = ParseTemplate(pattern);
-  bool has_field = false;
-  for (const Piece& piece : pieces) has_field = has_field || piece.kind != Piece::Kind::kLiteral;
-  std::string out;
-  if (!has_field) {
-    for (const Piece& piece : pieces) out += piece.literal;
-    return out;
-  }
-  std::size_t next = 0;
-  while (true) {
-    for (const Piece& piece : pieces) {
-      if (piece.kind == Piece::Kind::kLiteral) {
-        out += piece.literal;
-      } else {
-        if (next == values.size()) return out;
-        out += FormatField(piece, values[next++]);
-      }
-    }
-    if (next == values.size()) return out;
+ParsedTemplate::ParsedTemplate(std::string_view pattern) : pieces_(ParseTemplate(pattern)) {
+  for (const TemplatePiece& piece : pieces_) {
+    has_field_ = has_field_ || piece.kind != TemplatePiece::Kind::kLiteral;
   }
 }
 
-std::string NumberStyle(double value) { return NumberBody(value) + ' '; }
-std::string NumberText(double value) { return NumberBody(value); }
+void ParsedTemplate::Append(std::string& out, const TemplateValue* values, std::size_t count) const {
+  if (!has_field_) {
+    for (const TemplatePiece& piece : pieces_) out += piece.literal;
+    return;
+  }
+  std::size_t next = 0;
+  while (true) {
+    for (const TemplatePiece& piece : pieces_) {
+      if (piece.kind == TemplatePiece::Kind::kLiteral) {
+        out += piece.literal;
+      } else {
+        if (next == count) return;
+        AppendField(out, piece, values[next++]);
+      }
+    }
+    if (next == count) return;
+  }
+}
+
+void ParsedTemplate::AppendTo(std::string& out, const std::vector<TemplateValue>& values) const {
+  Append(out, values.data(), values.size());
+}
+
+void ParsedTemplate::AppendTo(std::string& out, double value) const {
+  const TemplateValue one(value);
+  Append(out, &one, 1);
+}
+
+std::string ParsedTemplate::Format(const std::vector<TemplateValue>& values) const {
+  std::string out;
+  AppendTo(out, values);
+  return out;
+}
+
+std::string ParsedTemplate::Format(double value) const {
+  std::string out;
+  AppendTo(out, value);
+  return out;
+}
+
+std::string FormatUsing(std::string_view pattern, const std::vector<TemplateValue>& values) {
+  thread_local TemplateCache cache;
+  return cache.Get(pattern).Format(values);
+}
+
+std::string NumberStyle(double value) {
+  char buf[kNumberBodyMax + 1];
+  char* end = WriteNumberBody(buf, value);
+  *end++ = ' ';
+  return std::string(buf, end);
+}
+std::string NumberText(double value) {
+  char buf[kNumberBodyMax];
+  return std::string(buf, WriteNumberBody(buf, value));
+}
 std::string NumberStyle(float value) { return NumberStyle(static_cast<double>(value)); }
 std::string NumberText(float value) { return NumberText(static_cast<double>(value)); }
+
+void AppendNumberStyle(std::string& out, double value) {
+  char buf[kNumberBodyMax + 1];
+  char* end = WriteNumberBody(buf, value);
+  *end++ = ' ';
+  out.append(buf, end);
+}
+
+void AppendNumberText(std::string& out, double value) { AppendNumberBody(out, value); }
 
 double ReadNumber(std::string_view text) {
   std::size_t i = 0;
@@ -376,26 +505,26 @@ double ReadNumber(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  std::string number;
+  // The number is read where it stands: [start, end) is the digits, point and exponent taken.
+  const std::size_t start = i;
   long magnitude = 0;  // decimal exponent of the first significant digit, roughly
   bool any_digit = false;
   bool seen_nonzero = false;
   for (; i < n && IsDigit(text[i]); ++i) {
-    number += text[i];
     any_digit = true;
     seen_nonzero = seen_nonzero || text[i] != '0';
     if (seen_nonzero) ++magnitude;
   }
   if (i < n && text[i] == '.') {
-    number += '.';
     for (++i; i < n && IsDigit(text[i]); ++i) {
-      number += text[i];
       any_digit = true;
       if (!seen_nonzero && text[i] == '0') --magnitude;
       seen_nonzero = seen_nonzero || text[i] != '0';
     }
   }
   if (!any_digit) return 0.0;
+  std::size_t end = i;
+  std::size_t exponent_letter = std::string_view::npos;
   if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     std::size_t j = i + 1;
     bool exp_negative = false;
@@ -408,15 +537,22 @@ double ReadNumber(std::string_view text) {
       for (; j < n && IsDigit(text[j]); ++j) {
         if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
       }
-      if (exp_negative) exponent = -exponent;
-      magnitude += exponent;
-      number += 'e';
-      number += std::to_string(exponent);
+      magnitude += exp_negative ? -exponent : exponent;
+      exponent_letter = i;
+      end = j;
     }
   }
   if (!seen_nonzero) return 0.0;
   double value = 0.0;
-  const auto res = std::from_chars(number.data(), number.data() + number.size(), value);
+  std::from_chars_result res;
+  if (exponent_letter != std::string_view::npos && (text[exponent_letter] == 'D' || text[exponent_letter] == 'd')) {
+    // The conversion knows only E as the exponent letter.
+    std::string number(text.substr(start, end - start));
+    number[exponent_letter - start] = 'e';
+    res = std::from_chars(number.data(), number.data() + number.size(), value);
+  } else {
+    res = std::from_chars(text.data() + start, text.data() + end, value);
+  }
   if (res.ec == std::errc::result_out_of_range) {
     if (magnitude > 0) ThrowOverflow();
     value = 0.0;

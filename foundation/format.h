@@ -33,7 +33,43 @@ using TemplateValue = std::variant<double, std::string>;
 /// A number given for a text field is written as NumberText, a text given for a number field is
 /// read with ReadNumber; "!" with an empty text writes a blank. A template without fields is
 /// written once, whatever the values.
+///
+/// FormatUsing keeps the last templates it parsed, so that a template written for every sample
+/// is not parsed for every sample; a caller that formats with one template in a loop can parse it
+/// once itself with ParsedTemplate.
 std::string FormatUsing(std::string_view pattern, const std::vector<TemplateValue>& values);
+
+/// One piece of a parsed template: literal text or a field.
+struct TemplatePiece {
+  enum class Kind { kLiteral, kNumber, kTextField, kWholeText, kFirstChar };
+  Kind kind = Kind::kLiteral;
+  std::string literal;
+  int whole_positions = 0;  // "#" before the point
+  int decimals = 0;         // "#" after the point
+  bool has_point = false;
+  std::size_t width = 0;  // text field width
+};
+
+/// A template parsed once and kept for formatting many values, each time exactly as FormatUsing
+/// writes them:
+///   const ParsedTemplate reading("###.###");
+///   for (...) line += reading.Format(value);        // or reading.AppendTo(line, value)
+class ParsedTemplate {
+ public:
+  explicit ParsedTemplate(std::string_view pattern);
+  /// FormatUsing(pattern, values).
+  std::string Format(const std::vector<TemplateValue>& values) const;
+  /// FormatUsing(pattern, {value}), without building a list of values.
+  std::string Format(double value) const;
+  /// The same appended to a text.
+  void AppendTo(std::string& out, const std::vector<TemplateValue>& values) const;
+  void AppendTo(std::string& out, double value) const;
+
+ private:
+  void Append(std::string& out, const TemplateValue* values, std::size_t count) const;
+  std::vector<TemplatePiece> pieces_;
+  bool has_field_ = false;
+};
 
 /// The number style of printed numbers: sign position (blank or "-"), at most 7 significant
 /// digits, no trailing zeros, no decimal point for whole values, no zero before the point (".25"),
@@ -51,6 +87,10 @@ std::string NumberText(double value);
 /// NumberStyle of a single-precision value (7 significant digits of the single).
 std::string NumberStyle(float value);
 std::string NumberText(float value);
+/// NumberStyle and NumberText appended to a text (no string of their own: the chart run and the
+/// exports write hundreds of thousands of numbers).
+void AppendNumberStyle(std::string& out, double value);
+void AppendNumberText(std::string& out, double value);
 
 /// Lenient number reading (VAL): leading blanks skipped, conversion stops at the first character
 /// that cannot continue a decimal number, text without a number gives 0. The exponent letter is

@@ -204,6 +204,17 @@ TEST(FormatNumberStyle, WholeNumbersAndReadBackAcrossMagnitudes) {
   }
 }
 
+// The number style appended to a text writes the same digits after what stands there.
+TEST(FormatNumberStyle, AppendedAfterTheTextAlreadyWritten) {
+  for (const double v : {0.0, -0.5, 12345678.0, 5E-10, 4719.33349609375, 1.0 / 3.0, -1500.0,
+                         std::numeric_limits<double>::infinity()}) {
+    std::string line = "PA";
+    AppendNumberStyle(line, v);
+    AppendNumberText(line, v);
+    EXPECT_EQ(line, "PA" + NumberStyle(v) + NumberText(v)) << v;
+  }
+}
+
 // ---- Output templates ----
 
 struct UsingCase {
@@ -217,6 +228,36 @@ class FormatUsingTest : public ::testing::TestWithParam<UsingCase> {};
 TEST_P(FormatUsingTest, WritesTheTemplate) {
   const UsingCase& c = GetParam();
   EXPECT_EQ(FormatUsing(c.pattern, c.values), c.expected) << "template \"" << c.pattern << "\"";
+}
+
+// A template parsed once writes the same every time it is used, appended after what stands in
+// the text, and for one number without a list of values.
+TEST_P(FormatUsingTest, ParsedTemplateWritesTheSameEveryTime) {
+  const UsingCase& c = GetParam();
+  const ParsedTemplate parsed(c.pattern);
+  EXPECT_EQ(parsed.Format(c.values), c.expected) << "template \"" << c.pattern << "\"";
+  std::string line = "PA";
+  parsed.AppendTo(line, c.values);
+  parsed.AppendTo(line, c.values);
+  EXPECT_EQ(line, "PA" + c.expected + c.expected) << "template \"" << c.pattern << "\"";
+  if (c.values.size() == 1 && std::holds_alternative<double>(c.values[0])) {
+    EXPECT_EQ(parsed.Format(std::get<double>(c.values[0])), c.expected) << "template \"" << c.pattern << "\"";
+  }
+}
+
+// FormatUsing keeps the templates it parsed last: many templates in turn, more than it keeps,
+// each still writes its own text (none is taken for another of the same length).
+TEST(FormatUsingTemplates, ManyTemplatesInTurnEachWriteTheirOwn) {
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      const int k = round == 1 ? 39 - i : i;
+      const std::string pattern = "T" + std::to_string(k % 10) + std::string(1 + k / 10, '#') + ".#";
+      const std::string body = std::to_string(k) + ".5";
+      const std::string expected =
+          "T" + std::to_string(k % 10) + std::string(1 + k / 10 + 2 - body.size(), ' ') + body;
+      ASSERT_EQ(FormatUsing(pattern, {k + 0.5}), expected) << pattern << " round " << round;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

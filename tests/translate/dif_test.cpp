@@ -580,6 +580,33 @@ TEST_F(DifTest, SpreadsheetDialectImports) {
   EXPECT_EQ(s[1].blocks[0].reading[0], 118.0f);
 }
 
+// A number of the file is taken through its 7-digit number-style text, as the import always has:
+// values of 8 and 9 significant digits are stored as the single of that text, not as the single
+// nearest to the file's number (each case below differs between the two).
+TEST_F(DifTest, NumbersOfEightOrNineDigitsAreStoredThroughTheirSevenDigitText) {
+  struct Case {
+    const char* text;
+    float stored;
+  };
+  const Case cases[] = {
+      {"25.0045678", 25.00457f},         {"123456789", 1.234568E+08f},  {"1.23456785", 1.234568f},
+      {"0.000123456789", 1.234568E-04f}, {"-98.7654321", -98.76543f},  {"4719.33349", 4719.333f},
+      {"16777217", 1.677722E+07f},       {"0.1234567891", .1234568f},
+  };
+  std::vector<std::string> rows;
+  for (const Case& c : cases) rows.push_back(SheetRow("", c.text, "1"));
+  Study("CTL", 1, 2, {});
+  dir.Write("SHEET.DIF", SheetDif(std::to_string(rows.size()), rows));
+  RunResult r = Run(ImportKeys("SHEET.DIF", kSheetMapping));
+  EXPECT_NE(testkit::FindSnapshot(r, "  8 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  const std::vector<SampleRecord> s = Samples();
+  ASSERT_EQ(s.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_NE(static_cast<float>(ReadNumber(cases[i].text)), cases[i].stored) << cases[i].text;
+    EXPECT_EQ(s[i].blocks[0].reading[0], cases[i].stored) << cases[i].text;
+  }
+}
+
 // Where a transfer stops: the samples before the failing tuple stay, whole, and the result screen
 // names the failure.
 TEST_F(DifTest, TransferStopsAtTheFirstTupleThatCannotBeTaken) {
