@@ -214,6 +214,22 @@ BitmapFont BitmapFont::Load(const std::vector<std::string>& paths) {
   return font;
 }
 
+BitmapFont BitmapFont::FromPcGlyphs(int width, int height, const std::uint8_t* bitmaps) {
+  BitmapFont font;
+  font.width_ = width;
+  font.height_ = height;
+  font.row_bytes_ = (width + 7) / 8;
+  font.glyph_count_ = 256;
+  font.bitmaps_.assign(bitmaps, bitmaps + static_cast<std::size_t>(256) * font.row_bytes_ * height);
+  for (int b = 0; b < 256; ++b) {
+    font.unicode_.emplace_back(PcCodePoint(b), b);
+    font.pc_glyphs_[b] = b;
+  }
+  std::stable_sort(font.unicode_.begin(), font.unicode_.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  return font;
+}
+
 int BitmapFont::GlyphIndex(char32_t code_point) const {
   auto it = std::lower_bound(unicode_.begin(), unicode_.end(), code_point,
                              [](const auto& entry, char32_t cp) { return entry.first < cp; });
@@ -227,28 +243,10 @@ bool BitmapFont::Pixel(int glyph, int x, int y) const {
   return (bitmaps_[at] >> (7 - x % 8)) & 1;
 }
 
-namespace {
-
-// The font files for one glyph height, in order of precedence.
 std::vector<std::string> ScreenFontFiles(int height) {
   const std::string dir = kConsoleFontDir;
   const std::string size = std::to_string(height) + ".psf.gz";
   return {dir + "/Lat15-VGA" + size, dir + "/FullCyrSlav-VGA" + size, dir + "/FullGreek-VGA" + size};
-}
-
-}  // namespace
-
-const BitmapFont& ScreenFont(int cell_height) {
-  if (cell_height <= 8) {
-    static const BitmapFont font8 = BitmapFont::Load(ScreenFontFiles(8));
-    return font8;
-  }
-  if (cell_height <= 14) {
-    static const BitmapFont font14 = BitmapFont::Load(ScreenFontFiles(14));
-    return font14;
-  }
-  static const BitmapFont font16 = BitmapFont::Load(ScreenFontFiles(16));
-  return font16;
 }
 
 }  // namespace tv

@@ -5,6 +5,10 @@
 // from the first file that draws it with a glyph of its own, else from the first file that has it
 // at all (a file may map a character onto a look-alike, as Latin fonts draw the double-line frame
 // characters with the single-line glyphs), else to the glyph of '?'.
+//
+// The screen fonts of the programs are not read at run time: the build resolves the 256 PC
+// glyphs of each size from the console font package once (tools/font-data) and compiles them
+// into the programs as data (ScreenFont).
 #pragma once
 
 #include <array>
@@ -21,6 +25,9 @@ class BitmapFont {
   /// Reads PSF font files of one glyph size, the first taking precedence; raises
   /// std::runtime_error naming the file when one is missing or malformed or of another size.
   static BitmapFont Load(const std::vector<std::string>& paths);
+  /// A font of 256 glyphs, one for each PC byte in order (the PC byte is the glyph index), from
+  /// their bitmaps: rows of whole bytes, most significant bit leftmost, glyph after glyph.
+  static BitmapFont FromPcGlyphs(int width, int height, const std::uint8_t* bitmaps);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -48,11 +55,14 @@ class BitmapFont {
 /// Directory of the console fonts of the Debian package console-setup-linux.
 inline constexpr const char* kConsoleFontDir = "/usr/share/consolefonts";
 
+/// The console font files of a screen font of glyph height 8, 14 or 16, in order of precedence:
+/// the VGA fonts in kConsoleFontDir, the Latin font Lat15, completed by FullCyrSlav for the frame
+/// and block characters and by FullGreek for the Greek letters of the PC set.
+std::vector<std::string> ScreenFontFiles(int height);
+
 /// The font for a cell height of the screen modes: 8 (640 x 200 graphics), 14 (Hercules) or 16
-/// (text screens rendered to images). Each is loaded once from the VGA fonts in kConsoleFontDir:
-/// the Latin font Lat15, completed by FullCyrSlav for the frame and block characters and by
-/// FullGreek for the Greek letters of the PC set. A missing file raises std::runtime_error naming
-/// the file and the package that provides it.
+/// (text screens rendered to images): the PC glyphs that BitmapFont::Load resolves from
+/// ScreenFontFiles, built into the program at build time (no file is read).
 const BitmapFont& ScreenFont(int cell_height);
 
 }  // namespace tv

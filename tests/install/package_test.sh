@@ -23,9 +23,11 @@ deb=${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
 depend_names=$(sed -e 's/ ([^)]*)//g' -e 's/, /\n/g' <<< "$depends")
 for package in libc6 libstdc++6 libncursesw6 libpng16-16 zlib1g libcairo2 hp2xx ghostscript \
-               console-setup-linux fonts-dejavu-core; do
+               fonts-dejavu-core; do
   grep -q -x -F "$package" <<< "$depend_names" || fail "Depends lacks $package: $depends"
 done
+# The screen fonts are built into the programs: the console fonts are needed at build time only.
+grep -q -x -F console-setup-linux <<< "$depend_names" && fail "Depends names console-setup-linux: $depends"
 [ "$(dpkg-deb -f "$deb" Package)" = tolvane ] || fail "the package is not named tolvane"
 
 root=$scratch/root

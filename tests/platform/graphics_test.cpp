@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/font.h"
 #include "platform/screen.h"
 #include "platform/system_error.h"
@@ -421,8 +422,32 @@ TEST(ScreenFonts, FrameAndBlockCharactersHaveDistinctGlyphs) {
   }
 }
 
+// The fonts built into the programs are the glyphs the console font files give each PC byte,
+// pixel for pixel, in every size.
+TEST(ScreenFonts, BuiltInFontsAreTheGlyphsOfTheConsoleFonts) {
+  for (int height : {8, 14, 16}) {
+    const BitmapFont files = BitmapFont::Load(ScreenFontFiles(height));
+    const BitmapFont& built_in = ScreenFont(height);
+    ASSERT_EQ(built_in.width(), files.width());
+    ASSERT_EQ(built_in.height(), files.height());
+    int differing = 0;
+    for (int b = 0; b < 256; ++b) {
+      const auto pc = static_cast<std::uint8_t>(b);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 8; ++x) differing += built_in.PcPixel(pc, x, y) != files.PcPixel(pc, x, y);
+      // Byte 0 and the blank share U+0020, which finds byte 0's glyph.
+      if (b != 0 && b != ' ') {
+        EXPECT_EQ(built_in.GlyphIndex(Cp437ToUnicode(pc)), b) << b;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "height " << height;
+  }
+}
+
+// How the console font files resolve the PC bytes: letters to their own glyphs, the Greek
+// letters, arrows and squares from the files that have them, not to the '?' of a missing glyph.
 TEST(ScreenFonts, PcBytesFindTheirLetters) {
-  const BitmapFont& font = ScreenFont(14);
+  const BitmapFont font = BitmapFont::Load(ScreenFontFiles(14));
   EXPECT_EQ(font.PcGlyph('A'), font.GlyphIndex(U'A'));
   EXPECT_EQ(font.PcGlyph(130), font.GlyphIndex(U'\u00E9'));  // é
   EXPECT_EQ(font.PcGlyph(225), font.GlyphIndex(U'\u00DF'));  // ß
