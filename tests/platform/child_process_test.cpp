@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -96,6 +100,64 @@ TEST(RunChildProcess, ChildGetsTheWriteSignalsAtTheirDefaults) {
   ASSERT_EQ(label, "SigIgn:") << dir.Read("LOG");
   EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << std::hex << ignored;
   EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0u) << std::hex << ignored;
+}
+
+void CountSignal(int) {}
+
+// A child starts with the signals the program handles at their defaults, the ones it ignores
+// without being one of the write signals still ignored, and the program's blocked signals still
+// blocked, as a program started by exec has them.
+TEST(RunChildProcess, ChildGetsHandledSignalsAtTheirDefaultsAndTheMaskOfTheProgram) {
+  struct sigaction old_usr1 {};
+  struct sigaction old_hup {};
+  struct sigaction handler {};
+  handler.sa_handler = CountSignal;
+  sigaction(SIGUSR1, &handler, &old_usr1);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &old_hup);
+  sigset_t blocked, old_mask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &blocked, &old_mask);
+
+  testkit::WorkDir dir;
+  // grep itself, not a shell: the shell sets its own mask and handlers.
+  const ChildRun run = RunChildProcess("/bin/grep", {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"},
+                                       dir.path() + "/LOG", false);
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(SIGUSR1, &old_usr1, nullptr);
+  sigaction(SIGHUP, &old_hup, nullptr);
+  ASSERT_EQ(run.start_error, 0);
+  ASSERT_EQ(run.status, 0);
+  std::istringstream lines(dir.Read("LOG"));
+  std::string label;
+  unsigned long long bits = 0;
+  unsigned long long blk = 0, ign = 0;
+  while (lines >> label >> std::hex >> bits) {
+    if (label == "SigBlk:") blk = bits;
+    if (label == "SigIgn:") ign = bits;
+  }
+  auto bit = [](int signal_number) { return 1ULL << (signal_number - 1); };
+  EXPECT_NE(blk & bit(SIGUSR2), 0u) << dir.Read("LOG");
+  EXPECT_EQ(blk & bit(SIGUSR1), 0u) << dir.Read("LOG");
+  EXPECT_NE(ign & bit(SIGHUP), 0u) << dir.Read("LOG");
+  EXPECT_EQ(ign & bit(SIGUSR1), 0u) << dir.Read("LOG");
+}
+
+// A start that fails in the child (a file that is not a program, a directory that is not there)
+// is reported as the start's error, and the next start works.
+TEST(RunChildProcess, FailedStartsReportTheirErrorAndLeaveNoChild) {
+  testkit::WorkDir dir;
+  dir.Write("PLAIN", "not a program\n");
+  EXPECT_EQ(RunChildProcess(dir.path() + "/PLAIN", {"PLAIN"}, "", false).start_error, EACCES);
+  EXPECT_EQ(RunChildProcess("CHILD", {"CHILD"}, "", false, dir.path() + "/NO-SUCH-DIR").start_error, ENOENT);
+  const std::string child = Script(dir, "CHILD", "exit 3\n");
+  const ChildRun run = RunChildProcess("./CHILD", {"CHILD"}, "", false, dir.path());
+  EXPECT_EQ(run.start_error, 0);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // no child left behind
+  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace
