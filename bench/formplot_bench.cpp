@@ -72,10 +72,12 @@ double ChartRun(const std::string& dir, NoOpPrint& print) {
   return rc == tv::kExitOk && print.charts == kProducts * kChars ? s : -1;
 }
 
-// The floor: the same files written by this process into dir/floor/.
+// The floor: the same files written by this process into dir/floor/, fresh: the files of the run
+// before are removed first, outside the timed part, so that no run overwrites them.
 double Floor(const std::string& dir, const std::vector<std::string>& files) {
   const std::string out = dir + "/floor";
-  ::mkdir(out.c_str(), 0755);
+  const std::string clear = "rm -rf " + out;
+  if (std::system(clear.c_str()) != 0 || ::mkdir(out.c_str(), 0755) != 0) return -1;
   const auto t0 = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string name = out + "/" + std::to_string(i);
