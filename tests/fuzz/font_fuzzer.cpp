@@ -1,7 +1,8 @@
 // Console font files are read at start-up: any bytes, plain or gzip-compressed, either load as a
 // font or are refused with std::runtime_error, never a read outside the file. A font that loads
 // gives every PC character a glyph of the font or none, and draws only inside its glyph size;
-// loaded twice (the second file behind the first) it resolves every character the same way.
+// loaded twice (the second file behind the first) it resolves every character the same way, and
+// its PC glyphs made a font again (as the build makes the programs' screen fonts) draw the same.
 // max_len: 16384
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/font.h"
 
@@ -69,6 +71,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int b = 0; b < 256; ++b) {
     if (twice.PcGlyph(static_cast<std::uint8_t>(b)) != font.PcGlyph(static_cast<std::uint8_t>(b)))
       __builtin_trap();
+  }
+  // The programs' screen fonts are the PC glyphs of loaded fonts, taken out at build time
+  // (tools/font-data) and made a font again: that font draws every PC byte as the loaded one.
+  std::vector<std::uint8_t> glyphs;
+  const int row_bytes = (font.width() + 7) / 8;
+  for (int b = 0; b < 256; ++b) {
+    for (int y = 0; y < font.height(); ++y) {
+      for (int k = 0; k < row_bytes; ++k) {
+        int row = 0;
+        for (int x = 8 * k; x < 8 * k + 8; ++x) row = row << 1 | (font.PcPixel(static_cast<std::uint8_t>(b), x, y) ? 1 : 0);
+        glyphs.push_back(static_cast<std::uint8_t>(row));
+      }
+    }
+  }
+  const tv::BitmapFont built = tv::BitmapFont::FromPcGlyphs(font.width(), font.height(), glyphs.data());
+  for (int b = 0; b < 256; ++b) {
+    const auto pc = static_cast<std::uint8_t>(b);
+    for (int y = -1; y <= font.height(); ++y) {
+      for (int x = -1; x <= font.width(); ++x) {
+        if (built.PcPixel(pc, x, y) != font.PcPixel(pc, x, y)) __builtin_trap();
+      }
+    }
   }
   return 0;
 }
