@@ -1,8 +1,9 @@
 // The headless backend: a complete platform whose keys come from a key script and whose screens
 // are written as snapshots. A snapshot is taken at every key wait that finds no key ready, at
 // every <snap> token and, with the setting "snapshot_on_present" on, at every present during long
-// work (Platform::PresentIfChanged) that finds the screen changed since the last snapshot: the text grid as UTF-8 (NNNN.txt), its colours and cursor (NNNN.colours)
-// and, for a graphics screen, its pixels (NNNN.png), numbered from 0001 in the snapshot directory.
+// work (Platform::PresentIfChanged) that finds the screen changed since the last snapshot: the
+// text grid as UTF-8 (NNNN.txt), its colours and cursor (NNNN.colours) and, for a graphics screen,
+// its pixels (NNNN.png), numbered from 0001 in the snapshot directory.
 //
 // One key script drives a whole chain of programs: before a program start the platform writes the
 // script position, the type-ahead buffer and the snapshot number to the chain file named by the
