@@ -19,6 +19,7 @@
 #include "foundation/profile.h"
 #include "foundation/screen_kit.h"
 #include "foundation/shared_state.h"
+#include "foundation/study.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
 
@@ -139,6 +140,10 @@ int Run(Platform& p);
 /// "NO ANSWER FROM THE LOGGER ON /dev/ttyUSB0", ... (device: the serial device's name, empty when
 /// the port has none).
 std::string DeviceErrorReason(const SystemError& e, const std::string& device, bool item_rejected);
+/// A study that cannot take samples: the reason in the instruction window, Enter (or F2) to go on.
+void Refuse(Loggerin& lg, const std::vector<std::string>& lines);
+/// The instruction window's lines for a study that cannot take samples.
+std::vector<std::string> SampleRefusalLines(SampleRefusal refusal, bool control);
 /// Start-up, product, characteristics and study; false when the study cannot take samples (the
 /// message was shown and the operator pressed Enter).
 bool Start(Loggerin& lg);

@@ -9,15 +9,14 @@
 
 #include "foundation/database.h"
 #include "foundation/format.h"
-#include "foundation/setup.h"
 #include "foundation/pc_chars.h"
+#include "foundation/setup.h"
+#include "foundation/study.h"
 #include "loggerin/loggerin.h"
 #include "platform/keys.h"
 
 namespace tv::loggerin {
-namespace {
 
-// A study that cannot take samples: the reason in the instruction window, Enter to go on.
 void Refuse(Loggerin& lg, const std::vector<std::string>& lines) {
   LoggerinBanner(lg.kit, lg.state.volumeLetter, lg.state.studyType, "");
   LoggerinTitle(lg.kit, kTitle);
@@ -33,7 +32,19 @@ void Refuse(Loggerin& lg, const std::vector<std::string>& lines) {
   ClearInstructions(lg);
 }
 
-}  // namespace
+std::vector<std::string> SampleRefusalLines(SampleRefusal refusal, bool control) {
+  switch (refusal) {
+    case SampleRefusal::kNone: return {};
+    case SampleRefusal::kNoHeader:
+    case SampleRefusal::kNoStudyRecord:
+      return {"THE STUDY'S SAMPLE FILE HAS NO",
+              control ? "HEADER RECORD: IT CANNOT TAKE SAMPLES." : "STUDY RECORD: IT CANNOT TAKE SAMPLES."};
+    case SampleRefusal::kDeleted: return {"THE STUDY IS DELETED:", "IT CANNOT TAKE SAMPLES."};
+    case SampleRefusal::kFull: return {"THE STUDY HOLDS 32767 SAMPLES:", "IT CANNOT TAKE MORE."};
+  }
+  return {};
+}
+
 
 Loggerin::Loggerin(Platform& platform) : p(platform), kit{platform, profile, &traps, {}, nullptr} {}
 
@@ -193,23 +204,40 @@ bool Start(Loggerin& lg) {
   // The transfer reads no key, so the screen is shown while the port waits for the logger.
   lg.port->set_idle([&p] { p.PresentIfChanged(); });
 
-  // The product.
-  // A product past the end of the library or in a free slot is refused before anything of its
-  // record reaches the shared state, which goes on to the data-entry program as it came.
-  ProductRecord product;
-  std::int64_t products = 0;
+  // The files of the study: one that is a symbolic link is refused now, before any transfer
+  // (75), as the first open of it would refuse it.
+  const Study study(p.files, StudyAddress::Of(st));
   lg.Guarded(kStepProductLibrary, [&] {
-    ProductLibrary lib = ProductLibrary::Open(p.files, st.DataPath, st.studyType, st.volumeLetter);
-    products = lib.RecordCount();
-    if (st.productNo >= 1 && st.productNo <= products) product = lib.Read(st.productNo);
-    lib.Close();
+    const StudyAddress& a = study.address();
+    for (const std::string& name :
+         {a.LibraryName(), a.CharacteristicFileName(), a.SampleFileName(), a.CompanionFileName()}) {
+      struct stat link {};
+      const std::string host = p.files.Resolve(name);
+      if (::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        throw SystemError(err::kPathFileAccess, "Path/File access error: " + host + " is a symbolic link");
+    }
   });
+
+  // The product and its characteristics. A product past the end of the library or in a free slot
+  // is refused before anything of its record reaches the shared state, which goes on to the
+  // data-entry program as it came.
+  StudyProfile profile;
+  ProfileRefusal refusal = ProfileRefusal::kNone;
+  lg.Guarded(kStepProductLibrary, [&] { refusal = study.LoadProfile(profile); });
   const std::string number = NumberStyle(static_cast<double>(st.productNo));
-  const bool past_end = st.productNo < 1 || st.productNo > products;
-  if (past_end || product.IsFreeSlot()) {
-    Refuse(lg, {"NO PRODUCT" + number + "IN THE LIBRARY", past_end ? "(THE LIBRARY ENDS BEFORE IT)." : "(ITS SLOT IS FREE: IT WAS DELETED)."});
-    return false;
+  switch (refusal) {
+    case ProfileRefusal::kNoLibrary:
+      Refuse(lg, {"NO PRODUCT" + number + "IN THE LIBRARY", "(THE VOLUME HAS NO LIBRARY)."});
+      return false;
+    case ProfileRefusal::kProductPastEnd:
+      Refuse(lg, {"NO PRODUCT" + number + "IN THE LIBRARY", "(THE LIBRARY ENDS BEFORE IT)."});
+      return false;
+    case ProfileRefusal::kFreeSlot:
+      Refuse(lg, {"NO PRODUCT" + number + "IN THE LIBRARY", "(ITS SLOT IS FREE: IT WAS DELETED)."});
+      return false;
+    default: break;
   }
+  const ProductRecord& product = profile.product;
   CopyProductRecord(product, st);
   lg.subgroupSize = product.subgroupSize;
   lg.charCount = product.charCount;
@@ -218,51 +246,31 @@ bool Start(Loggerin& lg) {
                 "1 TO 10 CAN BE READ FROM THE LOGGER."});
     return false;
   }
+  // A capability product's sample size counts the readings of a sample too (the transfer's
+  // complete samples), so both study types are held to it.
   if (lg.subgroupSize < 1 || lg.subgroupSize > kMaxSubgroupSize) {
     Refuse(lg, {"THE PRODUCT'S SAMPLE SIZE IS" + NumberStyle(static_cast<double>(lg.subgroupSize)) + ":",
                 "IT MUST BE 1 TO 6."});
     return false;
   }
-
-  // Its characteristics; the last one read stays in the shared state.
-  lg.Guarded(kStepCharacteristics, [&] {
-    lg.chars.clear();
-    CharacteristicFile file =
-        CharacteristicFile::Open(p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo);
-    for (st.charNo = 1; st.charNo <= lg.charCount; ++st.charNo) {
-      const CharacteristicRecord r = file.Read(st.charNo);
-      lg.chars.push_back({r.charName, r.decimals, r.readingOffset, r.readingFactor});
-      CopyCharacteristicRecord(r, st);
-    }
-    file.Close();
-  });
+  // The characteristics; the last one stays in the shared state.
+  lg.chars.clear();
+  for (st.charNo = 1; st.charNo <= lg.charCount; ++st.charNo) {
+    const CharacteristicRecord& r = profile.chars[static_cast<std::size_t>(st.charNo - 1)];
+    lg.chars.push_back({r.charName, r.decimals, r.readingOffset, r.readingFactor});
+    CopyCharacteristicRecord(r, st);
+  }
 
   // The study: its header values (and, for a capability study, its date, time and comment).
-  std::int64_t records = 0;
-  lg.Guarded(kStepSampleFile, [&] {
-    SampleFile file = SampleFile::Open(p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo,
-                                       st.studyNo, lg.charCount);
-    records = file.RecordCount();
-    if (records >= 1) {
-      CopySampleHeader(file.ReadHeader(), st);
-    }
-    if (!lg.control() && records >= 2) {
-      CopyStudyRecord(file.ReadStudyRecord(), st);
-    }
-    file.Close();
-  });
-  const int before_samples = lg.control() ? 1 : 2;
-  if (records < before_samples) {
-    Refuse(lg, {"THE STUDY'S SAMPLE FILE HAS NO",
-                lg.control() ? "HEADER RECORD: IT CANNOT TAKE SAMPLES."
-                             : "STUDY RECORD: IT CANNOT TAKE SAMPLES."});
+  StudyFacts facts;
+  lg.Guarded(kStepSampleFile, [&] { facts = study.Facts(lg.charCount); });
+  if (facts.records >= 1) CopySampleHeader(facts.header, st);
+  if (!lg.control() && facts.records >= 2) CopyStudyRecord(facts.studyRecord, st);
+  if (facts.refusal != SampleRefusal::kNone) {
+    Refuse(lg, SampleRefusalLines(facts.refusal, lg.control()));
     return false;
   }
-  if (records - before_samples >= kMaxSamples) {
-    Refuse(lg, {"THE STUDY HOLDS 32767 SAMPLES:", "IT CANNOT TAKE MORE."});
-    return false;
-  }
-  lg.existingSamples = static_cast<int>(records - before_samples);
+  lg.existingSamples = static_cast<int>(facts.samples);
   lg.ChannelMap.assign(static_cast<std::size_t>(lg.charCount) + 1, 0);
   return true;
 }

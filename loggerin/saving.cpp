@@ -1,10 +1,14 @@
 // The save prompt, the abandon confirmation and the saving of the transferred samples: one
-// sample per set of readings appended to the study's sample file through the database layer
-// (a sample is appended whole or not at all), and for a control study its companion records.
+// sample per set of readings appended to the study's sample file through the study handle's
+// appender (whole records only, under the study's locks, synced once), and for a control study
+// the companion records of every sample that has none.
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "foundation/database.h"
 #include "foundation/format.h"
+#include "foundation/study.h"
 #include "loggerin/loggerin.h"
 #include "platform/keys.h"
 
@@ -32,28 +36,28 @@ bool AbandonConfirmation(Loggerin& lg) {
   }
 }
 
-// Writes the companion records after the study grew from m to n samples, once more after a full
-// disk; when that fails too, says how many of the saved samples have none and ends LOGGERIN.
-void KeepCompanionFile(Loggerin& lg, int m, int saved) {
-  const SharedState& st = lg.state;
-  CompanionUpdate update(m, m + saved);
-  auto run = [&] { update.Run(lg.p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo); };
+// The companion records of every sample in the file that has none, under the appender's locks;
+// once more after a full disk; when that fails too, says how many of the saved samples have none
+// and ends LOGGERIN.
+void KeepCompanionFile(Loggerin& lg, SampleAppender& app) {
+  auto fill = [&] { app.FillMissingCompanions(); };
   if (!lg.diskFull) {
-    if (Guard(lg.traps, kStepCompanion, run)) return;
+    if (Guard(lg.traps, kStepCompanion, fill)) return;
     if (!lg.diskFull) throw LeaveToExit{};
   }
   // After "DATA DISK IS FULL" and F10: one more try, then LOGGERIN ends.
   try {
-    run();
+    fill();
   } catch (const SystemError&) {
-    // The records in place: as the file says, or when it cannot be read as far as the update
-    // got before it failed.
-    int have = update.last_in_place() >= 0 ? update.last_in_place() : m;
+    const int m = static_cast<int>(app.existing());
+    const int saved = static_cast<int>(app.appended());
+    // The records in place, from the file's length (a full disk still tells a length).
+    int have = m;
     try {
-      RandomFile f = lg.p.files.OpenRandom(
-          CompanionFileName(st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo),
-          kCompanionRecordLength, FileMode::kRead);
-      have = static_cast<int>(f.RecordCount());
+      struct stat st {};
+      const std::string host = lg.p.files.Resolve(StudyAddress::Of(lg.state).CompanionFileName());
+      if (::stat(host.c_str(), &st) == 0)
+        have = static_cast<int>((st.st_size + kCompanionRecordLength / 2) / kCompanionRecordLength);
     } catch (const SystemError&) {
     }
     const int lacking = m + saved - (have > m ? (have < m + saved ? have : m + saved) : m);
@@ -66,6 +70,18 @@ void KeepCompanionFile(Loggerin& lg, int m, int saved) {
     s.Clear();
   }
   throw ProgramEnd{kExitError};
+}
+
+// Begins the appends: the study's files locked (F10 on a refused lock waits afresh), the count
+// the samples follow taken under the lock. A study that can no longer take samples (deleted or
+// filled by another program since the start) is refused, the readings not saved.
+void BeginSave(Loggerin& lg, SampleAppender& app, bool companion) {
+  lg.saving = true;
+  SampleRefusal refusal = SampleRefusal::kNone;
+  lg.Guarded(kStepLockStudy, [&] { refusal = app.Begin(companion); });
+  if (refusal == SampleRefusal::kNone) return;
+  Refuse(lg, SampleRefusalLines(refusal, lg.control()));
+  throw LeaveToExit{};
 }
 
 }  // namespace
@@ -90,29 +106,21 @@ bool SavePrompt(Loggerin& lg) {
 }
 
 void SaveControlSamples(Loggerin& lg) {
-  const SharedState& st = lg.state;
   Screen& s = lg.p.screen;
   const DateTime now = lg.p.clock->Now();
   const std::string date = DateText(now);
   const std::string time = TimeText(now).substr(0, 5);
-  int saved = 0;
-  int m = lg.existingSamples;
+  // The sample file and the companion file stay locked from before the count is taken until the
+  // companion records of the samples appended are written and synced, so no other program
+  // appends in between; the count is taken under the lock (it may have grown since the channel
+  // screen showed it).
+  SampleAppender app(lg.p.files, StudyAddress::Of(lg.state), lg.charCount, lg.subgroupSize);
+  BeginSave(lg, app, true);
   bool whole = true;
-  bool locked = false;
-  lg.saving = true;
-  // The sample file stays locked from before its count is taken until the companion records of
-  // the samples appended are written, so no other program appends in between.
-  SampleFile file;
   try {
-    lg.Guarded(kStepSampleFile, [&] {
-      file = SampleFile::Open(lg.p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
-                              lg.charCount, FileMode::kReadWrite);
-    });
-    lg.Guarded(kStepLockStudy, [&] { file.Lock(LockKind::kExclusive, lg.p.files.lock_wait_ms()); });
-    locked = true;
-    // The count the samples follow, taken under the lock: another program may have appended since
-    // the channel screen showed it.
-    m = static_cast<int>(file.RecordCount()) - 1;
+    // The samples the study already had without companion records get theirs first, so the new
+    // samples leave no hole behind them.
+    lg.Guarded(kStepCompanion, [&] { app.FillMissingCompanions(); });
     const int n = lg.subgroupSize;
     for (int sample = 1; sample <= lg.SaveCount; ++sample) {
       s.PrintAt(6, 10, FormatUsing("SAVING SAMPLE  ##", {static_cast<double>(sample)}));
@@ -132,32 +140,28 @@ void SaveControlSamples(Loggerin& lg) {
           record.blocks.push_back(CharBlock::Skipped());
         }
       }
-      lg.Guarded(kStepSaveSample, [&] { file.AppendSample(record, n); });
-      saved = sample;
+      bool taken = true;
+      lg.Guarded(kStepSaveSample, [&] { taken = app.Append(record); });
       lg.p.PresentIfChanged();
+      if (!taken) break;  // another program filled the study meanwhile
     }
-    lg.Guarded(kStepSaveSample, [&] { file.Sync(); });
+    lg.Guarded(kStepSaveSample, [&] { app.Flush(); });
   } catch (const LeaveToExit&) {
     whole = false;
   } catch (const ProgramEnd&) {
     if (!lg.diskFull) throw;
   }
-  // The samples appended so far get their companion records, also when the save stopped part way.
-  if (locked) KeepCompanionFile(lg, m, saved);
-  file.Close();
+  // The samples in the file get their companion records, also when the save stopped part way.
+  KeepCompanionFile(lg, app);
   if (!whole) throw LeaveToExit{};
+  lg.Guarded(kStepSaveSample, [&] { app.Sync(); });
+  lg.Guarded(kStepSaveSample, [&] { app.End(); });
 }
 
 void SaveCapabilitySamples(Loggerin& lg) {
-  const SharedState& st = lg.state;
   Screen& s = lg.p.screen;
-  lg.saving = true;
-  SampleFile file;
-  lg.Guarded(kStepSampleFile, [&] {
-    file = SampleFile::Open(lg.p.files, st.DataPath, st.studyType, st.volumeLetter, st.productNo, st.studyNo,
-                            lg.charCount, FileMode::kReadWrite);
-  });
-  lg.Guarded(kStepLockStudy, [&] { file.Lock(LockKind::kExclusive, lg.p.files.lock_wait_ms()); });
+  SampleAppender app(lg.p.files, StudyAddress::Of(lg.state), lg.charCount, 1);
+  BeginSave(lg, app, false);
   for (int sample = 1; sample <= lg.SaveCount; ++sample) {
     s.PrintAt(6, 10, FormatUsing("SAVING SAMPLE  ##", {static_cast<double>(sample)}));
     SampleRecord record;
@@ -166,11 +170,13 @@ void SaveCapabilitySamples(Loggerin& lg) {
       record.blocks.push_back(CharBlock::Taken(
           {ReadBack(lg.ReadingBuffer[ci][static_cast<std::size_t>(sample)], lg.chars[ci - 1].decimals)}));
     }
-    lg.Guarded(kStepSaveSample, [&] { file.AppendSample(record, 1); });
+    bool taken = true;
+    lg.Guarded(kStepSaveSample, [&] { taken = app.Append(record); });
     lg.p.PresentIfChanged();
+    if (!taken) break;
   }
-  lg.Guarded(kStepSaveSample, [&] { file.Sync(); });
-  file.Close();
+  lg.Guarded(kStepSaveSample, [&] { app.Sync(); });
+  lg.Guarded(kStepSaveSample, [&] { app.End(); });
 }
 
 }  // namespace tv::loggerin

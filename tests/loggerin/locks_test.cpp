@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "foundation/format.h"
+#include "foundation/study.h"
 #include "platform/file_lock.h"
 #include "tests/loggerin/loggerin_run.h"
 
@@ -43,8 +44,9 @@ class Hands : public Keyboard {
   std::function<void()> act_;
 };
 
-// Another program holds the sample file locked from the channel screen on; the operator's F10 on
-// the row-25 line, after the other program let go, saves; F2 drops the readings.
+// Another program takes the sample file's lock while the operator gets the logger ready and holds
+// it through the transfer; the operator's F10 on the row-25 line, after the other program let go,
+// saves; F2 drops the readings.
 TEST(Locks, SampleFileHeldByAnotherProgram) {
   for (bool retry : {true, false}) {
     LoggerinFixture f;
@@ -57,12 +59,14 @@ TEST(Locks, SampleFileHeldByAnotherProgram) {
     const std::string path = f.dir.path() + "/" + f.SampleFilePath();
     const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(other, 0);
-    ASSERT_TRUE(LockWholeFile(other, LockKind::kExclusive, 0, path));
     const std::string before = f.dir.Read(f.SampleFilePath());
     std::unique_ptr<Hands> hands;
     int lines = 0;
+    bool held = false;
     LoggerRun r = f.Run(std::string(kStart) + (retry ? "<F10>" : "<F2>"), [&](Platform& p) {
-      hands = std::make_unique<Hands>(*p.keyboard, [&p, &lines, other, retry] {
+      hands = std::make_unique<Hands>(*p.keyboard, [&p, &lines, &held, &path, other, retry] {
+        if (!held && p.screen.RowBytes(5).find("MAKE  SURE  DATA  LOGGER") != std::string::npos)
+          held = LockWholeFile(other, LockKind::kExclusive, 0, path);
         if (p.screen.RowBytes(25).find("FILE IN USE,") == std::string::npos) return;
         if (++lines == 1 && retry) UnlockWholeFile(other);
       });
@@ -70,6 +74,7 @@ TEST(Locks, SampleFileHeldByAnotherProgram) {
     });
     ::close(other);
     SCOPED_TRACE(retry ? "F10" : "F2");
+    EXPECT_TRUE(held);
     const Snapshot* line = FindSnapshot(r.run, "FILE IN USE,");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(Row(*line, 25).substr(2, 51), "FILE IN USE, CORRECT AND PRESS <F10>  or  <F2> EXIT");
@@ -126,9 +131,12 @@ TEST(Locks, RefusedLockOffersF10AndF2) {
     const std::string before = f.dir.Read(f.SampleFilePath());
     const std::string sample = f.dir.path() + "/" + f.SampleFilePath();
     int refused = 0;
+    bool writing = false;  // the save opened the sample file for writing: its locks are the save's
     LoggerRun r = f.Run(std::string(kStart) + c.keys, [&](Platform& p) {
       p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-        if (op != FileOp::kLock || path != sample || refused >= c.refusals) return 0;
+        if (path != sample) return 0;
+        if (op == FileOp::kOpenForWriting) writing = true;
+        if (op != FileOp::kLock || !writing || refused >= c.refusals) return 0;
         ++refused;
         return c.error;
       });
@@ -146,6 +154,53 @@ TEST(Locks, RefusedLockOffersF10AndF2) {
     EXPECT_EQ(r.run.starts.size(), 1u);
     EXPECT_EQ(r.run.keys_left, 0u);
   }
+}
+
+// Another program appends a sample while the operator looks at the save question: LOGGERIN's
+// samples follow it (the count is taken under the lock at the save, not at the start), and its
+// sample, which got no companion record from the other program, gets one before LOGGERIN's own.
+TEST(Locks, SamplesFollowWhatAnotherProgramAppendedMeanwhile) {
+  LoggerinFixture f;
+  f.study.subgroupSize = 2;
+  f.study.existingSamples = 3;
+  f.logger.readings[1] = Items(4, 1.0, 1.0);
+  f.logger.readings[2] = Items(4, 5.0, 1.0);
+  f.WriteStudy();
+  FileSystem other(Settings::FromValues({{"work_dir", f.dir.path()}}));
+  StudyAddress address;
+  address.studyType = "CTL";
+  address.volume = "A";
+  address.productNo = 1;
+  address.studyNo = 1;
+  SampleRecord intruder;
+  intruder.sampleDate = "03-14-1991";
+  intruder.sampleTime = "09:00";
+  intruder.sampleComment = "OTHER STATION";
+  intruder.blocks = {CharBlock::Taken({77.0f, 77.5f}), CharBlock::Taken({78.0f, 78.5f})};
+  std::unique_ptr<Hands> hands;
+  bool appended = false;
+  LoggerRun r = f.Run(kStart, [&](Platform& p) {
+    hands = std::make_unique<Hands>(*p.keyboard, [&] {
+      if (appended || p.screen.RowBytes(6).find("ALL DATA TRANSFERED") == std::string::npos) return;
+      SampleAppender app(other, address, 2, 2);
+      ASSERT_EQ(app.Begin(), SampleRefusal::kNone);
+      ASSERT_TRUE(app.Append(intruder));
+      app.End();
+      appended = true;
+    });
+    p.keyboard = hands.get();
+  });
+  ASSERT_TRUE(appended);
+  ASSERT_EQ(f.SampleRecordCount(), 1 + 3 + 1 + 2);
+  EXPECT_EQ(f.Sample(4).sampleComment.substr(0, 13), "OTHER STATION");
+  EXPECT_EQ(f.Sample(5).blocks[0].reading[0], 1.0f);
+  EXPECT_EQ(f.Sample(6).blocks[1].reading[1], 8.0f);
+  const std::string comp = f.dir.Read(f.CompanionFilePath());
+  ASSERT_EQ(comp.size(), 6u * kCompanionRecordLength);
+  for (int k = 4; k <= 6; ++k)
+    EXPECT_EQ(comp.substr(static_cast<std::size_t>((k - 1) * kCompanionRecordLength), 41), "N" + std::string(40, ' '))
+        << k;
+  EXPECT_EQ(r.run.keys_left, 0u);
 }
 
 }  // namespace

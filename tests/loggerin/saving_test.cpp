@@ -3,8 +3,12 @@
 // shared state handed to the data-entry program.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 
+#include "foundation/format.h"
+#include "foundation/study.h"
 #include "tests/loggerin/loggerin_run.h"
 
 namespace tv::loggerin {
@@ -79,6 +83,74 @@ TEST(SaveControl, NothingToSaveOnlyFillsAnEmptyCompanionFile) {
     f.Run("1<Enter>2<Enter><Enter><Enter>");
     EXPECT_EQ(f.SampleRecordCount(), 4) << companion;
     EXPECT_EQ(f.CompanionRecordCount(), 3) << companion;
+  }
+}
+
+// A companion file shorter than the study (a kill or a full disk before) gets the missing records
+// first, so the new samples' records follow without a hole, and a record of zero bytes among the
+// old ones is repaired once; the other old records keep their bytes.
+TEST(SaveControl, MissingAndZeroCompanionRecordsAreFilledBeforeTheNewOnes) {
+  LoggerinFixture f;
+  f.study.subgroupSize = 2;
+  f.study.existingSamples = 6;
+  f.study.companionRecords = 3;
+  f.logger.readings[1] = Items(4);
+  f.logger.readings[2] = Items(4);
+  f.WriteStudy();
+  std::string comp = f.dir.Read(f.CompanionFilePath());
+  comp.replace(kCompanionRecordLength, kCompanionRecordLength, std::string(kCompanionRecordLength, '\0'));
+  f.dir.Write(f.CompanionFilePath(), comp);
+  f.Run("1<Enter>2<Enter><Enter><Enter>");
+  ASSERT_EQ(f.SampleRecordCount(), 1 + 6 + 2);
+  const std::string after = f.dir.Read(f.CompanionFilePath());
+  ASSERT_EQ(after.size(), 8u * kCompanionRecordLength);
+  const std::string keep = "Y" + std::string(40, 'x') + "KEEP";
+  const std::string blank = "N" + std::string(40, ' ');
+  for (int k = 1; k <= 8; ++k) {
+    const std::string rec = after.substr(static_cast<std::size_t>((k - 1) * kCompanionRecordLength), kCompanionRecordLength);
+    if (k == 1 || k == 3)
+      EXPECT_EQ(rec, keep) << k;
+    else
+      EXPECT_EQ(rec.substr(0, 41), blank) << k;
+  }
+}
+
+// A database file of the study that is a symbolic link (to a file, or dangling) is refused at the
+// start (75, one key ends LOGGERIN), before any transfer: nothing is written through it and no
+// target is made.
+TEST(Refusal, DatabaseFileThatIsALinkIsRefusedAtStart) {
+  struct Case {
+    const char* name;
+    std::string file;  // relative to the work directory
+    bool dangling;
+  } cases[] = {
+      {"sample file", "CTLDATA/A/CTL-1.1", false},
+      {"sample file, dangling", "CTLDATA/A/CTL-1.1", true},
+      {"companion file", "CTLDATA/A/CTLX-1.1", false},
+      {"companion file, dangling", "CTLDATA/A/CTLX-1.1", true},
+      {"characteristic file", "CTLDATA/A/CTL-1", false},
+      {"product library, dangling", "CTLDATA/CTL-LIB.A", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoggerinFixture f;
+    f.study.existingSamples = 2;
+    f.WriteStudy();
+    const std::string target = f.dir.path() + "/OUTSIDE.DAT";
+    if (!c.dangling) f.dir.Write("OUTSIDE.DAT", f.dir.Read(c.file));
+    const std::string before = c.dangling ? "" : f.dir.Read("OUTSIDE.DAT");
+    const std::string link = f.dir.path() + "/" + c.file;
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    LoggerRun r = f.Run("<Enter>1<Enter>2<Enter><Enter><Enter>");
+    EXPECT_TRUE(r.commands.empty());
+    EXPECT_TRUE(r.run.starts.empty());
+    EXPECT_EQ(r.run.exit_code, kExitError);
+    EXPECT_NE(FindSnapshot(r.run, "SYSTEM ERROR #  75  AT LINE #  6001"), nullptr) << r.run.last_text();
+    if (c.dangling)
+      EXPECT_FALSE(f.dir.Exists("OUTSIDE.DAT"));
+    else
+      EXPECT_EQ(f.dir.Read("OUTSIDE.DAT"), before);
   }
 }
 
@@ -165,22 +237,28 @@ TEST(HandBack, SharedStateCarriesTheProductStudyAndLastCharacteristic) {
 }
 
 // A full disk while saving: the samples appended so far stay whole, their companion records are
-// tried once more, and LOGGERIN ends without the data-entry program.
+// tried once more, and LOGGERIN ends without the data-entry program. The samples go to the file in
+// pieces of whole records (kAppendPieceBytes): 999 samples of one reading take two pieces, and
+// the disk fills up at the second.
 TEST(DiskFull, DuringTheSamplesKeepsWholeSamplesAndTheirCompanionRecords) {
   LoggerinFixture f;
-  f.study.subgroupSize = 2;
+  f.study.subgroupSize = 1;
+  f.study.chars = {{"DIAMETER"}};
   f.study.existingSamples = 4;
-  f.logger.readings[1] = Items(10);
-  f.logger.readings[2] = Items(10);
+  f.logger.readings[1] = Items(999);
   f.WriteStudy();
-  WriteFault fault{"CTL-1.1", 3};
-  LoggerRun r = f.Run("1<Enter>2<Enter><Enter><Enter><snap>x<F2><F10>",
+  const int piece = static_cast<int>(kAppendPieceBytes) / f.RecordLength();
+  ASSERT_LT(piece, 999);
+  WriteFault fault{"CTL-1.1", 1};
+  LoggerRun r = f.Run("1<Enter><Enter><Enter><snap>x<F2><F10>",
                       [&](Platform& p) { p.files.SetFaultHook(fault.hook()); });
   EXPECT_EQ(r.run.exit_code, kExitError);
   EXPECT_TRUE(r.run.starts.empty());
   EXPECT_EQ(f.dir.Read(f.SampleFilePath()).size() % static_cast<std::size_t>(f.RecordLength()), 0u);
-  EXPECT_EQ(f.SampleRecordCount(), 1 + 4 + 3);
-  EXPECT_EQ(f.CompanionRecordCount(), 4 + 3);
+  EXPECT_EQ(f.SampleRecordCount(), 1 + 4 + piece);
+  const std::string& last = f.logger.readings[1][static_cast<std::size_t>(piece - 1)];
+  EXPECT_EQ(f.Sample(4 + piece).blocks[0].reading[0], ConvertReading(static_cast<float>(ReadNumber(last)), 0, 1, 3));
+  EXPECT_EQ(f.CompanionRecordCount(), 4 + piece);
   const Snapshot* full = FindSnapshot(r.run, "DATA DISK IS FULL. <F10> TO CONTINUE.");
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(Row(*full, 25).substr(2, 37), "DATA DISK IS FULL. <F10> TO CONTINUE.");
@@ -227,9 +305,9 @@ TEST(DiskFull, DuringTheCompanionFileTriesOnceMoreThenSaysWhatIsMissing) {
   }
 }
 
-// A write-protected data disk is an error the operator can correct: F10 retries the sample that
-// failed, F2 leaves for the data-entry program with the samples saved so far and their companion
-// records.
+// A write-protected data disk is an error the operator can correct: F10 retries the samples that
+// failed (the save's one piece), F2 leaves for the data-entry program with the samples saved so
+// far (none) and their companion records.
 TEST(SaveErrors, WriteProtectedDiskOffersRetryAndExit) {
   for (bool retry : {true, false}) {
     LoggerinFixture f;
@@ -237,7 +315,7 @@ TEST(SaveErrors, WriteProtectedDiskOffersRetryAndExit) {
     f.study.chars = {{"DIAMETER", 3}};
     f.logger.readings[1] = Items(3);
     f.WriteStudy();
-    WriteFault fault{"CTL-1.1", 1, EROFS};
+    WriteFault fault{"CTL-1.1", 0, EROFS};
     bool fixed = false;
     FaultHook inner = fault.hook();
     FaultHook hook = [&](FileOp op, const std::string& path) { return fixed ? 0 : inner(op, path); };
@@ -250,8 +328,8 @@ TEST(SaveErrors, WriteProtectedDiskOffersRetryAndExit) {
     });
     const Snapshot* line = FindSnapshot(r.run, "DISK ERROR, CORRECT AND PRESS <F10>  or  <F2> EXIT");
     ASSERT_NE(line, nullptr) << retry;
-    EXPECT_EQ(f.SampleRecordCount(), retry ? 4 : 2) << retry;
-    EXPECT_EQ(f.CompanionRecordCount(), retry ? 3 : 1) << retry;
+    EXPECT_EQ(f.SampleRecordCount(), retry ? 4 : 1) << retry;
+    EXPECT_EQ(f.CompanionRecordCount(), retry ? 3 : 0) << retry;
     EXPECT_EQ(r.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"}) << retry;
   }
 }
