@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "foundation/format.h"
+#include "foundation/study.h"
 #include "translate/translate.h"
 
 namespace tv::translate {
@@ -72,7 +73,8 @@ void DifExport(Translate& t) {
   s.PrintAt(17, 55, "    TO DIF FILE    ");
   const SharedState& st = t.st;
   const int first = st.firstSampleNo;
-  const int count = st.lastSampleNo - first + 1;
+  const SampleLayout layout = LayoutOf(st.studyType);
+  const int recordChars = SampleCharCount(st.charCount);
   const int charCount = std::min<int>(st.charCount, kMaxCharCount);
   const int n = t.subgroupSize();
   const int vectors = t.capability() ? 2 * charCount : (n + 1) * charCount + 3;
@@ -80,8 +82,10 @@ void DifExport(Translate& t) {
   // A retry after a failed write starts the file afresh.
   t.stepError = 0;
   const bool written = Guard(t.traps, kStepWriteDif, [&] {
-    SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
-                                          st.productNo, st.studyNo, st.charCount, FileMode::kRead);
+    // The samples are read under one shared lock, which is let go before the file is written.
+    const std::vector<std::string> records = Study(t.p.files, StudyAddress::Of(st))
+                                                 .ReadSampleRecords(st.charCount, first, st.lastSampleNo);
+    const int count = static_cast<int>(records.size());
     ExportFile out(t);
     s.PrintAt(7, 5, WithCount("### SAMPLES TO TRANSFER", count));
     const std::string empty = "\"\"";
@@ -97,7 +101,9 @@ void DifExport(Translate& t) {
     for (int k = 1; k <= count; ++k) {
       s.PrintAt(9, 5, progress(k));
       t.p.PresentIfChanged();
-      WriteDifSample(text, samples.ReadSample(first + k - 1), t.capability(), charCount, n);
+      const SampleRecord sample =
+          DecodeSampleRecord(records[static_cast<std::size_t>(k) - 1], layout, recordChars);
+      WriteDifSample(text, sample, t.capability(), charCount, n);
       if (text.size() >= kExportPiece) {
         out.Write(text);
         text.clear();
@@ -105,7 +111,6 @@ void DifExport(Translate& t) {
     }
     text += Indicator(-1) + "\r\nEOD\r\n";
     out.Write(text);
-    samples.Close();
     out.Publish();
   });
   if (!written) RefusalScreen(t, kDiskFullRefusal);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/format.h"
+#include "foundation/study.h"
 #include "platform/keys.h"
 #include "translate/translate.h"
 
@@ -109,6 +110,16 @@ bool FileStructureScreen(Translate& t) {
   }
 }
 
+// The records of the range, read under one shared lock that is let go before anything is written.
+std::vector<std::string> ReadRange(Translate& t) {
+  return Study(t.p.files, StudyAddress::Of(t.st))
+      .ReadSampleRecords(t.st.charCount, t.st.firstSampleNo, t.st.lastSampleNo);
+}
+
+SampleRecord Decode(const Translate& t, const std::string& record) {
+  return DecodeSampleRecord(record, LayoutOf(t.st.studyType), SampleCharCount(t.st.charCount));
+}
+
 // The lines of an export are kept from the check to the writing up to this size; a longer export
 // builds them again as it writes, so its memory stays bounded.
 constexpr std::size_t kKeptLines = 8 << 20;
@@ -123,15 +134,15 @@ std::string FitRefusal(Translate& t, std::string& lines) {
     refusal.clear();
     lines.clear();
     bool keep = true;
-    SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
-                                          st.productNo, st.studyNo, st.charCount, FileMode::kRead);
+    const std::vector<std::string> records = ReadRange(t);
     std::string line;
-    for (int k = st.firstSampleNo; k <= st.lastSampleNo && refusal.empty(); ++k) {
-      const int c = BuildFixedLine(samples.ReadSample(k), t.formatOf, CharCount(t),
-                                   t.subgroupSize(), line);
+    for (std::size_t i = 0; i < records.size() && refusal.empty(); ++i) {
+      const int c =
+          BuildFixedLine(Decode(t, records[i]), t.formatOf, CharCount(t), t.subgroupSize(), line);
       if (c != 0)
         refusal = FormatUsing("SAMPLE #####, CHAR. ##: READING TOO WIDE.   CANNOT PERFORM TRANSFER.",
-                              {static_cast<double>(k), static_cast<double>(c)});
+                              {static_cast<double>(st.firstSampleNo + static_cast<int>(i)),
+                               static_cast<double>(c)});
       if (keep) {
         lines += line;
         lines += "\r\n";
@@ -139,7 +150,6 @@ std::string FitRefusal(Translate& t, std::string& lines) {
         if (!keep) std::string().swap(lines);
       }
     }
-    samples.Close();
   });
   if (!refusal.empty()) lines.clear();
   return refusal;
@@ -149,7 +159,6 @@ std::string FitRefusal(Translate& t, std::string& lines) {
 // per sample, each of the same length and ended by CR LF, written in pieces. `lines` holds the
 // lines already built (empty: they are built here). A retry after a failed write starts again.
 void WriteFixedFile(Translate& t, const std::string& lines) {
-  const SharedState& st = t.st;
   t.stepError = 0;
   const bool written = Guard(t.traps, kStepWriteFixed, [&] {
     ExportFile out(t);
@@ -157,22 +166,20 @@ void WriteFixedFile(Translate& t, const std::string& lines) {
       for (std::size_t at = 0; at < lines.size(); at += kExportPiece) {
         out.Write(std::string_view(lines).substr(at, kExportPiece));
         t.p.PresentIfChanged();
-        }
+      }
     } else {
-      SampleFile samples = SampleFile::Open(t.p.files, st.DataPath, st.studyType, st.volumeLetter,
-                                            st.productNo, st.studyNo, st.charCount, FileMode::kRead);
+      const std::vector<std::string> records = ReadRange(t);
       std::string line, piece;
-      for (int k = st.firstSampleNo; k <= st.lastSampleNo; ++k) {
-        BuildFixedLine(samples.ReadSample(k), t.formatOf, CharCount(t), t.subgroupSize(), line);
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        BuildFixedLine(Decode(t, records[i]), t.formatOf, CharCount(t), t.subgroupSize(), line);
         piece += line;
         piece += "\r\n";
-        if (piece.size() >= kExportPiece || k == st.lastSampleNo) {
+        if (piece.size() >= kExportPiece || i + 1 == records.size()) {
           out.Write(piece);
           piece.clear();
           t.p.PresentIfChanged();
-            }
+        }
       }
-      samples.Close();
     }
     out.Publish();
   });

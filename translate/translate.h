@@ -5,6 +5,9 @@
 // Modules (each routine under its own name):
 //   translate_main.cpp   start-up, the main loop, the error trap and leaving TRANSLATE
 //   menu.cpp             RoutineSelection, FileNameScreen, CharFormats, StudyPanel, GetField
+//   suite_files.cpp      IsSuiteFile, the files of the suite a transfer file must not be
+//   study_checks.cpp     ProfileRefusal, the product in the library against the shared state
+//   export_file.cpp      CheckExportName and ExportFile, an export put in place only when whole
 //   transfer_file.cpp    TransferSource, the line-by-line reader of translation files
 //   delimited.cpp        ParseDelimitedRecord and AsciiDelimitedImport (routine 5)
 //   field_map.cpp        MapFields, the field mapping screen, and ItemOf
