@@ -13,6 +13,7 @@
 #include "formplot/tv_plot.h"
 #include "foundation/database.h"
 #include "foundation/screen_kit.h"
+#include "foundation/study.h"
 #include "platform/keys.h"
 
 namespace tv::formplot {
@@ -246,6 +247,11 @@ class ChartRun {
       }
       CharacteristicRecord ch;
       if (!ReadCharacteristic(r, c, ch)) continue;
+      // The bound every program applies; a negative count stays the picture's error 5.
+      if (ch.intDigits > kMaxIntDigits || ch.decimals > kMaxDecimals) {
+        Note(kNoteFormat);
+        continue;
+      }
       ChartLabels labels;
       History h;
       LoadHistory(prod, r, s, c, labels, h);

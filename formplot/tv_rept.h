@@ -17,6 +17,9 @@ inline constexpr int kHistoryBound = 100;
 /// The notes of a chart run that left data out.
 inline constexpr const char* kNoteHistoryCut = "NOTE: HISTORY CUT TO LAST 100";
 inline constexpr const char* kNoteSubgroupSize = "SKIPPED: SAMPLE SIZE NOT 2-6";
+/// A characteristic whose display format has more than kMaxIntDigits integer digits or more than
+/// kMaxDecimals decimals: no chart form holds its scale.
+inline constexpr const char* kNoteFormat = "SKIPPED: OVER 7 DIGITS/6 DEC.";
 
 /// The chart run over the selection or, with allProducts "ALL", over every product of the
 /// library (selectionCount then holds the library's record count). F1 waiting at the start sets

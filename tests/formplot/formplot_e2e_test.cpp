@@ -325,6 +325,23 @@ TEST_F(FormplotRun, DataBeyondTheWorkingArraysIsBoundedOrSkippedWithANote) {
   EXPECT_EQ(o.charts, want);
 }
 
+// A characteristic whose display format is wider than a chart holds (more than 7 integer digits
+// or more than 6 decimals, as an intDigits of 32767 in a damaged record) is skipped with a note;
+// the product's other characteristics and formats at the bounds are charted.
+TEST_F(FormplotRun, FormatBeyondSevenDigitsOrSixDecimalsIsSkippedWithANote) {
+  TestProduct wide = SimpleProduct("WIDE", {"AT", "INT8", "DEC7", "HUGE", "LAST"});
+  wide.chars[0].intDigits = 7;
+  wide.chars[0].decimals = 6;
+  wide.chars[1].intDigits = 8;
+  wide.chars[2].decimals = 7;
+  wide.chars[3].intDigits = 32767;
+  testkit::WriteVolume(dir, "A", {wide});
+  Outcome o = Run("1<Enter><F4><snap>" + Leave());
+  ASSERT_EQ(o.run.exit_code, 0);
+  EXPECT_EQ(o.charts, (std::vector<std::string>{"WIDE/AT", "WIDE/LAST"}));
+  EXPECT_NE(testkit::FindSnapshot(o.run, kNoteFormat), nullptr);
+}
+
 // A damaged charCount in the product record: 0 or below forms no sample record length and stops
 // the run with error 59 on the error line; above 10 it is cut to 10, and the run charts.
 TEST_F(FormplotRun, DamagedCharCountIsError59OrCutToTen) {

@@ -4,6 +4,7 @@
 // without a word) and never a wait on a FIFO.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "formplot/formplot.h"
+#include "foundation/format.h"
+#include "platform/file_lock.h"
 #include "tests/formplot/plot_labels.h"
 #include "tests/testkit/database_fixture.h"
 
@@ -181,6 +185,76 @@ TEST(FormplotHostileFiles, SetupFileNotAFileOrOutOfBoundsIsTheSetupMessage) {
   const Outcome o = RunFormplot(dir, "<snap><F2>Y");
   EXPECT_NE(testkit::FindSnapshot(o.run, "PRODUCT SELECTION"), nullptr);
   EXPECT_EQ(o.run.exit_code, kExitOk);
+}
+
+// The operator's hands: an action at every key wait, before the scripted key arrives.
+class Hands : public Keyboard {
+ public:
+  Hands(Keyboard& inner, std::function<void()> act) : inner_(inner), act_(std::move(act)) {}
+  std::string Poll() override { return inner_.Poll(); }
+  bool WaitForKey(int timeout_ms) override {
+    act_();
+    return inner_.WaitForKey(timeout_ms);
+  }
+  void Flush() override { inner_.Flush(); }
+  void ResetLockStates() override { inner_.ResetLockStates(); }
+  void ClearFunctionKeyLabels() override { inner_.ClearFunctionKeyLabels(); }
+
+ private:
+  Keyboard& inner_;
+  std::function<void()> act_;
+};
+
+// Vol-LBL held by another program past the wait: FORMPLOT's line for a file in use ends by column
+// 48, where the module words begin; F10, once the other program let go, reads the label and goes
+// on to the product screen.
+TEST(FormplotHostileFiles, VolumeLabelInUseIsItsOwnLineAndF10TriesAgain) {
+  testkit::WorkDir dir;
+  testkit::WriteStandardSetup(dir);
+  testkit::WriteVolume(dir, "A", {testkit::SimpleProduct("SHAFT")});
+  dir.Write("CTLDATA/Vol-LBL", "PLANT 1" + std::string(193, ' '));
+  dir.settings["lock_wait_ms"] = "30";
+  const std::string path = dir.path() + "/CTLDATA/Vol-LBL";
+  const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_TRUE(LockWholeFile(other, LockKind::kExclusive, 0, path));
+  std::unique_ptr<Hands> hands;
+  testkit::RunResult r = dir.Run(formplot::Run, "<F10>", {}, [&](Platform& p) {
+    hands = std::make_unique<Hands>(*p.keyboard, [&p, other] {
+      if (p.screen.RowBytes(25).find("FILE IN USE,") != std::string::npos) UnlockWholeFile(other);
+    });
+    p.keyboard = hands.get();
+  });
+  ::close(other);
+  const Snapshot* s = testkit::FindSnapshot(r, "FILE IN USE,");
+  ASSERT_NE(s, nullptr);
+  const std::string row = testkit::RunResult::Row(*s, 25);
+  EXPECT_EQ(row.substr(0, 48), PadRight("FILE IN USE, <F10> CONTINUE, <esc> QUIT TO DOS", 48)) << row;
+  EXPECT_EQ(row.substr(48, 27), "Mod TV-GENL Rtn VolumeLabel") << row;
+  EXPECT_EQ(testkit::ShownInOrder(r, {"FILE IN USE,", "VOL: A PLANT 1"}), "");
+}
+
+// Vol-LBL as a link, to a file or dangling: the first open refuses it (75), nothing is written
+// through it and a dangling link's target is not made, though FORMPLOT's look-up makes a missing
+// Vol-LBL.
+TEST(FormplotHostileFiles, VolumeLabelThatIsALinkIsRefusedAndNothingIsMadeThroughIt) {
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    testkit::WorkDir dir;
+    testkit::WriteStandardSetup(dir);
+    testkit::WriteVolume(dir, "A", {testkit::SimpleProduct("SHAFT")});
+    const std::string target = dir.path() + "/ELSEWHERE";
+    if (!dangling) dir.Write("ELSEWHERE", "");
+    std::remove((dir.path() + "/CTLDATA/Vol-LBL").c_str());
+    ASSERT_EQ(::symlink(target.c_str(), (dir.path() + "/CTLDATA/Vol-LBL").c_str()), 0);
+    const Outcome o = RunFormplot(dir, "<Esc>");
+    EXPECT_NE(testkit::FindSnapshot(o.run, "System error 75 occured,"), nullptr) << o.run.last_text();
+    EXPECT_EQ(o.run.exit_code, kExitError);
+    if (dangling)
+      EXPECT_FALSE(dir.Exists("ELSEWHERE"));
+    else
+      EXPECT_EQ(dir.Read("ELSEWHERE"), "");
+  }
 }
 
 }  // namespace
