@@ -301,9 +301,25 @@ TEST(RemoveSamples, UndoFileIsTranslatesDifExportOfTheRemovedSamples) {
     f.Write(dir);
     Translate(dir, f, "2<Enter>OUT.DIF<Enter><snap>", 3, 6);
     ASSERT_TRUE(dir.Exists("OUT.DIF"));
+    const Expected want = After(dir, f, 3, 6);
     FileSystem files = StudyFixture::Files(dir);
     ASSERT_EQ(RemoveSamples(files, Request(f, 3, 6)).outcome, RemovalOutcome::kRemoved);
     EXPECT_EQ(dir.Read("UNDO.DIF"), dir.Read("OUT.DIF"));
+    EXPECT_EQ(want.undo, dir.Read("OUT.DIF"));
+    EXPECT_TRUE(dir.Read(f.SampleFileName()) == want.samples) << "header and study record kept";
+    // The spreadsheet export of a capability study: no date, time or comment per sample.
+    std::ostringstream out;
+    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+    tvdb::Context ctx{files, "", type, "A", false};
+    EXPECT_EQ(tvdb::RunCommand(ctx, {"export-csv", "1", "1"}), 0);
+    std::cout.rdbuf(saved);
+    const std::string first_lines = out.str().substr(0, out.str().find('\n', out.str().find('\n') + 1) + 1);
+    if (std::string(type) == "CAP") {
+      EXPECT_EQ(first_lines, "\"SAMPLE\",\"DIAMETER FLAG\",\"DIAMETER\",\"LENGTH FLAG\",\"LENGTH\"\r\n"
+                             "1,\"T\",10.01,\"T\",20.01\r\n");
+    } else {
+      EXPECT_EQ(first_lines.rfind("\"SAMPLE\",\"DATE\",\"TIME\",\"COMMENT\",\"DIAMETER FLAG\",", 0), 0u);
+    }
   }
 }
 

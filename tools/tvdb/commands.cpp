@@ -48,7 +48,8 @@ commands:
                                     UNDO-FILE (default REMOVED-<T><V>-<P>.<S>-<FROM>-<TO>.DIF in
                                     the working directory), a DIF file TRANSLATE's DIF import
                                     appends back; a removal cut short is completed by the same
-                                    command (its journal REMOVING-<T><V>-<P>.<S>.JNL)
+                                    command run again in the same working directory (its
+                                    journal REMOVING-<T><V>-<P>.<S>.JNL is there)
   export-csv P S [FILE]             the samples of study S as a spreadsheet CSV file (standard
                                     output without FILE): a header line, texts quoted, numbers
                                     not, a skipped characteristic's readings empty
