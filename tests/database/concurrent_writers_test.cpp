@@ -31,11 +31,13 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/editor.h"
 #include "foundation/study.h"
 #include "platform/system_error.h"
 #include "tests/testkit/fault_hold.h"
 #include "tests/testkit/study_fixture.h"
 #include "tools/tvdb/tvdb.h"
+#include "translate/translate.h"
 
 namespace tv {
 namespace {
@@ -84,6 +86,33 @@ Writer AddStudy(const std::string& header) {
           }};
 }
 
+// TRANSLATE's DIF import (routine 1) of `count` samples commented "WRITER A", run in process on
+// the fixture's study.
+Writer TranslateDifImport(int count) {
+  return {"TRANSLATE DIF import", count, 0,
+          [count](const WorkDir& dir, const StudyFixture& study, FaultHook hook) {
+            std::vector<SampleRecord> samples;
+            for (int k = 1; k <= count; ++k) {
+              SampleRecord s = study.Sample(k);
+              s.sampleComment = "WRITER A";
+              samples.push_back(s);
+            }
+            dir.Write("IN.DIF", DifTable(samples, SampleLayout::kControl, study.charCount(),
+                                         study.readings()));
+            study.WriteState(dir);
+            testkit::WriteStandardSetup(dir);
+            const std::string keys =
+                "1<Enter>IN.DIF<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>5<Enter>6<Enter>"
+                "7<Enter><F10>9<Enter>10<Enter>11<Enter><snap><Enter><snap>";
+            testkit::RunResult r = dir.Run(translate::Run, keys, {"TVSTATE.DAT"},
+                                           [&](Platform& p) { p.files.SetFaultHook(hook); });
+            const bool ok = testkit::FindSnapshot(
+                                r, std::to_string(count) + " SAMPLES TRANSFERRED SUCCESSFULLY") !=
+                            nullptr;
+            return WriteOutcome{ok ? 0 : 1, r.last_text()};
+          }};
+}
+
 struct Row {
   const char* what;
   Writer a, b;
@@ -98,6 +127,7 @@ TEST(ConcurrentWriters, OverlappingWritersLoseNothingAndTakeDistinctNumbers) {
       {"add-study x add-sample", AddStudy("STUDY A"), AddSample("WRITER B")},
       {"A fails with a full disk while B appends", AddSample("WRITER A"), AddSample("WRITER B"),
        ENOSPC},
+      {"TRANSLATE DIF import x add-sample", TranslateDifImport(40), AddSample("WRITER B")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
