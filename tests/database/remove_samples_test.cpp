@@ -449,3 +449,31 @@ TEST(RemoveSamples, ExportCsvAfterTheRemovalReadsBackFieldByField) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// export-csv with a file name publishes the same bytes as it writes to standard output; a name in
+// a database folder is refused and nothing is made there.
+TEST(ExportCsv, FileGetsTheSameBytesAndANameInTheDatabaseIsRefused) {
+  WorkDir dir;
+  StudyFixture f;
+  f.samples = 3;
+  f.Write(dir);
+  FileSystem files = StudyFixture::Files(dir);
+  tvdb::Context ctx{files, "", "CTL", "A", false};
+  std::ostringstream out;
+  std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+  EXPECT_EQ(tvdb::RunCommand(ctx, {"export-csv", "1", "1"}), 0);
+  EXPECT_EQ(tvdb::RunCommand(ctx, {"export-csv", "1", "1", "STUDY.CSV"}), 0);
+  std::cout.rdbuf(saved);
+  EXPECT_EQ(dir.Read("STUDY.CSV"), out.str());
+  EXPECT_THROW(tvdb::RunCommand(ctx, {"export-csv", "1", "1", "CTLDATA/A/STUDY.CSV"}),
+               tvdb::DatabaseError);
+  EXPECT_FALSE(dir.Exists("CTLDATA/A/STUDY.CSV"));
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/CTLDATA/A"))
+    EXPECT_EQ(e.path().filename().string().rfind(".tvtmp-", 0), std::string::npos) << e.path();
+}
+
+}  // namespace
+}  // namespace tv
