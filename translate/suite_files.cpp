@@ -1,6 +1,7 @@
 // The files of the suite a transfer file must never be: the database (every file under the study
 // type folders of DataPath), the setup file, the platform settings, the shared state, the key
-// script, the print folder and the programs of the suite. A name is compared by what it is (its
+// script, the session file of the working directory, the print folder and the programs of the
+// suite. A name is compared by what it is (its
 // own lstat) and by what it leads to (its target), by device and inode, so another spelling, a
 // hard link or a symbolic link to such a file is refused as the file itself; a name that does
 // not exist yet is judged by the folder it would be made in.
@@ -16,6 +17,7 @@
 
 #include "foundation/database.h"
 #include "foundation/shared_state.h"
+#include "platform/printer.h"
 #include "platform/publish.h"
 #include "translate/translate.h"
 
@@ -134,6 +136,7 @@ bool IsSuiteFile(Translate& t, const std::string& host_path) {
   for (const std::string& arg : t.p.args) suite_files.push_back(files.Resolve(arg));
   if (const std::string keys = settings.Get(Setting::kKeys); !keys.empty())
     suite_files.push_back(settings.Path(keys));
+  suite_files.push_back(SessionLockPath(settings));
   for (const char* program : kPrograms) suite_files.push_back(files.Resolve(program));
   for (const std::string& file : suite_files) {
     for (bool follow : {false, true}) {

@@ -213,7 +213,8 @@ std::string CharFormat(int intDigits, int decimals);
 // ---- suite_files.cpp -----------------------------------------------------------------------
 /// Whether a host path is, or leads to, a file of the suite: anything in the study type folders of
 /// DataPath or in the print folder, the setup file, platform.conf, the shared state file, the key
-/// script, a temporary file of the I/O layer or a program of the suite in the working directory.
+/// script, the session file, a temporary file of the I/O layer or a program of the suite in the
+/// working directory.
 /// Compared by device and inode of the name itself and of its target; a name that does not exist
 /// yet by the folder it would be made in.
 bool IsSuiteFile(Translate& t, const std::string& host_path);

@@ -45,6 +45,7 @@ class SuiteFilesTest : public translate_test::StudyFixture {
     dir.Write("OK.CSV", "\"D\",\"T\",\"C\",1,2\r\n");
     dir.Write("MYCTLDATA/OK.CSV", "\"D\",\"T\",\"C\",1,2\r\n");
     dir.Write(".tvtmp-12345", "");
+    dir.Write(".tolvane-session", "12345\n");
     auto link = [&](const std::string& target, const std::string& name) {
       ASSERT_EQ(::symlink(target.c_str(), (dir.path() + "/" + name).c_str()), 0) << name;
     };
@@ -82,6 +83,7 @@ TEST_F(SuiteFilesTest, RefusedForEveryRoutineWithNothingTouched) {
       "PRINT/JOB-0001.pdf",
       "PRINT/NEW.TXT",        // a new name in the print folder
       ".TVTMP-12345",         // a temporary file of the I/O layer
+      ".TOLVANE-SESSION",     // the session file the tolvane command locks
       "CTLDATA",              // the folder itself
   };
   const auto before = Tree(dir);
