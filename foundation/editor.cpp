@@ -364,9 +364,11 @@ RemovalResult RemoveSamples(FileSystem& files, const RemovalRequest& request,
       bytes = ReadBytes(jf, 0, jf.Length());
     }
     if (!DecodeJournal(bytes, j)) {
-      // A journal is published whole before the study is touched: one cut short means the
-      // removal stopped before its first change. It goes, and the removal starts afresh.
-      if (::unlink(journal_path.c_str()) != 0) ThrowFileErrno(errno, journal_path);
+      // A journal takes its name only once it is whole and synced, so one that does not read
+      // back was damaged afterwards: the study may be part way through its rewrite, and nothing
+      // is done to it.
+      result.outcome = RemovalOutcome::kJournalDamaged;
+      return result;
     } else {
       Complete(files, j, journal_path, L, step);
       result.outcome = RemovalOutcome::kCompleted;

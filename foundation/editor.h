@@ -106,7 +106,7 @@ enum class RemovalOutcome {
   kOutOfRange,      ///< FROM ... TO is not within 1 ... the samples of the study
   kUndoExists,      ///< the undo file exists already
   kUndoInDatabase,  ///< the undo file would lie in a database folder
-  kJournalDamaged,  ///< a journal is there but cannot be read: the study was not touched by it
+  kJournalDamaged,  ///< a journal is there but does not read back (damaged): nothing is done
 };
 
 struct RemovalResult {

@@ -245,6 +245,11 @@ TEST(RemoveSamples, RefusalsLeaveEveryFileAsItWas) {
          dir.Write(f.SampleFileName(), b);
        },
        RemovalOutcome::kDeleted},
+      {"damaged journal", 1, 2, "UNDO.DIF",
+       [](const WorkDir& dir, const StudyFixture& f) {
+         dir.Write(DefaultJournalName(f.Address()), "TOLVANE REMOVAL JOURNAL 1\nfirst=1\n");
+       },
+       RemovalOutcome::kJournalDamaged},
       {"no sample file", 1, 2, "UNDO.DIF",
        [](const WorkDir& dir, const StudyFixture& f) {
          std::filesystem::remove(dir.path() + "/" + f.SampleFileName());
@@ -274,7 +279,7 @@ TEST(RemoveSamples, RefusalsLeaveEveryFileAsItWas) {
     if (had_undo) {
       EXPECT_EQ(dir.Read(c.undo), "MINE");
     }
-    EXPECT_FALSE(dir.Exists(DefaultJournalName(f.Address())));
+    EXPECT_EQ(dir.Exists(DefaultJournalName(f.Address())), c.want == RemovalOutcome::kJournalDamaged);
   }
 }
 

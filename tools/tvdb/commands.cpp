@@ -548,7 +548,8 @@ int RemoveSamplesCommand(Context& ctx, const std::vector<std::string>& args) {
       throw DatabaseError("the undo file " + request.undoName +
                           " would be in a database folder; give a name outside it");
     case RemovalOutcome::kJournalDamaged:
-      throw DatabaseError("the journal " + request.journalName + " cannot be read");
+      throw DatabaseError("the journal " + request.journalName +
+                          " of an interrupted removal is damaged; the study is left as it is");
   }
   if (ctx.json) {
     std::cout << "{\"product\": " << study.p << ", \"study\": " << study.s
