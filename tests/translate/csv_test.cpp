@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "foundation/format.h"
+#include "tests/testkit/study_fixture.h"
 #include "tests/translate/study_fixture.h"
+#include "tools/tvdb/tvdb.h"
 
 namespace tv {
 namespace {
@@ -133,6 +135,47 @@ TEST_F(CsvFixtureTest, RealToolFilesImportAsTheTableSays) {
         for (int j = 0; j < 2; ++j)
           EXPECT_EQ(s.blocks[c].reading[j], want.readings[2 * c + j]) << k << " " << c << " " << j;
       }
+    }
+  }
+}
+
+// The spreadsheet export of tvdb (export-csv) imported by routine 5 into a new study of the same
+// product gives every sample back field by field: the texts (their padding restored), every
+// reading as the same single; the header line is taken as column names.
+TEST(TvdbExportCsv, ImportsBackFieldByField) {
+  testkit::WorkDir dir;
+  testkit::StudyFixture f;
+  f.samples = 12;
+  f.Write(dir);
+  testkit::WriteStandardSetup(dir);
+  for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
+  FileSystem files = testkit::StudyFixture::Files(dir);
+  tvdb::Context ctx{files, "", "CTL", "A", false};
+  ASSERT_EQ(tvdb::RunCommand(ctx, {"export-csv", "1", "1", "EXPORT.CSV"}), 0);
+  ASSERT_EQ(tvdb::RunCommand(ctx, {"add-study", "1"}), 0);
+  SharedState st = f.State();
+  st.studyNo = 2;
+  dir.Write("TVSTATE.DAT", EncodeSharedState(st));
+  // SAMPLE 1, DATE 2, TIME 3, COMMENT 4, then per characteristic its flag and three readings.
+  const std::string keys = "5<Enter>EXPORT.CSV<Enter><Enter>2<Enter>3<Enter>4<Enter><F10>6<Enter>7<Enter>"
+                           "8<Enter><F10>10<Enter>11<Enter>12<Enter><snap><Enter>";
+  RunResult r = dir.Run(translate::Run, keys, {"TVSTATE.DAT"});
+  const Snapshot* shown = testkit::FindSnapshot(r, " 12 SAMPLES TRANSFERRED SUCCESSFULLY");
+  ASSERT_NE(shown, nullptr) << r.last_text();
+  EXPECT_NE(shown->text.find("LINE 1 WAS TAKEN AS COLUMN NAMES"), std::string::npos);
+  StudyAddress copy = f.Address();
+  copy.studyNo = 2;
+  const std::vector<SampleRecord> want = Study(files, f.Address()).ReadSamples(2, 1, 100);
+  const std::vector<SampleRecord> got = Study(files, copy).ReadSamples(2, 1, 100);
+  ASSERT_EQ(want.size(), 12u);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(got[k].sampleDate, want[k].sampleDate) << k;
+    EXPECT_EQ(got[k].sampleTime, want[k].sampleTime) << k;
+    EXPECT_EQ(got[k].sampleComment, want[k].sampleComment) << k;
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(got[k].blocks[c].charFlag, want[k].blocks[c].charFlag) << k;
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(got[k].blocks[c].reading[j], want[k].blocks[c].reading[j]) << k;
     }
   }
 }
