@@ -30,8 +30,6 @@ constexpr std::array kKeys = {
     SettingKey{Setting::kSerialTimeoutMs, "serial_timeout_ms", "", true},
     SettingKey{Setting::kLockWaitMs, "lock_wait_ms", "", true},
     SettingKey{Setting::kRzFormat, "rz_format", "", true},
-    SettingKey{Setting::kRzHp2xx, "rz_hp2xx", "hp2xx", true},
-    SettingKey{Setting::kRzGs, "rz_gs", "gs", true},
     SettingKey{Setting::kDrive, "drive_", "", true},
 };
 

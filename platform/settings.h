@@ -34,8 +34,6 @@ enum class Setting {
   kSerialTimeoutMs,    ///< the serial port's wait for each answer and write
   kLockWaitMs,         ///< how long a file lock is waited for
   kRzFormat,           ///< page format of the print utility stand-ins: png or pdf
-  kRzHp2xx,            ///< the HP-GL renderer they run
-  kRzGs,               ///< the PostScript converter they run
   kDrive,              ///< drive_a … drive_z: the directory that stands for a DOS drive
 };
 

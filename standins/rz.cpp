@@ -1,46 +1,47 @@
 // The stand-ins for the HP-GL print utilities. RZ turns the HP-GL file named by its first argument
-// into a printed page: hp2xx renders it at the plotter's true size (a 300 dpi PNG directly, or an
-// EPS that ghostscript places in the middle of a landscape A4 or letter PDF page), the page is
-// written to the printer directory as CHART-NNNN.png or .pdf, checked to be complete, and handed to
-// the printer. RZHERC does the same for PLOT.PLT in the working directory and then starts SPCHUB
-// afresh, as the program that replaced FORMPLOT. Every message of the tools and of the stand-ins
-// goes to RZ.LOG in the printer directory, never to the screen of the program that ran them; a
-// failure also ends the stand-in with a non-zero status.
+// into a printed page: the suite's own renderer (standins/hpgl_render.h) draws it with cairo at the
+// plotter's true size in the middle of a landscape sheet of the paper setting, as a 300 dpi 1-bit
+// PNG or a vector PDF. The page is written under a hidden temporary name in the printer directory
+// and published as the next CHART-NNNN.png or .pdf of the folder's one number series, so a failed
+// write or a kill never leaves a page under a final name, and then handed to the printer. RZHERC
+// does the same for PLOT.PLT in the working directory and then starts SPCHUB afresh, as the
+// program that replaced FORMPLOT. Every message of the stand-ins goes to RZ.LOG in the printer
+// directory, never to the screen of the program that ran them; a failure also ends the stand-in
+// with a non-zero status.
 //
 // Settings (platform.conf or TOLVANE_<KEY>): printer_dir (default PRINT); rz_format "png" or "pdf"
 // (default: "pdf" when a printer_command is set, "png" otherwise); paper "a4" or "letter" (default
-// a4); rz_hp2xx and rz_gs, the programs to run (default "hp2xx" and "gs").
+// a4).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <regex>
 #include <string>
-#include <vector>
 
 #include "foundation/format.h"
-#include "platform/child_process.h"
+#include "platform/cairo_loader.h"
 #include "platform/platform.h"
+#include "platform/publish.h"
 #include "platform/system_error.h"
+#include "standins/hpgl_render.h"
 #include "standins/standins.h"
 
 namespace tv::standins {
 namespace {
 
 constexpr int kRzFailed = 2;
-/// hp2xx's resolution for PNG pages.
-constexpr int kPngDpi = 300;
+/// The largest plot file read: a chart form is some 40 KB.
+constexpr std::size_t kMaxPlotBytes = 4 * 1024 * 1024;
+/// The size of the pieces a page is written in.
+constexpr std::size_t kWriteBytes = 64 * 1024;
 
-/// A landscape sheet in PostScript points.
+/// A landscape sheet of the paper setting, in PostScript points.
 struct Paper {
   const char* name;
-  double width;
-  double height;
+  ChartSheet sheet;
 };
-constexpr Paper kPapers[] = {{"A4", 842, 595}, {"LETTER", 792, 612}};
+constexpr Paper kPapers[] = {{"A4", {842, 595}}, {"LETTER", {792, 612}}};
 
 class RzRun {
  public:
@@ -59,13 +60,6 @@ class RzRun {
     Log(line);
     return kRzFailed;
   }
-  /// Runs a tool (hp2xx, ghostscript: the role named in the log) with its output appended to the
-  /// log; false (and a log line) when it fails.
-  bool Tool(const std::string& role, const std::vector<std::string>& args);
-  void Remove(const std::string& host_path);
-  /// Whether host_path holds a whole file of its kind; otherwise logs why not.
-  bool Complete(const std::string& host_path, const std::string& kind);
-  bool MakePdf(const std::string& plot, const std::string& page, const Paper& paper);
 
   Platform& p_;
   std::string log_;
@@ -91,117 +85,6 @@ bool RzRun::StderrIsTheLog() const {
   struct stat log {};
   return ::fstat(2, &err) == 0 && ::stat(p_.files.Resolve(log_).c_str(), &log) == 0 &&
          err.st_dev == log.st_dev && err.st_ino == log.st_ino;
-}
-
-bool RzRun::Tool(const std::string& role, const std::vector<std::string>& args) {
-  const int status = RunTool(args, p_.files.Resolve(log_));
-  if (status == 0) return true;
-  if (status == kToolNotStarted)
-    Log("RZ: " + role + " failed: " + args[0] + " could not be started");
-  else
-    Log("RZ: " + role + " failed with status " + std::to_string(status) + " (" + args[0] + ")");
-  return false;
-}
-
-void RzRun::Remove(const std::string& host_path) {
-  try {
-    if (p_.files.Exists(host_path)) p_.files.Remove(host_path);
-  } catch (const SystemError& e) {
-    Log("RZ: cannot remove " + host_path + ": " + e.what());
-  }
-}
-
-// A disk that fills up leaves hp2xx's output cut short (or empty) while hp2xx still ends with
-// status 0, so every file a tool made is checked for its beginning and its end.
-bool RzRun::Complete(const std::string& host_path, const std::string& kind) {
-  std::ifstream in(host_path, std::ios::binary);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-  auto bytes = [&in](std::streamoff at, std::size_t count) {
-    std::string s(count, '\0');
-    in.seekg(at);
-    in.read(s.data(), static_cast<std::streamsize>(count));
-    return in ? s : std::string();
-  };
-  std::string why;
-  if (size < 0) {
-    why = "it was not made";
-  } else if (size == 0) {
-    why = "it is empty";
-  } else if (kind == "png") {
-    const std::string head = bytes(0, static_cast<std::size_t>(size < 33 ? size : 33));
-    const std::string tail = size >= 45 ? bytes(size - 12, 12) : "";
-    if (head.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0)
-      why = "it has no PNG signature";
-    else if (head.size() < 33 || head.compare(8, 8, std::string("\0\0\0\x0dIHDR", 8)) != 0)
-      why = "it has no IHDR header";
-    else if (tail != std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12))
-      why = "it does not end with IEND";
-  } else {
-    // PDF and EPS both end with a %%EOF line; a PDF starts with %PDF-, an EPS with %!PS.
-    const std::string magic = kind == "pdf" ? "%PDF-" : "%!PS";
-    const std::streamoff tail_size = size < 64 ? size : 64;
-    std::string tail = bytes(size - tail_size, static_cast<std::size_t>(tail_size));
-    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r' || tail.back() == ' '))
-      tail.pop_back();
-    if (size < static_cast<std::streamoff>(magic.size()) || bytes(0, magic.size()) != magic)
-      why = "it does not start with " + magic;
-    else if (tail.size() < 5 || tail.compare(tail.size() - 5, 5, "%%EOF") != 0)
-      why = "it does not end with %%EOF";
-  }
-  if (why.empty()) return true;
-  Log("RZ: the page " + host_path + " is incomplete (the disk may be full): " + why);
-  return false;
-}
-
-bool RzRun::MakePdf(const std::string& plot, const std::string& page, const Paper& paper) {
-  const std::string eps = page.substr(0, page.size() - 4) + ".eps";
-  const std::string hp2xx = p_.settings.Get(Setting::kRzHp2xx);
-  if (!Tool("hp2xx", {hp2xx, "-q", "-m", "eps", "-t", "-f", eps, plot}) || !Complete(eps, "eps")) {
-    Remove(eps);
-    return false;
-  }
-  // The picture keeps its true size and is centred on the sheet; one larger than the sheet (less
-  // a margin of 18 points) is scaled down to fit.
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  {
-    std::ifstream in(eps, std::ios::binary);
-    std::string line;
-    const std::regex box(R"(^%%BoundingBox:\s*(-?[0-9.]+)\s+(-?[0-9.]+)\s+(-?[0-9.]+)\s+(-?[0-9.]+))");
-    std::smatch m;
-    for (int n = 0; n < 40 && std::getline(in, line); ++n) {
-      if (std::regex_search(line, m, box)) {
-        // strtod, not stod: a lone point ("." matches the pattern) reads as 0 instead of raising.
-        x0 = std::strtod(m[1].str().c_str(), nullptr);
-        y0 = std::strtod(m[2].str().c_str(), nullptr);
-        x1 = std::strtod(m[3].str().c_str(), nullptr);
-        y1 = std::strtod(m[4].str().c_str(), nullptr);
-        break;
-      }
-    }
-  }
-  if (x1 <= x0 || y1 <= y0) {
-    Log("RZ: hp2xx made an EPS without a bounding box");
-    Remove(eps);
-    return false;
-  }
-  const double margin = 18;
-  double scale = 1;
-  if (x1 - x0 > paper.width - 2 * margin) scale = (paper.width - 2 * margin) / (x1 - x0);
-  if ((y1 - y0) * scale > paper.height - 2 * margin) scale = (paper.height - 2 * margin) / (y1 - y0);
-  const double dx = (paper.width - (x1 - x0) * scale) / 2 - x0 * scale;
-  const double dy = (paper.height - (y1 - y0) * scale) / 2 - y0 * scale;
-  char place[96];
-  std::snprintf(place, sizeof place, "%.2f %.2f translate %.4f %.4f scale", dx, dy, scale, scale);
-  const std::string gs = p_.settings.Get(Setting::kRzGs);
-  const bool made =
-      Tool("ghostscript", {gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-            "-dDEVICEWIDTHPOINTS=" + std::to_string(static_cast<int>(paper.width)),
-            "-dDEVICEHEIGHTPOINTS=" + std::to_string(static_cast<int>(paper.height)),
-            "-dFIXEDMEDIA", "-sOutputFile=" + page, "-c", place, "-f", eps}) &&
-      Complete(page, "pdf");
-  Remove(eps);
-  return made;
 }
 
 int RzRun::Print(const std::string& plot_name) {
@@ -230,7 +113,6 @@ int RzRun::Print(const std::string& plot_name) {
   }
   if (!found)
     return Fail("RZ: plot file not found: " + (plot_name.empty() ? std::string("(none)") : plot_name));
-  const std::string plot = p_.files.Resolve(plot_name);
 
   const std::string command = p_.settings.Get(Setting::kPrinterCommand);
   const std::string format = p_.settings.Get(Setting::kRzFormat, command.empty() ? "png" : "pdf");
@@ -243,25 +125,48 @@ int RzRun::Print(const std::string& plot_name) {
   if (paper == nullptr)
     return Fail("RZ: unknown paper \"" + p_.settings.Get(Setting::kPaper) + "\" (a4 or letter)");
 
-  std::string page;
+  PlotDrawing drawing;
   try {
-    page = printer->NextFileName("CHART", "." + format);
+    TextReader in = p_.files.OpenText(plot_name, kMaxPlotBytes);
+    std::string text;
+    for (int c = in.ReadChar(); c >= 0; c = in.ReadChar()) text += static_cast<char>(c);
+    drawing = ReadHpgl(text);
   } catch (const SystemError& e) {
-    return Fail(std::string("RZ: no page name is free: ") + e.what());
+    return Fail("RZ: cannot read " + plot_name + ": " + e.what());
+  } catch (const PlotError& e) {
+    return Fail("RZ: " + plot_name + " is not a chart plot: " + e.what());
   }
 
-  bool made = false;
-  if (format == "pdf") {
-    made = MakePdf(plot, page, *paper);
-  } else {
-    // The sheet is wider than high, so the page comes out in landscape as drawn.
-    made = Tool("hp2xx", {p_.settings.Get(Setting::kRzHp2xx), "-q", "-m", "png", "-d",
-                 std::to_string(kPngDpi), "-t", "-f", page, plot}) &&
-           Complete(page, "png");
+  try {
+    Cairo();
+  } catch (const SystemError& e) {
+    return Fail(std::string("RZ: ") + e.what());
   }
-  if (!made) {
-    Remove(page);
-    return kRzFailed;
+  std::string page;
+  try {
+    // The printer folder, which finished pages go to (the log stays in the session's folder).
+    const std::string probe = printer->NextFileName("CHART", "." + format);
+    const std::string folder = probe.substr(0, probe.rfind('/'));
+    Publication publication = Publication::Begin(folder, p_.files.fault_hook());
+    // The renderer hands over a page in small pieces; they reach the file some 64 KiB at a time.
+    std::string pending;
+    const PageSink sink = [&](std::string_view bytes) {
+      pending += bytes;
+      if (pending.size() >= kWriteBytes) {
+        publication.Write(pending);
+        pending.clear();
+      }
+    };
+    if (format == "pdf")
+      WritePdfPage(drawing, paper->sheet, sink);
+    else
+      WritePngPage(drawing, paper->sheet, sink);
+    if (!pending.empty()) publication.Write(pending);
+    page = publication.PublishNumbered("CHART", "." + format);
+  } catch (const SystemError& e) {
+    return Fail(std::string("RZ: the page could not be written (the disk may be full): ") + e.what());
+  } catch (const std::runtime_error& e) {
+    return Fail(std::string("RZ: the page could not be drawn: ") + e.what());
   }
 
   try {

@@ -22,13 +22,14 @@ deb=${debs[0]}
 # and fonts they use.
 depends=$(dpkg-deb -f "$deb" Depends)
 depend_names=$(sed -e 's/ ([^)]*)//g' -e 's/, /\n/g' <<< "$depends")
-for package in libc6 libcairo2 hp2xx ghostscript fonts-dejavu-core; do
+for package in libc6 libcairo2 fonts-dejavu-core; do
   grep -q -x -F "$package" <<< "$depend_names" || fail "Depends lacks $package: $depends"
 done
 # Linked into the programs (TOLVANE_STATIC_RUNTIME and TOLVANE_STATIC_LIBS, on by default): the
 # C++ runtime, png, zlib and ncurses. The screen fonts are built into the programs, so the console
-# fonts are needed at build time only.
-for package in libstdc++6 libncursesw6 libpng16-16 zlib1g console-setup-linux; do
+# fonts are needed at build time only. The print utility draws its chart pages itself: no HP-GL or
+# PostScript converter is needed.
+for package in libstdc++6 libncursesw6 libpng16-16 zlib1g console-setup-linux hp2xx ghostscript; do
   if grep -q -x -F "$package" <<< "$depend_names"; then fail "Depends names $package: $depends"; fi
 done
 [ "$(dpkg-deb -f "$deb" Package)" = tolvane ] || fail "the package is not named tolvane"

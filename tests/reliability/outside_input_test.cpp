@@ -1,6 +1,6 @@
 // What the review of every reader of outside input found unchecked, each case the input that
-// showed it: a bounding box of an outside tool's EPS that is no number, and a sample file whose
-// sample count does not fit 32 bits.
+// showed it: a plot file that is no chart plot, and a sample file whose sample count does not fit
+// 32 bits.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/database.h"
 #include "foundation/shared_state.h"
@@ -17,27 +18,36 @@
 namespace tv {
 namespace {
 
-// hp2xx (the setting rz_hp2xx) making an EPS whose bounding box line matches the pattern RZ looks
-// for with points where the numbers belong: RZ reads it as no box and fails the print with its
-// log line and removes the EPS, where reading the box once ended RZ on an internal error (the
-// number conversion raised), with the EPS left behind and nothing in the log.
-TEST(OutsideInput, EpsBoundingBoxOfLonePointsIsNoBox) {
-  testkit::WorkDir dir;
-  dir.Write("hp2xx-points",
-            "#!/bin/sh\n"
-            "out=; prev=\n"
-            "for a; do case \"$prev\" in -f) out=$a ;; esac; prev=$a; done\n"
-            "printf '%%!PS-Adobe-3.0 EPSF-3.0\\n%%%%BoundingBox: . . . .\\n%%%%EOF\\n' > \"$out\"\n");
-  std::filesystem::permissions(dir.path() + "/hp2xx-points", std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add);
-  dir.settings["rz_format"] = "pdf";
-  dir.settings["rz_hp2xx"] = dir.path() + "/hp2xx-points";
-  dir.Write("PLOT.PLT", "IN;SP1;PU0,0;PD100,100;\n");
-  const testkit::RunResult r = dir.Run(standins::RzMain, "", {"PLOT.PLT", "PLOT.RZ"});
-  EXPECT_NE(r.exit_code, 0);
-  const std::string log = dir.Read("PRINT/RZ.LOG");
-  EXPECT_NE(log.find("hp2xx made an EPS without a bounding box"), std::string::npos) << log;
-  EXPECT_FALSE(dir.Exists("PRINT/CHART-0001.eps"));
+// A plot file the print utility is handed that is no chart plot of FORMPLOT's: too large to read,
+// a number of thousands of digits, a label that never ends. Each fails the print with RZ's log
+// line naming why, and leaves neither a page nor a temporary in the printer folder.
+TEST(OutsideInput, PlotFileThatIsNoChartPlotIsRefused) {
+  struct Case {
+    const char* name;
+    std::string plot;
+    const char* logged;
+  };
+  std::string huge;
+  while (huge.size() <= 4 * 1024 * 1024) huge += "PA 300 25 PD 400 25 PU\r\n";
+  const Case cases[] = {
+      {"over 4 MiB", huge, "RZ: cannot read PLOT.PLT: "},
+      {"a number of 5000 digits", "IN;PA " + std::string(5000, '9') + " 25;", "is no number"},
+      {"a label without its end", "IN;PA 300 25;LB" + std::string(100000, 'X'),
+       "line 1: a label without the ETX that ends it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::WorkDir dir;
+    dir.Write("PLOT.PLT", c.plot);
+    const testkit::RunResult r = dir.Run(standins::RzMain, "", {"PLOT.PLT", "PLOT.RZ"});
+    EXPECT_NE(r.exit_code, 0);
+    const std::string log = dir.Read("PRINT/RZ.LOG");
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/PRINT"))
+      if (e.path().filename() != "RZ.LOG") left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
 }
 
 // The data-entry stand-in showing the last samples of a study whose sample file (sparse) holds
