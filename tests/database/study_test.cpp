@@ -382,3 +382,43 @@ TEST(StudyLinks, LinkedSampleCompanionAndLabelFilesAreRefusedAndNothingOutsideIs
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// The editor's field rewrite: only the field's bytes change, a record another program changed
+// since the caller read it is refused and left as it is, and a missing file is not made.
+TEST(Editor, FieldRewriteChangesOnlyItsBytesAndRefusesARecordChangedMeanwhile) {
+  testkit::WorkDir dir;
+  StudyFixture f;
+  f.Write(dir);
+  FileSystem files = StudyFixture::Files(dir);
+  std::string library = dir.Read(f.LibraryName());
+  library[90] = 'Q';  // a byte no field covers, as another program may keep there
+  dir.Write(f.LibraryName(), library);
+  const ProductRecord seen = DecodeProductRecord(library.substr(0, 100));
+  ProductRecord changed = seen;
+  changed.historyWindow = 77;
+  const RecordField<ProductRecord>& window = FieldNamed(ProductRecordFields(), "historyWindow");
+  EXPECT_EQ(RewriteField(files, f.LibraryName(), kProductRecordLength, 1, window, seen, changed,
+                         &EncodeProductRecord),
+            EditOutcome::kDone);
+  std::string want = library;
+  want[65] = 77;
+  want[66] = 0;
+  EXPECT_EQ(dir.Read(f.LibraryName()), want);
+  // The caller's copy is now out of date: its rewrite is refused.
+  changed.historyWindow = 5;
+  EXPECT_EQ(RewriteField(files, f.LibraryName(), kProductRecordLength, 1, window, seen, changed,
+                         &EncodeProductRecord),
+            EditOutcome::kChanged);
+  EXPECT_EQ(dir.Read(f.LibraryName()), want);
+  EXPECT_EQ(RewriteRecordBytes(files, f.LibraryName(), kProductRecordLength, 2, seen.raw, 65, "x"),
+            EditOutcome::kMissing);
+  EXPECT_EQ(RewriteRecordBytes(files, "CTLDATA/CTL-LIB.B", kProductRecordLength, 1, seen.raw, 65, "x"),
+            EditOutcome::kMissing);
+  EXPECT_FALSE(dir.Exists("CTLDATA/CTL-LIB.B"));
+}
+
+}  // namespace
+}  // namespace tv
