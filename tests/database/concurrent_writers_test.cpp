@@ -33,8 +33,11 @@
 
 #include "foundation/editor.h"
 #include "foundation/study.h"
+#include "loggerin/loggerin.h"
+#include "platform/serial.h"
 #include "platform/system_error.h"
 #include "tests/testkit/fault_hold.h"
+#include "tests/testkit/served_logger.h"
 #include "tests/testkit/study_fixture.h"
 #include "tools/tvdb/tvdb.h"
 #include "translate/translate.h"
@@ -71,6 +74,11 @@ struct Writer {
   int samples;  ///< samples added to study 1 when it succeeds
   int studies;  ///< studies added to product 1 when it succeeds
   std::function<WriteOutcome(const WorkDir&, const StudyFixture&, FaultHook)> run;
+  /// Whether a sample is one this writer added (empty: its comment starts "WRITER A" or "WRITER B",
+  /// as the row's writer it is).
+  std::function<bool(const SampleRecord&)> mine = {};
+  /// The writer keeps the companion file: every sample up to its own last one has a record.
+  bool companions = false;
 };
 
 Writer AddSample(const std::string& comment) {
@@ -113,6 +121,53 @@ Writer TranslateDifImport(int count) {
           }};
 }
 
+// LOGGERIN's transfer and save of two samples from a logger simulator of its own (channels 1 and
+// 2, readings from 70 on: LOGGERIN's samples are those), with its companion records.
+Writer LoggerinSave() {
+  return {"LOGGERIN save", 2, 0,
+          [](const WorkDir& dir, const StudyFixture& study, FaultHook hook) {
+            study.WriteState(dir);
+            dir.MakeProgram("KEYINCHART");
+            digimatic::SimulatorConfig logger;
+            for (int c = 1; c <= study.charCount(); ++c)
+              for (int k = 0; k < 2 * study.subgroupSize; ++k)
+                logger.readings[c].push_back("+00" + std::to_string(70 + c) + "." + std::to_string(100 + k));
+            testkit::ServedLogger served(logger);
+            TermiosSerialPort port(served.sim().device());
+            port.set_timeout_ms(10000);
+            testkit::RunResult r = dir.Run(loggerin::Run, "1<Enter>2<Enter><Enter><Enter>", {"TVSTATE.DAT"},
+                                           [&](Platform& p) {
+                                             p.serial = &port;
+                                             p.files.SetFaultHook(hook);
+                                           });
+            served.Stop();
+            const bool handed_on = r.starts == std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"};
+            return WriteOutcome{handed_on && r.keys_left == 0 ? r.exit_code : 1, r.last_text()};
+          },
+          [](const SampleRecord& s) { return !s.blocks.empty() && s.blocks[0].reading[0] >= 70.0f; }, true};
+}
+
+// TRANSLATE's import of two samples from a CSV file (routine 5, every column mapped in turn).
+Writer TranslateImport() {
+  return {"TRANSLATE CSV import", 2, 0,
+          [](const WorkDir& dir, const StudyFixture& study, FaultHook hook) {
+            study.WriteState(dir);
+            for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
+            dir.Write("LOT9.CSV",
+                      "\"03-20-1991\",\"08:00\",\"TRANSLATE\",50.1,50.2,50.3,60.1,60.2,60.3\r\n"
+                      "\"03-20-1991\",\"09:00\",\"TRANSLATE\",51.1,51.2,51.3,61.1,61.2,61.3\r\n");
+            testkit::RunResult r = dir.Run(
+                translate::Run,
+                "5<Enter>LOT9.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>6<Enter><F10>"
+                "7<Enter>8<Enter>9<Enter><Enter>",
+                {"TVSTATE.DAT"}, [&](Platform& p) { p.files.SetFaultHook(hook); });
+            const bool done = r.last_text().find("2 SAMPLES TRANSFERRED SUCCESSFULLY") != std::string::npos ||
+                              testkit::FindSnapshot(r, "SAMPLES TRANSFERRED SUCCESSFULLY") != nullptr;
+            return WriteOutcome{done ? 0 : 1, r.last_text()};
+          },
+          [](const SampleRecord& s) { return s.sampleComment.rfind("TRANSLATE", 0) == 0; }};
+}
+
 struct Row {
   const char* what;
   Writer a, b;
@@ -128,6 +183,10 @@ TEST(ConcurrentWriters, OverlappingWritersLoseNothingAndTakeDistinctNumbers) {
       {"A fails with a full disk while B appends", AddSample("WRITER A"), AddSample("WRITER B"),
        ENOSPC},
       {"TRANSLATE DIF import x add-sample", TranslateDifImport(40), AddSample("WRITER B")},
+      {"LOGGERIN save x add-sample", LoggerinSave(), AddSample("WRITER B")},
+      {"add-sample x LOGGERIN save", AddSample("WRITER A"), LoggerinSave()},
+      {"LOGGERIN save x TRANSLATE import", LoggerinSave(), TranslateImport()},
+      {"TRANSLATE import x LOGGERIN save", TranslateImport(), LoggerinSave()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -168,11 +227,23 @@ TEST(ConcurrentWriters, OverlappingWritersLoseNothingAndTakeDistinctNumbers) {
     ASSERT_EQ(static_cast<int>(samples.size()), want_samples);
     int from_a = 0, from_b = 0;
     for (const SampleRecord& s : samples) {
-      from_a += s.sampleComment.rfind("WRITER A", 0) == 0;
-      from_b += s.sampleComment.rfind("WRITER B", 0) == 0;
+      from_a += row.a.mine ? row.a.mine(s) : s.sampleComment.rfind("WRITER A", 0) == 0;
+      from_b += row.b.mine ? row.b.mine(s) : s.sampleComment.rfind("WRITER B", 0) == 0;
     }
     EXPECT_EQ(from_a, a_ok ? row.a.samples : 0);
     EXPECT_EQ(from_b, row.b.samples);
+    // A writer that keeps the companion file left one whole record, none of zero bytes, for each
+    // sample up to its own last one (a writer after it adds no companion record).
+    for (const Writer* w : {&row.a, &row.b}) {
+      if (!w->companions) continue;
+      std::size_t last = 0;
+      for (std::size_t k = 0; k < samples.size(); ++k)
+        if (w->mine(samples[k])) last = k + 1;
+      const std::string notes = dir.Read(study.CompanionFileName());
+      ASSERT_EQ(notes.size(), last * kCompanionRecordLength) << w->name;
+      for (std::size_t k = 0; k < last; ++k)
+        EXPECT_EQ(notes.substr(k * kCompanionRecordLength, 41), "N" + std::string(40, ' ')) << k + 1;
+    }
 
     StudyProfile profile;
     ASSERT_EQ(Study(files, study.Address()).LoadProfile(profile), ProfileRefusal::kNone);
