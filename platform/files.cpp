@@ -368,6 +368,9 @@ void FileSystem::ReplaceFile(std::string_view name, std::string_view content, bo
   } catch (const SystemError& e) {
     throw SystemError(e.number(), ErrorText(e.number()) + ": " + path);
   }
+  // What a program of this machine killed while it replaced a file here left behind goes, once per
+  // folder and program.
+  if (swept_folders_.insert(folder).second) RemoveStaleTemporaries(folder);
 }
 
 void FileSystem::MakeDir(std::string_view name) {

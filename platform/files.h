@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -213,6 +214,7 @@ class FileSystem {
   std::string DriveDirectory(char drive) const;
   Settings settings_;
   FaultHook fault_;
+  std::set<std::string> swept_folders_;  // folders whose stale temporaries ReplaceFile removed
 };
 
 }  // namespace tv

@@ -183,6 +183,7 @@ void SpoolPrinter::EnsureDir() {
     // What a killed program of this machine left half written is removed once per program.
     swept_ = true;
     RemoveStaleTemporaries(dir_);
+    if (job_dir_ != dir_) RemoveStaleTemporaries(job_dir_);
   }
 }
 

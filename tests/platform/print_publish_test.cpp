@@ -187,8 +187,22 @@ TEST(StateFileFailure, AnyFailedStepKeepsTheOldState) {
     }
   }
   files.SetFaultHook(nullptr);
-  WriteSharedStateFile(files, "TVSTATE.DAT", next);
-  EXPECT_EQ(ReadSharedStateFile(files, "TVSTATE.DAT").productNo, 4);
+  // A program of this machine killed while it wrote the state left its temporary; the next one
+  // to replace a file in the folder removes it, and leaves another machine's alone.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  char host[256] = "";
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  const std::string stale = std::string(kTemporaryPrefix) + host + "-" + std::to_string(gone) + "-0-0000abcd";
+  const std::string foreign = std::string(kTemporaryPrefix) + "other-station-" + std::to_string(gone) + "-0-0000abcd";
+  dir.Write(stale, "half a state");
+  dir.Write(foreign, "another machine's");
+  FileSystem next_program(Settings::FromValues({{"work_dir", dir.path()}}));
+  WriteSharedStateFile(next_program, "TVSTATE.DAT", next);
+  EXPECT_EQ(ReadSharedStateFile(next_program, "TVSTATE.DAT").productNo, 4);
+  EXPECT_EQ(Named(dir.path(), std::string(kTemporaryPrefix)), std::vector<std::string>{foreign});
 }
 
 // A program killed while it writes a print job's document: no file under a final name, the job
