@@ -36,6 +36,29 @@ TEST(Simulator, GeneratedReadingsAreItemsOfNineCharacters) {
   EXPECT_NE(GenerateReadings(8, 30), readings);
 }
 
+TEST(Simulator, ChannelsGivenARangeStayInsideIt) {
+  std::map<int, ReadingRange> ranges;
+  ASSERT_TRUE(ParseReadingRange("1:25:0.04", ranges));
+  ASSERT_TRUE(ParseReadingRange("3:0.015:0.012", ranges));
+  for (const char* bad : {"0:25:1", "11:25:1", "1:25", "1:25:-1", "1:x:1", "1:25:1x", "1::1", ":25:1"})
+    EXPECT_FALSE(ParseReadingRange(bad, ranges)) << bad;
+  const auto readings = GenerateReadings(1, 200, ranges);
+  const auto plain = GenerateReadings(1, 200);
+  for (const auto& [channel, items] : readings) {
+    const ReadingRange range = ranges.count(channel) ? ranges.at(channel) : ReadingRange{10.0 * channel, 0.5};
+    for (const std::string& item : items) {
+      const double v = std::stod(item);
+      EXPECT_GE(v, range.centre - range.spread - 0.0005) << channel << " " << item;
+      EXPECT_LE(v, range.centre + range.spread + 0.0005) << channel << " " << item;
+    }
+    // A channel without a range reads as it always did.
+    if (!ranges.count(channel)) {
+      EXPECT_EQ(items, plain.at(channel)) << channel;
+    }
+  }
+  EXPECT_NE(readings.at(1), plain.at(1));
+}
+
 TEST(Simulator, FaultNamesReadBack) {
   for (Fault f : {Fault::kNone, Fault::kWrongEnd, Fault::kShortItem, Fault::kSilence, Fault::kGarbage,
                   Fault::kCutLine, Fault::kTooMany, Fault::kHangUpFirst, Fault::kHangUpMid, Fault::kStopMid, Fault::kVanishMid,

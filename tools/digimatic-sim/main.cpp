@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -25,6 +26,7 @@ const char kUsage[] =
     "  --readings FILE     readings per channel: lines \"<channel> <item> <item> ...\"\n"
     "  --seed N            readings generated from seed N (default 1) ...\n"
     "  --count N           ... N per channel 1 to 10 (default 25)\n"
+    "  --centre CH:C:S     ... those of channel CH within C - S to C + S (default 10 x CH, 0.5)\n"
     "  --crlf              lines end with CR LF (default CR)\n"
     "  --commas            an answer's items on one line, separated by commas\n"
     "  --pace              2400 baud pacing\n"
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   tv::digimatic::SimulatorConfig config;
   std::string readings_file;
   long seed = 1, count = 25;
+  std::map<int, tv::digimatic::ReadingRange> ranges;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
       seed = n;
     } else if (arg == "--count" && value(v) && ToInt(v, 0, 5000, n)) {
       count = n;
+    } else if (arg == "--centre" && value(v)) {
+      if (!tv::digimatic::ParseReadingRange(v, ranges)) return Usage("--centre takes CHANNEL:CENTRE:SPREAD, the channel 1 to 10: " + v);
     } else if (arg == "--crlf") {
       config.crlf = true;
     } else if (arg == "--commas") {
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
       text << in.rdbuf();
       config.readings = tv::digimatic::ParseReadings(text.str());
     } else {
-      config.readings = tv::digimatic::GenerateReadings(static_cast<std::uint32_t>(seed), static_cast<int>(count));
+      config.readings = tv::digimatic::GenerateReadings(static_cast<std::uint32_t>(seed), static_cast<int>(count), ranges);
     }
     tv::digimatic::LoggerSimulator simulator(config);
     g_simulator = &simulator;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,18 +68,36 @@ bool ParseFault(const std::string& name, Fault& fault) {
   return false;
 }
 
-std::map<int, std::vector<std::string>> GenerateReadings(std::uint32_t seed, int count) {
+std::map<int, std::vector<std::string>> GenerateReadings(std::uint32_t seed, int count,
+                                                         const std::map<int, ReadingRange>& ranges) {
   std::map<int, std::vector<std::string>> readings;
   std::uint32_t state = seed == 0 ? 1 : seed;
   for (int channel = 1; channel <= 10; ++channel) {
     std::vector<std::string>& items = readings[channel];
+    const auto given = ranges.find(channel);
+    const ReadingRange range = given != ranges.end() ? given->second : ReadingRange{10.0 * channel, 0.5};
     for (int n = 0; n < count; ++n) {
       state = state * 1664525u + 1013904223u;  // the common 32-bit linear congruential step
       const double offset = static_cast<double>(state >> 8) / static_cast<double>(1u << 24) - 0.5;
-      items.push_back(ReadingText(10.0 * channel + offset));
+      items.push_back(ReadingText(range.centre + 2 * range.spread * offset));
     }
   }
   return readings;
+}
+
+bool ParseReadingRange(const std::string& text, std::map<int, ReadingRange>& ranges) {
+  char* end = nullptr;
+  const long channel = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != ':' || channel < 1 || channel > 10) return false;
+  const char* rest = end + 1;
+  const double centre = std::strtod(rest, &end);
+  if (end == rest || *end != ':') return false;
+  rest = end + 1;
+  const double spread = std::strtod(rest, &end);
+  if (end == rest || *end != '\0' || !(spread >= 0) || !std::isfinite(centre) || !std::isfinite(spread))
+    return false;
+  ranges[static_cast<int>(channel)] = ReadingRange{centre, spread};
+  return true;
 }
 
 std::map<int, std::vector<std::string>> ParseReadings(const std::string& text) {

@@ -55,9 +55,20 @@ struct SimulatorConfig {
   std::string hold_file;
 };
 
+/// Where the generated readings of one channel lie: within centre - spread ... centre + spread.
+struct ReadingRange {
+  double centre = 0;
+  double spread = 0.5;
+};
+
 /// Readings from a seed: `count` items per channel 1 ... 10 like "+0012.345", around 10 x the
-/// channel number.
-std::map<int, std::vector<std::string>> GenerateReadings(std::uint32_t seed, int count);
+/// channel number (within 0.5 of it), or within the range given for the channel.
+std::map<int, std::vector<std::string>> GenerateReadings(
+    std::uint32_t seed, int count, const std::map<int, ReadingRange>& ranges = {});
+
+/// Reads "CHANNEL:CENTRE:SPREAD" (the channel 1 ... 10, the spread not negative) into ranges;
+/// false for anything else.
+bool ParseReadingRange(const std::string& text, std::map<int, ReadingRange>& ranges);
 
 /// Readings from text: one line per channel, "<channel> <item> <item> ...", blanks between the
 /// items; empty lines and lines starting with "#" are passed over. Raises std::runtime_error with
