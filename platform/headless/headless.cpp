@@ -19,6 +19,14 @@
 namespace tv {
 namespace {
 
+// Writes a snapshot or the chain file whole through the I/O layer: close-on-exec, never through a
+// link, and a failed write raised rather than leaving a snapshot a test would misread.
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+  UniqueFd fd = CreateFresh(path, false);
+  WriteAll(fd.get(), bytes, path);
+  fd.Close(path);
+}
+
 const char kHex[] = "0123456789ABCDEF";
 
 const char* ModeName(ScreenMode m) {
@@ -156,12 +164,12 @@ void SnapshotWriter::Take() {
     taken_.push_back(std::move(snap));
     return;
   }
-  ::mkdir(dir_.c_str(), 0755);
+  MakeFolder(dir_);
   char name[32];
   std::snprintf(name, sizeof name, "%04d", count_);
   std::string base = dir_ + "/" + name;
-  std::ofstream(base + ".txt", std::ios::binary) << snap.text;
-  std::ofstream(base + ".colours", std::ios::binary) << snap.colours;
+  WriteWholeFile(base + ".txt", snap.text);
+  WriteWholeFile(base + ".colours", snap.colours);
   if (snap.graphics) WriteScreenPng(screen_, base + ".png");
   taken_.clear();
   taken_.push_back(std::move(snap));
@@ -267,7 +275,7 @@ void HeadlessHost::SaveChain() {
   namespace fs = std::filesystem;
   if (chain_file_.empty()) {
     const std::string dir = platform_.settings.Path(platform_.settings.Get(Setting::kSnapshots));
-    if (!dir.empty()) ::mkdir(dir.c_str(), 0755);
+    if (!dir.empty()) MakeFolder(dir);
     std::error_code ec;
     fs::path file = dir.empty() ? fs::path(platform_.settings.Path("headless.chain")) : fs::path(dir) / "chain";
     chain_file_ = fs::absolute(file, ec).string();
@@ -276,12 +284,7 @@ void HeadlessHost::SaveChain() {
   ChainState state{keyboard_->position(), snapshots_->count()};
   // Written whole under another name, then renamed: a reader never sees half a file.
   const std::string temp = chain_file_ + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << EncodeChainState(state);
-    out.flush();
-    if (!out) ThrowErrno(errno != 0 ? errno : EIO, temp);
-  }
+  WriteWholeFile(temp, EncodeChainState(state));
   if (std::rename(temp.c_str(), chain_file_.c_str()) != 0) ThrowErrno(errno, chain_file_);
   ::setenv(kChainVariable, chain_file_.c_str(), 1);
 }
