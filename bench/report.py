@@ -272,7 +272,13 @@ for fmt in ("png", "pdf"):
     table(f"Chart pages: 5 products × 10 characteristics (50 charts), {fmt.upper()} pages "
           f"({50 / m['median']:.1f} charts per second)", rows, suite)
     hp = f"formplot-rz-hp2xx{'' if fmt == 'png' else '-pdf'}"
-    faster(f"chart pages, {fmt.upper()}", suite, hp, "the same run with hp2xx as RZ's renderer", 5)
+    if load(hp):
+        faster(f"chart pages, {fmt.upper()}", suite, hp, "the same run with hp2xx as RZ's renderer", 5)
+    else:
+        lines.append("RZ renders the pages through hp2xx (and ghostscript for PDF) itself in this run, so there is "
+                     "no second renderer to compare it with.\n")
+        verdicts.append((f"chart pages, {fmt.upper()}", "at least 5x faster than the same run with hp2xx as RZ's "
+                         "renderer", "not measured: RZ's renderer is hp2xx", False))
     faster(f"chart pages, {fmt.upper()}", suite, "matplotlib-charts" if fmt == "png" else "matplotlib-charts-pdf",
            "matplotlib drawing the same 50 charts", 12)
 

@@ -1,7 +1,7 @@
 """An X-bar chart with its control limits for each characteristic of a values file (as for
 capability.py), drawn with matplotlib to one PNG page each, of the print utility's page size at
 300 dpi: the subgroup averages, the grand average and the limits from the average range.
-    python3 xbar_charts.py values.txt OUTDIR"""
+    python3 xbar_charts.py values.txt OUTDIR [png|pdf]"""
 import os
 import sys
 
@@ -13,6 +13,7 @@ import numpy as np  # noqa: E402
 
 A2 = {2: 1.880, 3: 1.023, 4: 0.729, 5: 0.577, 6: 0.483}
 out = sys.argv[2]
+fmt = sys.argv[3] if len(sys.argv) > 3 else "png"
 os.makedirs(out, exist_ok=True)
 for i, line in enumerate(open(sys.argv[1]), 1):
     items = line.split()
@@ -29,6 +30,6 @@ for i, line in enumerate(open(sys.argv[1]), 1):
     ax.set_title(items[0])
     ax.set_xlabel("SAMPLE")
     ax.set_ylabel("AVERAGE")
-    fig.savefig(os.path.join(out, f"CHART-{i:04d}.png"))
+    fig.savefig(os.path.join(out, f"CHART-{i:04d}.{fmt}"))
     plt.close(fig)
 print(i, "charts")
