@@ -222,10 +222,14 @@ for label, name in growth:
     xs = [n for n in SIZES if load(f"{name}-{n}")]
     ys = [per_sample(name, n) for n in xs]
     ax.plot(xs, ys, marker="o", label=label)
+    target = "cost per extra sample within 1.2x from 1,000 to 30,000 samples (fixed cost apart)"
     if min(ys) > 0:
         ratio = max(ys) / min(ys)
-        verdicts.append((label, "cost per extra sample within 1.2x from 1,000 to 30,000 samples (fixed cost apart)",
-                         f"{ratio:.2f}x", ratio <= 1.2))
+        verdicts.append((label, target, f"{ratio:.2f}x", ratio <= 1.2))
+    else:
+        # The fixed cost measured above the time of a larger study: the run was too disturbed to
+        # tell the cost per sample.
+        verdicts.append((label, target, "not measurable: a study took less than the fixed cost", False))
 ax.set_xscale("log")
 ax.set_xlabel("samples in the study (log scale)")
 ax.set_ylabel("µs per sample, fixed cost apart")
