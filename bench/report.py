@@ -265,25 +265,17 @@ verdicts.append(("chart forms in one process", "within 3x of the floor writing t
 table("Chart run, whole process: FORMPLOT with RZ a program that does nothing (/bin/true), 2000 charts",
       [("FORMPLOT F6 (RZ: /bin/true)", "formplot-noop")], "formplot-noop")
 for fmt in ("png", "pdf"):
-    suite = "formplot-rz" if fmt == "png" else "formplot-rz-pdf"
+    suite = f"chart-pages-suite-{fmt}"
     m = load(suite)
     if not m:
         continue
-    rows = [(f"FORMPLOT F6 with RZ ({fmt.upper()} pages)", suite),
-            (f"FORMPLOT F6 with RZ rendering through hp2xx ({fmt.upper()})", f"formplot-rz-hp2xx{'' if fmt == 'png' else '-pdf'}"),
-            (f"python3 + matplotlib, an X̄ chart per characteristic ({fmt.upper()})",
-             "matplotlib-charts" if fmt == "png" else "matplotlib-charts-pdf")]
-    table(f"Chart pages: 5 products × 10 characteristics (50 charts), {fmt.upper()} pages "
-          f"({50 / m['median']:.1f} charts per second)", rows, suite)
-    hp = f"formplot-rz-hp2xx{'' if fmt == 'png' else '-pdf'}"
-    if load(hp):
-        faster(f"chart pages, {fmt.upper()}", suite, hp, "the same run with hp2xx as RZ's renderer", 5)
-    else:
-        lines.append("RZ renders the pages through hp2xx (and ghostscript for PDF) itself in this run, so there is "
-                     "no second renderer to compare it with.\n")
-        verdicts.append((f"chart pages, {fmt.upper()}", "at least 5x faster than the same run with hp2xx as RZ's "
-                         "renderer", "not measured: RZ's renderer is hp2xx", False))
-    faster(f"chart pages, {fmt.upper()}", suite, "matplotlib-charts" if fmt == "png" else "matplotlib-charts-pdf",
+    table(f"Chart pages: 5 products × 10 characteristics (50 charts printed), {fmt.upper()} pages "
+          f"({50 / m['median']:.1f} charts per second; bench/chart-pages)",
+          [(f"FORMPLOT F6, RZ with the suite's renderer ({fmt.upper()})", suite),
+           (f"FORMPLOT F6, RZ with hp2xx as its renderer ({fmt.upper()})", f"chart-pages-hp2xx-{fmt}"),
+           (f"python3 + matplotlib, the same 50 charts ({fmt.upper()})", f"chart-pages-matplotlib-{fmt}")], suite)
+    faster(f"chart pages, {fmt.upper()}", suite, f"chart-pages-hp2xx-{fmt}", "the same run with hp2xx as RZ's renderer", 5)
+    faster(f"chart pages, {fmt.upper()}", suite, f"chart-pages-matplotlib-{fmt}",
            "matplotlib drawing the same 50 charts", 12)
 
 # ---- capability ------------------------------------------------------------------------------
