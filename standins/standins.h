@@ -18,8 +18,7 @@ int RzhercMain(Platform& p);
 /// CHARTHUB: starts LOGGERIN or TRANSLATE for a chosen control or capability study, offers the
 /// capability analysis of one characteristic (standins/hubs.h), or goes back to SPCHUB.
 int CharthubMain(Platform& p);
-/// KEYINCHART and KEYINSPREAD: show the study's last samples and the shared state handed to
-/// them, then go back to CHARTHUB.
+/// KEYINCHART and KEYINSPREAD: the data-entry programs of keyin/ (keyin/keyin.h).
 int KeyinchartMain(Platform& p);
 int KeyinspreadMain(Platform& p);
 

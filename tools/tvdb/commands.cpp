@@ -9,6 +9,7 @@
 #include <iostream>
 #include <set>
 
+#include "foundation/audit.h"
 #include "foundation/editor.h"
 #include "foundation/format.h"
 #include "foundation/study.h"
@@ -521,8 +522,16 @@ int RemoveSamplesCommand(Context& ctx, const std::vector<std::string>& args) {
            study_text;
   };
   switch (r.outcome) {
-    case RemovalOutcome::kRemoved:
+    case RemovalOutcome::kRemoved: {
+      // The audit file of the study type gets the removal: the range, and the undo file it went to.
+      SystemClock clock;
+      AuditEntry entry = AuditEntryFor(request.address, clock.Now(), "REMOVE");
+      entry.sample = r.first;
+      entry.oldValue = "samples " + std::to_string(r.first) + " to " + std::to_string(r.last);
+      entry.newValue = r.undoHostPath;
+      AppendAudit(ctx.files, request.address.dataPath, request.address.studyType, entry);
       break;
+    }
     case RemovalOutcome::kCompleted:
       std::cerr << "tvdb: completed the removal of " << removed_text()
                 << " that was cut short (undo file " << r.undoHostPath << ")\n";
