@@ -749,6 +749,7 @@ void FormLoop(Keyin& k) {
         FieldPlace(k, pl.c, pl.j, fr, fc);
         if (fr != 0) k.s().PrintAt(fr, fc + f->width, OutsideSpec(*f, v) ? "!" : " ");
       }
+      k.s().PrintAt(row, col, Pad(*text, static_cast<std::size_t>(width)));
       Message(k, "");
       ++at;
     } else {

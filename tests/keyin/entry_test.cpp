@@ -1,0 +1,457 @@
+// KEYINCHART and KEYINSPREAD: typing a sample onto the form and appending it, the refusals, the
+// exclusion and the correction of a stored sample; after each case the sample file's bytes, the
+// companion file's bytes and the audit file are checked.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "foundation/audit.h"
+#include "foundation/database.h"
+#include "foundation/editor.h"
+#include "keyin/keyin.h"
+#include "platform/file_lock.h"
+#include "standins/standins.h"
+#include "tests/testkit/database_fixture.h"
+#include "tests/testkit/study_fixture.h"
+
+namespace tv::keyin {
+namespace {
+
+using testkit::RunResult;
+using testkit::StudyFixture;
+using testkit::WorkDir;
+
+const DateTime kAt{1991, 3, 15, 10, 30, 0};  // the test kit's fixed clock
+
+std::string Audit(const WorkDir& dir, const std::string& type = "CTL") {
+  const std::string name = type + "DATA/Audit-LOG";
+  return dir.Exists(name) ? dir.Read(name) : std::string();
+}
+
+std::string AuditOf(const StudyFixture& study, const std::string& action, std::int64_t sample, int c = 0,
+                    const std::string& field = "", const std::string& old_value = "",
+                    const std::string& new_value = "", const std::string& reason = "") {
+  AuditEntry e = AuditEntryFor(study.Address(), kAt, action);
+  e.sample = sample;
+  e.characteristic = c;
+  e.field = field;
+  e.oldValue = old_value;
+  e.newValue = new_value;
+  e.reason = reason;
+  return AuditLine(e);
+}
+
+/// Record r (1-based) of a file's bytes.
+std::string RecordOf(const std::string& bytes, int length, std::int64_t r) {
+  return bytes.substr(static_cast<std::size_t>((r - 1) * length), static_cast<std::size_t>(length));
+}
+
+struct Study {
+  WorkDir dir;
+  StudyFixture fx;
+  Study(const std::string& type = "CTL", int companions = 5) {
+    fx.studyType = type;
+    fx.companions = type == "CAP" ? 0 : companions;
+    fx.Write(dir);
+    fx.WriteState(dir);
+    dir.MakeProgram("CHARTHUB");
+    dir.MakeProgram("MOVEHUB");
+  }
+  RunResult Run(const std::string& keys, bool spread = false) const {
+    return dir.Run(spread ? standins::KeyinspreadMain : standins::KeyinchartMain, keys, {"TVSTATE.DAT"});
+  }
+  int Length() const { return SampleRecordLength(LayoutOf(fx.studyType), fx.charCount()); }
+  std::string Samples() const { return dir.Read(fx.SampleFileName()); }
+  std::string Companions() const { return dir.Read(fx.CompanionFileName()); }
+};
+
+std::string Blank40() { return std::string(40, ' '); }
+
+// ---- the rule of a typed reading --------------------------------------------------------------
+
+TEST(KeyinReadings, OneDecimalNumberRoundedOnItsTextOrRefused) {
+  struct Case {
+    const char* text;
+    int intDigits, decimals;
+    ReadingFault fault;
+    float value;
+  } cases[] = {
+      {"12.5", 2, 2, ReadingFault::kNone, 12.5f},
+      {"  12.5 ", 2, 2, ReadingFault::kNone, 12.5f},
+      {"+.5", 2, 2, ReadingFault::kNone, 0.5f},
+      {"-3", 2, 0, ReadingFault::kNone, -3.0f},
+      {"007", 1, 0, ReadingFault::kNone, 7.0f},
+      // Rounded from the decimal text, halves away from zero, converted to a single once.
+      {"98765.59", 5, 1, ReadingFault::kNone, 98765.6f},
+      {"1.25", 1, 1, ReadingFault::kNone, 1.3f},
+      {"-1.25", 1, 1, ReadingFault::kNone, -1.3f},
+      {"2.675", 1, 2, ReadingFault::kNone, 2.68f},  // 2.675 as a double is below the half
+      {"0.049", 1, 1, ReadingFault::kNone, 0.0f},
+      {"9.96", 1, 1, ReadingFault::kTooManyDigits, 0},  // rounds to 10.0: two digits
+      {"123", 2, 0, ReadingFault::kTooManyDigits, 0},
+      {"", 2, 2, ReadingFault::kEmpty, 0},
+      {"   ", 2, 2, ReadingFault::kEmpty, 0},
+      {"12,345", 5, 3, ReadingFault::kNotANumber, 0},
+      {"1.2.3", 2, 2, ReadingFault::kNotANumber, 0},
+      {".", 2, 2, ReadingFault::kNotANumber, 0},
+      {"-", 2, 2, ReadingFault::kNotANumber, 0},
+      {"1E3", 4, 0, ReadingFault::kNotANumber, 0},
+      {"12 5", 3, 0, ReadingFault::kNotANumber, 0},
+      {"12MM", 3, 0, ReadingFault::kNotANumber, 0},
+  };
+  for (const Case& c : cases) {
+    float v = -99;
+    EXPECT_EQ(ParseReading(c.text, c.intDigits, c.decimals, v), c.fault) << c.text;
+    if (c.fault == ReadingFault::kNone) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(KeyinReadings, DatesAndTimes) {
+  for (const char* d : {"03-15-1991", "02-29-1992", "12-31-2027", "02-29-2000"}) EXPECT_TRUE(ValidDate(d)) << d;
+  for (const char* d : {"DLT-5-1991", "DLT", "02-29-1991", "02-29-1900", "13-01-1991", "00-10-1991", "03-32-1991",
+                        "3-15-1991", "03/15/1991", "03-15-91", ""})
+    EXPECT_FALSE(ValidDate(d)) << d;
+  for (const char* t : {"00:00", "23:59", "10:30"}) EXPECT_TRUE(ValidTime(t)) << t;
+  for (const char* t : {"24:00", "10:60", "1030", "10:3", "AB:CD"}) EXPECT_FALSE(ValidTime(t)) << t;
+}
+
+// ---- typing and appending ---------------------------------------------------------------------
+
+TEST(KeyinEntry, TypedSubgroupAndSkippedBlockAppendedWithCompanionAndAddLine) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    SampleRecord expected;
+  };
+  SampleRecord typed;
+  typed.sampleDate = "03-15-1991";
+  typed.sampleTime = "10:30";
+  typed.sampleComment = "LOT 9";
+  typed.blocks = {CharBlock::Taken({1.5f, 2.25f, 3.0f}), CharBlock::Taken({4.0f, 5.0f, 6.0f})};
+  SampleRecord skipped = typed;
+  skipped.sampleDate = "04-01-1991";
+  skipped.sampleTime = "07:05";
+  skipped.sampleComment = "";
+  skipped.blocks[0] = CharBlock::Skipped();
+  const Case cases[] = {
+      {"typed", "<Enter><Enter>LOT 9<Enter>1.5<Enter>2.25<Enter>3<Enter>4<Enter>5<Enter>6<Enter><F2>", typed},
+      // The date and time typed over the offered ones; F9 on the first field skips the block.
+      {"skipped", "04-01-1991<Enter>07:05<Enter><Enter><F9>4<Enter>5<Enter>6<Enter><F2>", skipped},
+  };
+  for (const Case& c : cases) {
+    Study s;
+    const std::string before = s.Samples();
+    const std::string companions_before = s.Companions();
+    RunResult r = s.Run(c.keys);
+    const std::string after = s.Samples();
+    ASSERT_EQ(after.size(), before.size() + static_cast<std::size_t>(s.Length())) << c.name;
+    EXPECT_EQ(after.substr(0, before.size()), before) << c.name;
+    EXPECT_EQ(RecordOf(after, s.Length(), 7), EncodeSampleRecord(c.expected, SampleLayout::kControl, 2, 3))
+        << c.name;
+    const std::string companions = s.Companions();
+    ASSERT_EQ(companions.size(), 6u * kCompanionRecordLength) << c.name;
+    EXPECT_EQ(companions.substr(0, companions_before.size()), companions_before) << c.name;
+    EXPECT_EQ(RecordOf(companions, kCompanionRecordLength, 6).substr(0, 41), "N" + Blank40()) << c.name;
+    EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "ADD", 6)) << c.name;
+    EXPECT_EQ(r.starts, (std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"})) << c.name;
+    EXPECT_NE(r.last_text().find("SAMPLE     6 SAVED."), std::string::npos) << c.name << r.last_text();
+  }
+}
+
+TEST(KeyinEntry, CapabilitySampleHasOneReadingPerCharacteristicAndNoCompanion) {
+  Study s("CAP");
+  const std::string before = s.Samples();
+  s.Run("1.5<Enter>22.75<Enter><F2>", true);
+  const std::string after = s.Samples();
+  SampleRecord expected;
+  expected.blocks = {CharBlock::Taken({1.5f}), CharBlock::Taken({22.75f})};
+  ASSERT_EQ(after.size(), before.size() + static_cast<std::size_t>(s.Length()));
+  EXPECT_EQ(RecordOf(after, s.Length(), 8), EncodeSampleRecord(expected, SampleLayout::kCapability, 2, 1));
+  EXPECT_FALSE(s.dir.Exists(s.fx.CompanionFileName()));
+  EXPECT_EQ(Audit(s.dir, "CAP"), AuditOf(s.fx, "ADD", 6));
+}
+
+TEST(KeyinEntry, CompanionRecordsMissingBeforeTheSampleAreFilledFirst) {
+  Study s("CTL", 0);  // five samples, no companion file
+  s.Run("<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter>4<Enter>5<Enter>6<Enter><F2>");
+  const std::string companions = s.Companions();
+  ASSERT_EQ(companions.size(), 6u * kCompanionRecordLength);
+  for (int k = 1; k <= 6; ++k)
+    EXPECT_EQ(RecordOf(companions, kCompanionRecordLength, k).substr(0, 41), "N" + Blank40()) << k;
+}
+
+// Every wrong entry is refused on the form with its message and nothing reaches the files; the
+// field is typed again and the sample goes on.
+TEST(KeyinEntry, WrongEntriesAreRefusedWithAMessageAndNeverStored) {
+  struct Case {
+    const char* name;
+    std::string wrong;  // keys that leave the form on the refused field
+    const char* message;
+  } cases[] = {
+      {"comma", "<Enter><Enter><Enter>12,345<Enter>", "NOT A NUMBER"},
+      {"two points", "<Enter><Enter><Enter>1.2.3<Enter>", "NOT A NUMBER"},
+      {"empty", "<Enter><Enter><Enter><Enter>", "TYPE A READING"},
+      {"integer digits", "<Enter><Enter><Enter>123<Enter>", "AT MOST 2 DIGITS BEFORE THE POINT."},
+      {"deleted mark", "DLT<Enter>", "A DATE CANNOT BEGIN WITH \"DLT\""},
+      {"invalid date", "02-30-1991<Enter>", "NOT A DATE: TYPE MM-DD-YYYY."},
+      {"invalid time", "<Enter>25:00<Enter>", "NOT A TIME: TYPE HH:MM."},
+  };
+  for (const Case& c : cases) {
+    Study s;
+    const std::string before = s.Samples();
+    RunResult r = s.Run(c.wrong + "<snap><Esc>Y<F2>");
+    const Snapshot* shot = testkit::FindSnapshot(r, c.message);
+    ASSERT_NE(shot, nullptr) << c.name << r.last_text();
+    EXPECT_NE(RunResult::Row(*shot, 23).find(c.message), std::string::npos) << c.name;
+    EXPECT_EQ(s.Samples(), before) << c.name;
+    EXPECT_EQ(Audit(s.dir), "") << c.name;
+  }
+}
+
+// A reading outside the specification is marked at once, inside it is not.
+TEST(KeyinEntry, ReadingOutsideTheSpecificationIsMarked) {
+  Study s;
+  CharacteristicRecord c = DecodeCharacteristicRecord(
+      RecordOf(s.dir.Read("CTLDATA/A/CTL-1"), kCharacteristicRecordLength, 1));
+  c.specNominal = 10.0f;
+  c.specUpper = 0.5f;
+  c.specLower = 0.5f;
+  std::string file = s.dir.Read("CTLDATA/A/CTL-1");
+  file.replace(0, kCharacteristicRecordLength, EncodeCharacteristicRecord(c));
+  s.dir.Write("CTLDATA/A/CTL-1", file);
+  RunResult r = s.Run("<Enter><Enter><Enter>10.5<Enter>10.51<Enter>9.4<Enter><snap><Esc>Y<F2>");
+  const Snapshot* shot = testkit::FindSnapshot(r, "9.4   !");
+  ASSERT_NE(shot, nullptr) << r.last_text();
+  const std::string row4 = RunResult::Row(*shot, 4);
+  // 10.5 is on the limit (not outside), 10.51 above, 9.4 below.
+  EXPECT_NE(row4.find("T 10.5   10.51 !9.4   !"), std::string::npos) << row4;
+}
+
+// ---- refusals at the start -------------------------------------------------------------------
+
+TEST(KeyinRefusals, StudiesThatCannotTakeSamplesAndMismatchedStates) {
+  struct Case {
+    const char* name;
+    std::function<void(Study&)> spoil;
+    const char* message;
+  } cases[] = {
+      {"deleted", [](Study& s) {
+         std::string f = s.Samples();
+         f.replace(static_cast<std::size_t>(s.Length()), 3, "DLT");
+         s.dir.Write(s.fx.SampleFileName(), f);
+       }, "THE STUDY IS DELETED:"},
+      {"no header", [](Study& s) { s.dir.Write(s.fx.SampleFileName(), ""); }, "HAS NO HEADER RECORD"},
+      {"charCount differs", [](Study& s) {
+         SharedState st = s.fx.State();
+         st.charCount = 3;
+         s.dir.Write("TVSTATE.DAT", EncodeSharedState(st));
+       }, "DOES NOT FIT"},
+      {"subgroupSize differs", [](Study& s) {
+         SharedState st = s.fx.State();
+         st.subgroupSize = 5;
+         s.dir.Write("TVSTATE.DAT", EncodeSharedState(st));
+       }, "DOES NOT FIT"},
+      {"no product", [](Study& s) {
+         SharedState st = s.fx.State();
+         st.productNo = 4;
+         s.dir.Write("TVSTATE.DAT", EncodeSharedState(st));
+       }, "PRODUCT 4 IS NOT IN THE PRODUCT LIBRARY."},
+      {"full", [](Study& s) {
+         std::string f = s.Samples();
+         f.resize(static_cast<std::size_t>(s.Length()) * (kMaxSamples + 1), 'T');
+         s.dir.Write(s.fx.SampleFileName(), f);
+       }, "THE STUDY HOLDS 32767 SAMPLES:"},
+  };
+  for (const Case& c : cases) {
+    Study s;
+    c.spoil(s);
+    const std::string before = s.Samples();
+    RunResult r = s.Run("<snap><Enter>1<Enter>");
+    EXPECT_NE(r.snapshots.front().text.find(c.message), std::string::npos) << c.name << r.snapshots.front().text;
+    EXPECT_EQ(r.starts, (std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"})) << c.name;
+    EXPECT_EQ(s.Samples(), before) << c.name;
+    EXPECT_EQ(Audit(s.dir), "") << c.name;
+  }
+}
+
+// A study whose sample file another program holds locked is refused at the start.
+TEST(KeyinRefusals, StudyHeldByAnotherProgram) {
+  Study s;
+  s.dir.settings["lock_wait_ms"] = "20";
+  const std::string path = s.dir.path() + "/" + s.fx.SampleFileName();
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(LockWholeFile(fd, LockKind::kExclusive, 0, path));
+  const std::string before = s.Samples();
+  RunResult r = s.Run("<snap><Enter>");
+  EXPECT_NE(r.snapshots.front().text.find("THE STUDY IS IN USE BY ANOTHER PROGRAM."), std::string::npos);
+  EXPECT_EQ(s.Samples(), before);
+  EXPECT_EQ(r.starts, (std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"}));
+  UnlockWholeFile(fd);
+  ::close(fd);
+}
+
+// ---- exclusion and correction ----------------------------------------------------------------
+
+TEST(KeyinChanges, ExcludeWithReasonThenIncludeOnlyTheFlagAndTheNoteChange) {
+  Study s;
+  const std::string before = s.Samples();
+  const std::string notes_before = s.Companions();
+  s.Run("<F5>2<Enter>1<Enter>GAUGE DROPPED<Enter><F2>");
+  std::string expected = before;
+  expected[static_cast<std::size_t>(2 * s.Length() + 50)] = 'F';
+  EXPECT_EQ(s.Samples(), expected);
+  std::string notes = notes_before;
+  notes.replace(kCompanionRecordLength + 1, 40, "GAUGE DROPPED" + std::string(27, ' '));
+  EXPECT_EQ(s.Companions(), notes);
+  EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "EXCLUDE", 2, 1, "charFlag", "T", "F", "GAUGE DROPPED"));
+
+  // Include it again (the block is "F": the same key includes), every block of the sample (0).
+  s.Run("<F5>2<Enter>0<Enter>REMEASURED<Enter><F2>");
+  EXPECT_EQ(s.Samples(), before);
+  EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "EXCLUDE", 2, 1, "charFlag", "T", "F", "GAUGE DROPPED") +
+                              AuditOf(s.fx, "INCLUDE", 2, 1, "charFlag", "F", "T", "REMEASURED"));
+}
+
+TEST(KeyinChanges, CapabilityExclusionKeepsTheReasonInTheAuditLineOnly) {
+  Study s("CAP");
+  const std::string before = s.Samples();
+  s.Run("<F5>3<Enter>2<Enter>OUTLIER<Enter><F2>", true);
+  std::string expected = before;
+  expected[static_cast<std::size_t>(4 * s.Length() + 1 + 5)] = 'F';
+  EXPECT_EQ(s.Samples(), expected);
+  EXPECT_FALSE(s.dir.Exists(s.fx.CompanionFileName()));
+  EXPECT_EQ(Audit(s.dir, "CAP"), AuditOf(s.fx, "EXCLUDE", 3, 2, "charFlag", "T", "F", "OUTLIER"));
+}
+
+TEST(KeyinChanges, CorrectionChangesOnlyItsFieldsBytes) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::size_t offset;  // in sample 4's record
+    std::string bytes;
+    std::string audit_field, old_value, new_value;
+    int c;
+  };
+  std::string reading(4, '\0');
+  {
+    std::string r = EncodeSampleRecord(SampleRecord{"", "", "", {CharBlock::Taken({0, 12.15f})}, ""},
+                                       SampleLayout::kControl, 1, 2);
+    reading = r.substr(50 + 5, 4);
+  }
+  const Case cases[] = {
+      {"reading", "<F7>4<Enter>2<Enter>2<Enter>12.15<Enter><F2>", 50 + 25 + 1 + 4, reading, "reading2", "20.14",
+       "12.15", 2},
+      {"date", "<F7>4<Enter>D<Enter>12-24-1990<Enter><F2>", 0, "12-24-1990", "sampleDate", "03-05-1991",
+       "12-24-1990", 0},
+      {"time", "<F7>4<Enter>T<Enter>9:15<Enter><Space>09:15<Enter><F2>", 10, "09:15", "sampleTime", "10:04", "09:15", 0},
+      // The field starts empty: a shorter comment does not keep the old tail.
+      {"comment", "<F7>4<Enter>C<Enter>RE<Enter><F2>", 15, "RE" + std::string(18, ' '), "sampleComment",
+       "LOT 4" + std::string(15, ' '), "RE" + std::string(18, ' '), 0},
+  };
+  for (const Case& c : cases) {
+    Study s;
+    const std::string before = s.Samples();
+    s.Run(c.keys);
+    std::string expected = before;
+    expected.replace(static_cast<std::size_t>(4 * s.Length()) + c.offset, c.bytes.size(), c.bytes);
+    EXPECT_EQ(s.Samples(), expected) << c.name;
+    EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "CORRECT", 4, c.c, c.audit_field, c.old_value, c.new_value)) << c.name;
+  }
+}
+
+TEST(KeyinChanges, SkippedBlockBecomesTakenOnlyWhenEveryReadingIsGiven) {
+  Study s;
+  // Sample 6: char 1 skipped.
+  s.Run("<Enter><Enter><Enter><F9>4<Enter>5<Enter>6<Enter><F2>");
+  const std::size_t flag = static_cast<std::size_t>(6 * s.Length() + 50);
+  ASSERT_EQ(s.Samples()[flag], 'S');
+  s.Run("<F7>6<Enter>1<Enter>1<Enter>1.5<Enter><F7>6<Enter>1<Enter>2<Enter>2.5<Enter><F2>");
+  EXPECT_EQ(s.Samples()[flag], 'S');
+  s.Run("<F7>6<Enter>1<Enter>3<Enter>3.5<Enter><F2>");
+  const SampleRecord r = DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 7), SampleLayout::kControl, 2);
+  EXPECT_EQ(r.blocks[0].charFlag, 'T');
+  EXPECT_EQ(r.blocks[0].reading[0], 1.5f);
+  EXPECT_EQ(r.blocks[0].reading[2], 3.5f);
+}
+
+// A correction of a record that changed since it was read (another program's change, or a
+// removal that shifted the samples) is refused and writes nothing, no audit line either.
+TEST(KeyinChanges, StaleCorrectionIsRefused) {
+  Study s;
+  FileSystem files = StudyFixture::Files(s.dir);
+  const std::string seen = RecordOf(s.Samples(), s.Length(), 4);
+  std::string shifted = s.Samples();
+  shifted.erase(static_cast<std::size_t>(s.Length()), static_cast<std::size_t>(s.Length()));  // sample 1 removed
+  s.dir.Write(s.fx.SampleFileName(), shifted);
+  Correction corr;
+  corr.field = Correction::Field::kComment;
+  corr.text = "X";
+  EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 3, seen, corr, kAt), ChangeOutcome::kChanged);
+  EXPECT_EQ(ToggleExclusion(files, s.fx.Address(), 2, 3, 3, 1, seen, true, "R", kAt), ChangeOutcome::kChanged);
+  EXPECT_EQ(s.Samples(), shifted);
+  EXPECT_EQ(Audit(s.dir), "");
+  // Through the screen: the operator's view is read, then the file changes under it.
+  RunResult r = s.Run("<F7>3<Enter>C<Enter>NEW<Enter><F2>");
+  EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "CORRECT", 3, 0, "sampleComment", "LOT 4" + std::string(15, ' '),
+                                  "NEW" + std::string(17, ' ')));
+}
+
+// Two corrections of different fields of one sample, one after the other from two sessions that
+// each read the record first: the second sees the first's change and is refused, so nothing is
+// lost silently; read again, it goes through and both survive.
+TEST(KeyinChanges, TwoCorrectionsOfOneSampleBothSurvive) {
+  Study s;
+  FileSystem files = StudyFixture::Files(s.dir);
+  const std::string seen = RecordOf(s.Samples(), s.Length(), 3);
+  Correction a;
+  a.field = Correction::Field::kComment;
+  a.text = "FIRST";
+  Correction b;
+  b.c = 1;
+  b.j = 1;
+  b.value = 7.5f;
+  EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 2, RecordOf(s.Samples(), s.Length(), 3), a, kAt),
+            ChangeOutcome::kDone);
+  EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 2, seen, b, kAt), ChangeOutcome::kChanged);
+  EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 2, RecordOf(s.Samples(), s.Length(), 3), b, kAt),
+            ChangeOutcome::kDone);
+  const SampleRecord r = DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 3), SampleLayout::kControl, 2);
+  EXPECT_EQ(r.sampleComment, "FIRST" + std::string(15, ' '));
+  EXPECT_EQ(r.blocks[0].reading[0], 7.5f);
+}
+
+// ---- screens --------------------------------------------------------------------------------
+
+TEST(KeyinScreens, FormInColourMonochromeAndHercules) {
+  struct Case {
+    const char* name;
+    const char* display;
+    const char* mono;
+    bool spread;
+  } cases[] = {{"chart-colour", "C", "", false},
+               {"chart-mono", "C", "M", false},
+               {"chart-hercules", "H", "", false},
+               {"spread-colour", "C", "", true}};
+  for (const Case& c : cases) {
+    Study s(c.spread ? "CAP" : "CTL");
+    SharedState st = s.fx.State();
+    st.DisplayType = c.display;
+    st.MonoFlag = c.mono;
+    s.dir.Write("TVSTATE.DAT", EncodeSharedState(st));
+    RunResult r = s.Run(std::string(c.spread ? "" : "<Enter><Enter>LOT 9<Enter>") + "1.5<Enter><snap><Esc>Y<F2>",
+                        c.spread);
+    const Snapshot* found = testkit::FindSnapshot(r, "T 1.5   !");
+    ASSERT_NE(found, nullptr) << c.name << r.last_text();
+    const Snapshot& shot = *found;
+    EXPECT_EQ(testkit::CompareGolden(std::string("keyin/") + c.name + ".txt", shot.text), "") << c.name;
+    EXPECT_EQ(testkit::CompareGolden(std::string("keyin/") + c.name + ".colours", shot.colours), "") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tv::keyin
