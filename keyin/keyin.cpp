@@ -172,7 +172,7 @@ std::vector<std::string> SampleLines(SampleRefusal r, bool control) {
       return {control ? "THE STUDY'S SAMPLE FILE HAS NO HEADER RECORD:" : "THE STUDY HAS NO STUDY RECORD:",
               "IT CANNOT TAKE SAMPLES."};
     case SampleRefusal::kDeleted: return {"THE STUDY IS DELETED:", "IT CANNOT TAKE SAMPLES."};
-    case SampleRefusal::kFull: return {"THE STUDY HOLDS 32767 SAMPLES:", "IT CANNOT TAKE MORE."};
+    case SampleRefusal::kFull: return {"THE STUDY IS FULL (32767 SAMPLES AT MOST):", "IT CANNOT TAKE MORE."};
   }
   return {};
 }
@@ -209,6 +209,9 @@ void Load(Keyin& k) {
   k.control = k.address.control();
   k.n = k.control ? k.prof.subgroupSize : 1;
   const StudyFacts facts = study.Facts(k.prof.charCount);
+  if (facts.refusal == SampleRefusal::kFull)
+    Refuse(k, {"THE STUDY IS FULL: IT HOLDS " + std::to_string(facts.samples) + " SAMPLES,",
+               "AND 32767 IS THE MOST A STUDY TAKES."});
   if (facts.refusal != SampleRefusal::kNone) Refuse(k, SampleLines(facts.refusal, k.control));
   k.samples = facts.samples;
   k.studyRecord = facts.studyRecord;

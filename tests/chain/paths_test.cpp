@@ -485,21 +485,21 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Walk& w) { EXPECT_EQ(w.Samples("MVG", 1, 1), 41); }},
         // ---- LOGGERIN with the logger simulator and the data-entry programs
         PathCase{"charthub_loggerin_keyinchart",
-                 kToCharthub + "1<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter><Enter><Enter><Enter>" + kOut,
+                 kToCharthub + "1<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter><Enter><Enter><F2>" + kOut,
                  Starts("CHARTHUB", {St("LOGGERIN"), St("KEYINCHART"), St("CHARTHUB")}), {},
                  [](const Walk& w) {
                    EXPECT_EQ(w.Samples("CTL", 1, 2), 60 + kLoggerReadings / 5);
                    EXPECT_EQ(w.Left().charNo, 4);
-                   EXPECT_NE(FindSnapshotText(w, "LAST SAMPLES OF THE STUDY (62 IN ALL)"), "");
+                   EXPECT_NE(FindSnapshotText(w, "SAMPLES:    62"), "");
                    EXPECT_NE(FindSnapshotText(w, "BACK FROM LOGGERIN"), "");
                  }},
         PathCase{"charthub_loggerin_keyinspread",
-                 kToCharthub + "2<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter><Enter><Enter><Enter>" + kOut,
+                 kToCharthub + "2<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter><Enter><Enter><F2>" + kOut,
                  Starts("CHARTHUB", {St("LOGGERIN"), St("KEYINSPREAD"), St("CHARTHUB")}), {},
                  [](const Walk& w) {
                    EXPECT_EQ(w.Samples("CAP", 1, 1), 50 + kLoggerReadings);
                    EXPECT_EQ(Trim(w.Left().sampleComments[1]), "INCOMING INSPECTION");
-                   EXPECT_NE(FindSnapshotText(w, "KEYINSPREAD (STAND-IN"), "");
+                   EXPECT_NE(FindSnapshotText(w, "KEYINSPREAD - DATA ENTRY"), "");
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -264,7 +264,7 @@ TEST(KeyinRefusals, StudiesThatCannotTakeSamplesAndMismatchedStates) {
          std::string f = s.Samples();
          f.resize(static_cast<std::size_t>(s.Length()) * (kMaxSamples + 1), 'T');
          s.dir.Write(s.fx.SampleFileName(), f);
-       }, "THE STUDY HOLDS 32767 SAMPLES:"},
+       }, "THE STUDY IS FULL: IT HOLDS 32767 SAMPLES,"},
   };
   for (const Case& c : cases) {
     Study s;

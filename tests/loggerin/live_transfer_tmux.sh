@@ -104,8 +104,8 @@ now=$(screen)
 sed -n 14,16p <<< "$now" | grep -c -E '^║ +[123] +[A-Z ]+ [123] +2 +║$' | grep -q '^3$' ||
   stop "the # SAMPLES column does not show 2 for each characteristic"
 keys Enter
-wait_for "KEYINCHART (STAND-IN" "LAST SAMPLES OF THE STUDY (62 IN ALL)"
-keys Enter
+wait_for "KEYINCHART - DATA ENTRY" "SAMPLES:    62"
+keys F2
 wait_for "CHARTHUB (STAND-IN)" "BACK FROM LOGGERIN"
 count=$(cd "$work" && "$scratch/stage/bin/tvdb" list-samples 1 2 | grep -c '03-15-1991')
 [ "$count" = 2 ] || stop "tvdb lists $count samples of 03-15-1991, not 2"

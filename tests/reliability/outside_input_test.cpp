@@ -50,8 +50,8 @@ TEST(OutsideInput, PlotFileThatIsNoChartPlotIsRefused) {
   }
 }
 
-// The data-entry stand-in showing the last samples of a study whose sample file (sparse) holds
-// 2^32 + 3 samples: the count shown is the file's, where a 32-bit count once showed 3.
+// The data-entry program refusing a study whose sample file (sparse) holds 2^32 + 3 samples as
+// full: the count shown is the file's, where a 32-bit count once showed 3.
 TEST(OutsideInput, SampleCountBeyond32BitsIsShownWhole) {
   testkit::WorkDir dir;
   testkit::WriteStandardSetup(dir);
@@ -72,7 +72,7 @@ TEST(OutsideInput, SampleCountBeyond32BitsIsShownWhole) {
   dir.Write("TVSTATE.DAT", EncodeSharedState(st));
   dir.MakeProgram("CHARTHUB");
   const testkit::RunResult r = dir.Run(standins::KeyinchartMain, "<Enter>", {"TVSTATE.DAT"});
-  EXPECT_NE(testkit::FindSnapshot(r, "LAST SAMPLES OF THE STUDY (4294967299 IN ALL)"), nullptr) << r.last_text();
+  EXPECT_NE(testkit::FindSnapshot(r, "IT HOLDS 4294967299 SAMPLES"), nullptr) << r.last_text();
   EXPECT_EQ(r.starts, std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"});
 }
 

@@ -203,11 +203,11 @@ TEST_F(HerculesPass, EveryProgramRunsInTheGraphicsMode) {
        {"LAUNCHER", "SPCHUB", "CHARTHUB", "TRANSLATE", "CHARTHUB", "SPCHUB", "LAUNCHER"},
        "ROUTINE SELECTION", false, true, "JOB-"},
       {"LOGGERIN for a control study and KEYINCHART",
-       "1<Enter>2<Enter>1<Enter><Enter><Enter>1<Enter>2<Enter>0<Enter><Enter><Enter><Enter>9<Enter>9<Enter><Esc>",
+       "1<Enter>2<Enter>1<Enter><Enter><Enter>1<Enter>2<Enter>0<Enter><Enter><Enter><F2>9<Enter>9<Enter><Esc>",
        {"LAUNCHER", "SPCHUB", "CHARTHUB", "LOGGERIN", "KEYINCHART", "CHARTHUB", "SPCHUB", "LAUNCHER"},
        "DIGIMATIC DATA TRANSMISSION", false, false, nullptr},
       {"LOGGERIN for a capability study and KEYINSPREAD",
-       "1<Enter>2<Enter>2<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter><Enter><Enter><Enter>9<Enter>9<Enter><Esc>",
+       "1<Enter>2<Enter>2<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter><Enter><Enter><F2>9<Enter>9<Enter><Esc>",
        {"LAUNCHER", "SPCHUB", "CHARTHUB", "LOGGERIN", "KEYINSPREAD", "CHARTHUB", "SPCHUB", "LAUNCHER"},
        "DIGIMATIC DATA TRANSMISSION", false, false, nullptr},
   };

@@ -177,8 +177,8 @@ wait_for "MAKE  SURE  DATA  LOGGER" "PRESS <Enter>"
 keys Enter
 wait_for "ALL DATA TRANSFERED" "NOTE,   5 SAMPLES WILL BE SAVED"
 keys Enter
-wait_for "KEYINCHART (STAND-IN" "OUTSIDE THIS SYSTEM" "LAST SAMPLES OF THE STUDY (65 IN ALL)"
-keys Enter
+wait_for "KEYINCHART - DATA ENTRY" "SAMPLES:    65"
+keys F2
 wait_for "CHARTHUB (STAND-IN)" "BACK FROM LOGGERIN"
 
 # ---- back out: SPCHUB, LAUNCHER, the end of tolvane --------------------------------------------
