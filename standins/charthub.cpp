@@ -1,6 +1,7 @@
 // The control-chart menu stand-in: starts LOGGERIN for a chosen control ("CTL") or capability
 // ("CAP") study with the shared state, starts SPREADSTAT for one characteristic
-// (standins/hubs.cpp) or TRANSLATE for a study (standins/translation_entry.cpp), or goes back to
+// (standins/hubs.cpp), TRANSLATE or the data-entry program for a study
+// (standins/translation_entry.cpp), or goes back to
 // SPCHUB. Started with the shared state (back from the data-entry programs, the capability
 // analysis or the translation) it keeps the setup values and the study it was handed.
 #include "foundation/database.h"
@@ -46,7 +47,13 @@ int CharthubMain(Platform& p) {
        {"4. DATA TRANSLATION, CONTROL STUDY",
         [](Kit& kit, SharedState& st, std::string& note) { return TranslationEntry(kit, st, "CTL", note); }},
        {"5. DATA TRANSLATION, CAPABILITY STUDY",
-        [](Kit& kit, SharedState& st, std::string& note) { return TranslationEntry(kit, st, "CAP", note); }}}};
+        [](Kit& kit, SharedState& st, std::string& note) { return TranslationEntry(kit, st, "CAP", note); }},
+       {"6. ENTER SAMPLES, CONTROL STUDY",
+        [](Kit& kit, SharedState& st, std::string& note) { return StudyEntry(kit, st, "CTL", "KEYINCHART", note); }},
+       {"7. ENTER SAMPLES, CAPABILITY STUDY",
+        [](Kit& kit, SharedState& st, std::string& note) {
+          return StudyEntry(kit, st, "CAP", "KEYINSPREAD", note);
+        }}}};
   return HubMenu(p, hub);
 }
 

@@ -571,7 +571,9 @@ int MovehubMain(Platform& p) {
       {{"1. CAPABILITY ANALYSIS",
         [](Kit& kit, SharedState& st, std::string&) { return CapabilityAnalysisForm(kit, st, "MOVEHUB"); }},
        {"2. DATA TRANSLATION",
-        [](Kit& kit, SharedState& st, std::string& note) { return TranslationEntry(kit, st, "MVG", note); }}}};
+        [](Kit& kit, SharedState& st, std::string& note) { return TranslationEntry(kit, st, "MVG", note); }},
+       {"3. ENTER SAMPLES",
+        [](Kit& kit, SharedState& st, std::string& note) { return StudyEntry(kit, st, "MVG", "KEYINCHART", note); }}}};
   return HubMenu(p, hub);
 }
 int ChartsumMain(Platform& p) { return ReportMain(p, "CHARTSUM", "CONTROL CHART SUMMARY", "CHARTHUB"); }

@@ -92,6 +92,10 @@ std::string FillTranslationState(FileSystem& files, const Profile& profile,
 /// 17 and 19 of the left window), fills `st` and starts TRANSLATE with it (true). false when the
 /// operator left a question or the study cannot be used; `note` then says why (or is empty).
 bool TranslationEntry(Kit& kit, SharedState& st, const std::string& studyType, std::string& note);
+/// The same questions and state for any program that works on one study (TRANSLATE, the
+/// data-entry programs KEYINCHART and KEYINSPREAD).
+bool StudyEntry(Kit& kit, SharedState& st, const std::string& studyType, const std::string& program,
+                std::string& note);
 
 // ---- the stand-ins' screens and menus ------------------------------------------------------------
 

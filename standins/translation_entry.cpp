@@ -49,6 +49,11 @@ std::string FillTranslationState(FileSystem& files, const Profile& profile,
 }
 
 bool TranslationEntry(Kit& kit, SharedState& st, const std::string& studyType, std::string& note) {
+  return StudyEntry(kit, st, studyType, "TRANSLATE", note);
+}
+
+bool StudyEntry(Kit& kit, SharedState& st, const std::string& studyType, const std::string& program,
+                std::string& note) {
   const int product =
       AskNumber(kit, 15, "PRODUCT NO.: ", st.studyType == studyType && st.productNo > 0 ? st.productNo : 1);
   if (product == 0) return false;
@@ -66,7 +71,7 @@ bool TranslationEntry(Kit& kit, SharedState& st, const std::string& studyType, s
   }
   note = FillTranslationState(kit.p.files, kit.profile, volume, studyType, product, study, st);
   if (!note.empty()) return false;
-  return StartFromHub(kit, st, "TRANSLATE", note);
+  return StartFromHub(kit, st, program, note);
 }
 
 }  // namespace tv::standins
