@@ -93,6 +93,13 @@ std::string Pad(std::string t, std::size_t w) {
   return t;
 }
 
+/// An accepted reading as the form shows it: right-aligned in its field, so the mark after the
+/// field stands beside the number.
+std::string RightAligned(const std::string& t, int width) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  return t.size() >= w ? t.substr(0, w) : std::string(w - t.size(), ' ') + t;
+}
+
 void Message(Keyin& k, const std::string& text) { k.s().PrintAt(kMessageRow, 2, Pad(text.substr(0, 78), 78)); }
 
 void Frame(Keyin& k) {
@@ -272,7 +279,8 @@ void DrawForm(Keyin& k) {
       FieldPlace(k, c, j, fr, fc);
       if (fr == 0) continue;
       const std::string& t = f.texts[static_cast<std::size_t>(j - 1)];
-      s.PrintAt(fr, fc, f.skipped ? std::string(static_cast<std::size_t>(f.width), ' ') : FCST(t, f.width));
+      s.PrintAt(fr, fc, f.skipped ? std::string(static_cast<std::size_t>(f.width), ' ')
+                                  : t.empty() ? FCST(t, f.width) : RightAligned(t, f.width));
       const float v = f.values[static_cast<std::size_t>(j - 1)];
       s.PrintAt(fr, fc + f.width, !f.skipped && !t.empty() && OutsideSpec(f, v) ? "!" : " ");
     }
@@ -317,9 +325,10 @@ void DrawHistory(Keyin& k) {
   for (const SampleRecord& r : rows) {
     const CharBlock& b = r.blocks[static_cast<std::size_t>(k.histChar - 1)];
     std::string line = FormatUsing("#####", {static_cast<double>(no)});
-    if (k.control) line += " " + Pad(r.sampleDate, 10) + " " + Pad(r.sampleTime, 5) + " " + Pad(r.sampleComment, 20);
+    if (k.control) line += " " + Pad(r.sampleDate, 10) + " " + Pad(r.sampleTime, 5);
     line += " " + std::string(1, b.charFlag);
     for (int j = 0; j < k.n; ++j) line += " " + ReadingShown(b.reading[static_cast<std::size_t>(j)]);
+    if (k.control) line += "  " + Trim(r.sampleComment);
     s.PrintAt(row++, 2, Pad(line.substr(0, 78), 78));
     ++no;
   }
@@ -327,7 +336,7 @@ void DrawHistory(Keyin& k) {
 
 void DrawKeys(Keyin& k, const std::string& keys) { k.s().PrintAt(kKeysRow, 2, Pad(keys, 78)); }
 
-const std::string kFormKeys = "<Enter> NEXT <Up> BACK <F9> SKIP <Esc> DISCARD <F5> EXCLUDE <F7> CORRECT <F2> EXIT";
+const std::string kFormKeys = "<Enter>NEXT <Up>BACK <F9>SKIP <Esc>DISCARD <F5>EXCLUDE <F7>CORRECT <F2>EXIT";
 
 void DrawAll(Keyin& k) {
   Frame(k);
@@ -752,7 +761,7 @@ void FormLoop(Keyin& k) {
         FieldPlace(k, pl.c, pl.j, fr, fc);
         if (fr != 0) k.s().PrintAt(fr, fc + f->width, OutsideSpec(*f, v) ? "!" : " ");
       }
-      k.s().PrintAt(row, col, Pad(*text, static_cast<std::size_t>(width)));
+      k.s().PrintAt(row, col, pl.c == 0 ? Pad(*text, static_cast<std::size_t>(width)) : RightAligned(*text, width));
       Message(k, "");
       ++at;
     } else {

@@ -224,11 +224,28 @@ TEST(KeyinEntry, ReadingOutsideTheSpecificationIsMarked) {
   file.replace(0, kCharacteristicRecordLength, EncodeCharacteristicRecord(c));
   s.dir.Write("CTLDATA/A/CTL-1", file);
   RunResult r = s.Run("<Enter><Enter><Enter>10.5<Enter>10.51<Enter>9.4<Enter><snap><Esc>Y<F2>");
-  const Snapshot* shot = testkit::FindSnapshot(r, "9.4   !");
+  const Snapshot* shot = testkit::FindSnapshot(r, "   9.4!");
   ASSERT_NE(shot, nullptr) << r.last_text();
   const std::string row4 = RunResult::Row(*shot, 4);
   // 10.5 is on the limit (not outside), 10.51 above, 9.4 below.
-  EXPECT_NE(row4.find("T 10.5   10.51 !9.4   !"), std::string::npos) << row4;
+  EXPECT_NE(row4.find("T   10.5  10.51!   9.4!"), std::string::npos) << row4;
+}
+
+// A gauge that types like a keyboard: main-row digits, "." and a carriage return per reading,
+// nothing else; those exact bytes make the sample.
+TEST(KeyinEntry, GaugeTypingMainRowDigitsPointAndEnter) {
+  Study s;
+  std::string keys = "<byte:13><byte:13><byte:13>";
+  for (const char* reading : {"10.125", "9.875", "10", "20.5", "19.995", "20.004"}) {
+    for (const char* b = reading; *b != '\0'; ++b) keys += "<byte:" + std::to_string(static_cast<int>(*b)) + ">";
+    keys += "<byte:13>";
+  }
+  s.Run(keys + "<F2>");
+  SampleRecord expected;
+  expected.sampleDate = "03-15-1991";
+  expected.sampleTime = "10:30";
+  expected.blocks = {CharBlock::Taken({10.13f, 9.88f, 10.0f}), CharBlock::Taken({20.5f, 20.0f, 20.0f})};
+  EXPECT_EQ(RecordOf(s.Samples(), s.Length(), 7), EncodeSampleRecord(expected, SampleLayout::kControl, 2, 3));
 }
 
 // ---- refusals at the start -------------------------------------------------------------------
@@ -445,7 +462,7 @@ TEST(KeyinScreens, FormInColourMonochromeAndHercules) {
     s.dir.Write("TVSTATE.DAT", EncodeSharedState(st));
     RunResult r = s.Run(std::string(c.spread ? "" : "<Enter><Enter>LOT 9<Enter>") + "1.5<Enter><snap><Esc>Y<F2>",
                         c.spread);
-    const Snapshot* found = testkit::FindSnapshot(r, "T 1.5   !");
+    const Snapshot* found = testkit::FindSnapshot(r, "T    1.5!");
     ASSERT_NE(found, nullptr) << c.name << r.last_text();
     const Snapshot& shot = *found;
     EXPECT_EQ(testkit::CompareGolden(std::string("keyin/") + c.name + ".txt", shot.text), "") << c.name;
