@@ -14,6 +14,7 @@
 //   row 23       messages and the result of the sample saved
 //   row 24       the keys
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -31,7 +32,6 @@
 #include "keyin/keyin.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
-#include "spreadstat/statistics.h"
 
 namespace tv::keyin {
 namespace {
@@ -47,10 +47,45 @@ constexpr int kReadingRoom = 79 - kReadingColumn;  // columns 23 to 78, one gap 
 
 struct Leave {};  // F2: hand the state on
 
+/// A value rounded to d decimals, halves away from zero, on the shortest decimal text of the single
+/// (the digits that were typed into the characteristic record).
+float RoundedTo(float x, int d) {
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
+  if (ec != std::errc()) return x;
+  float v = x;
+  ParseReading(std::string_view(text, static_cast<std::size_t>(end - text)), 40, d, v);
+  return v;
+}
+
+/// The limits a reading is compared with, derived as the capability analysis derives its counting
+/// limits: nominal + tolerance and nominal - tolerance (or the one-sided limit), each rounded to
+/// the characteristic's decimals.
+struct Specification {
+  bool hasUpper = false, hasLower = false;
+  float upper = 0, lower = 0;
+};
+
+Specification SpecificationOf(const CharacteristicRecord& c) {
+  Specification s;
+  const int d = c.decimals;
+  s.hasUpper = !IsNoValue(c.specUpper);
+  s.hasLower = !IsNoValue(c.specLower);
+  if (!IsNoValue(c.specNominal)) {
+    const float nominal = RoundedTo(c.specNominal, d);
+    if (s.hasUpper) s.upper = RoundedTo(nominal + RoundedTo(c.specUpper, d), d);
+    if (s.hasLower) s.lower = RoundedTo(nominal - RoundedTo(c.specLower, d), d);
+  } else {
+    if (s.hasUpper) s.upper = RoundedTo(c.specUpper, d);
+    if (s.hasLower) s.lower = RoundedTo(c.specLower, d);
+  }
+  return s;
+}
+
 /// One characteristic's part of the form.
 struct CharForm {
   CharacteristicRecord rec;
-  spreadstat::Specification spec;
+  Specification spec;
   int width = 0;     ///< of one reading field
   int perLine = 6;   ///< reading fields on one form line
   int firstLine = 0; ///< its first form line
@@ -235,7 +270,7 @@ void Load(Keyin& k) {
   for (const CharacteristicRecord& c : k.prof.chars) {
     CharForm f;
     f.rec = c;
-    f.spec = spreadstat::MakeSpecification(c.specNominal, c.specUpper, c.specLower, c.decimals);
+    f.spec = SpecificationOf(c);
     f.width = FieldWidth(c);
     f.perLine = std::min(k.n, std::max(1, kReadingRoom / (f.width + 1)));
     f.firstLine = line;
@@ -248,7 +283,7 @@ void Load(Keyin& k) {
 // ---- the form -----------------------------------------------------------------------------------
 
 bool OutsideSpec(const CharForm& f, float v) {
-  return (f.spec.hasUpper && v > f.spec.countUpper) || (f.spec.hasLower && v < f.spec.countLower);
+  return (f.spec.hasUpper && v > f.spec.upper) || (f.spec.hasLower && v < f.spec.lower);
 }
 
 /// The screen row of form line `line`, or 0 when it is scrolled out of view.
