@@ -1,6 +1,8 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tv {
 
@@ -51,8 +53,15 @@ void Screen::ShowCursor(bool visible) {
   ++revision_;
 }
 
+// A fault of the caller, not of the input: the screen's own operations keep inside the grid
+// (Locate clamps, Print cuts at column 80), so only an index worked out wrongly gets here.
+void Screen::CellOutOfGrid(int row, int col) {
+  std::fprintf(stderr, "screen: cell row %d column %d is outside the 25 x 80 grid\n", row, col);
+  std::abort();
+}
+
 void Screen::PutCell(int row, int col, std::uint8_t ch) {
-  Cell& c = cells_[(row - 1) * kCols + (col - 1)];
+  Cell& c = cells_[CellIndex(row, col)];
   c.ch = ch;
   c.fg = static_cast<std::uint8_t>(fg_);
   c.bg = static_cast<std::uint8_t>(bg_);

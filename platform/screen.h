@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -91,7 +92,9 @@ class Screen {
   /// Locate + Print.
   void PrintAt(int row, int col, std::string_view pc_text);
 
-  const Cell& At(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
+  /// The cell at a 1-based row and column; one outside the 80 x 25 grid stops the program
+  /// (CellOutOfGrid), never giving a cell of another row or a byte past the grid.
+  const Cell& At(int row, int col) const { return cells_[CellIndex(row, col)]; }
   /// The 80 PC bytes of a row.
   std::string RowBytes(int row) const;
 
@@ -120,6 +123,12 @@ class Screen {
   std::uint64_t revision() const { return revision_; }
 
  private:
+  /// The place of a cell in cells_, checked against the grid: the row and column come from callers.
+  static std::size_t CellIndex(int row, int col) {
+    if (row < 1 || row > kRows || col < 1 || col > kCols) CellOutOfGrid(row, col);
+    return static_cast<std::size_t>((row - 1) * kCols + (col - 1));
+  }
+  [[noreturn]] static void CellOutOfGrid(int row, int col);
   void PutCell(int row, int col, std::uint8_t ch);
   void RenderGlyph(int row, int col, std::uint8_t ch);
   void PlotDashed(int x, int y, bool on);
