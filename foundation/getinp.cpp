@@ -112,7 +112,7 @@ void GETINP(Kit& kit, int Row, int Col, std::string& Text, int MaxLen, const std
     screen.SetCursorShape(0, 13);
     screen.Locate(Row, Col + Pos);
     if (const char k = CodeLetterOf(Key); k != '\0') {
-      if (ExitFirst == "Y" && Contains(ExitKeys, k)) break;
+      if (ExitFirst == kExitKeyFirst && Contains(ExitKeys, k)) break;
       if (kEditKeys.find(k) != std::string_view::npos) {
         edit(k);
       } else if (Contains(ExitKeys, k)) {
@@ -123,9 +123,9 @@ void GETINP(Kit& kit, int Row, int Col, std::string& Text, int MaxLen, const std
       auto byte = static_cast<unsigned char>(c);
       if (Key == key::kBackspace) {
         edit(kBackspaceEdit);
-      } else if (FieldType == "N" && std::string_view("0123456789-+.").find(c) != std::string_view::npos) {
+      } else if (FieldType == kNumericField && std::string_view("0123456789-+.").find(c) != std::string_view::npos) {
         put(c);
-      } else if (FieldType == "C" && byte >= 32 && byte <= 126) {
+      } else if (FieldType == kTextField && byte >= 32 && byte <= 126) {
         put(c);
       } else if (Key == key::kEnter || Key == key::kEsc) {
         break;

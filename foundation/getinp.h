@@ -8,6 +8,16 @@
 
 namespace tv {
 
+/// GETINP's FieldType: kNumericField takes "0123456789-+.", kTextField bytes 32..126, and any
+/// other value (kNoTypingField) no typed characters, only the exit keys.
+inline constexpr const char* kNumericField = "N";
+inline constexpr const char* kTextField = "C";
+inline constexpr const char* kNoTypingField = "";
+/// GETINP's ExitFirst: kExitKeyFirst lets an exit key win over the editing meaning of the same
+/// key, kEditingFirst (or any other value) keeps the editing meaning.
+inline constexpr const char* kExitKeyFirst = "Y";
+inline constexpr const char* kEditingFirst = "N";
+
 /// Lets the operator type into the field at Row, Col of width MaxLen. Text is edited in place and
 /// returned upper-cased; Key receives the key that ended input (Enter, Esc, or a two-byte key whose
 /// code letter is in ExitKeys). FieldType "N" accepts "0123456789-+.", "C" bytes 32..126, anything

@@ -1,6 +1,7 @@
 // The field mapping screen: the fields of the first source record on a grid, and for each item of
 // a sample the source field that holds it. Shared by the delimited and the DIF import.
 #include "foundation/format.h"
+#include "foundation/getinp.h"
 #include "foundation/pc_chars.h"
 #include "platform/keys.h"
 #include "translate/translate.h"
@@ -196,7 +197,7 @@ void MapFields(Translate& t) {
     s.PrintAt(23, 10, Prompt(t, item));
     KeyLegend(t, item, "<##> Item");
     std::string text;
-    GetField(t, 23, 3, text, 2, "N", CodeLetters({key::kF2, key::kF9, key::kF10}));
+    GetField(t, 23, 3, text, 2, kNumericField, CodeLetters({key::kF2, key::kF9, key::kF10}));
     if (t.exitKey == code_letter::kF2) return;
     i = CheckEntry(t, i, text);
     const std::string message = MappingMessage(t.transferStatus);

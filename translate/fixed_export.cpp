@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/format.h"
+#include "foundation/getinp.h"
 #include "foundation/study.h"
 #include "platform/keys.h"
 #include "translate/translate.h"
@@ -98,7 +99,7 @@ bool FileStructureScreen(Translate& t) {
     s.PrintAt(15, 49, "<P> PRINT ON PAPER");
     s.PrintAt(17, 49, "ENTER SELECTION:");
     std::string text;
-    GetField(t, 17, 67, text, 1, "C", CodeLetters({key::kF1, key::kF2}));
+    GetField(t, 17, 67, text, 1, kTextField, CodeLetters({key::kF1, key::kF2}));
     if (t.exitKey == code_letter::kF1 || t.exitKey == code_letter::kF2) {
       ClearWindow(t.kit);
       return t.exitKey == code_letter::kF1;

@@ -46,7 +46,7 @@ void GetField(Translate& t, int row, int col, std::string& text, int width,
   t.exitKey = 0;
   std::string key;
   float pollOnly = 0;
-  GETINP(t.kit, row, col, text, width, exitKeys, fieldType, key, t.profile.DisplayType, "N",
+  GETINP(t.kit, row, col, text, width, exitKeys, fieldType, key, t.profile.DisplayType, kEditingFirst,
          pollOnly);
   t.exitKey = static_cast<unsigned char>(CodeLetterOf(key));
 }
@@ -105,7 +105,7 @@ int RoutineSelection(Translate& t) {
   s.PrintAt(15, 49, "ENTER SELECTION:");
   for (;;) {
     std::string text;
-    GetField(t, 15, 67, text, 1, "N", CodeLetters({key::kF2, key::kF10}));
+    GetField(t, 15, 67, text, 1, kNumericField, CodeLetters({key::kF2, key::kF10}));
     if (t.exitKey == code_letter::kF2 || t.exitKey == code_letter::kF10) return 0;
     const int routine = RoutineChoice(text, t.capability());
     if (routine != 0) return routine;
@@ -124,7 +124,7 @@ bool FileNameScreen(Translate& t) {
   s.PrintAt(8, 5, "FILE NAME:");
   for (;;) {
     std::string text;
-    GetField(t, 10, 5, text, 35, "C", CodeLetters({key::kF2}));
+    GetField(t, 10, 5, text, 35, kTextField, CodeLetters({key::kF2}));
     s.PrintAt(12, 49, std::string(kSuiteFileRefusal.size(), ' '));
     if (t.exitKey == code_letter::kF2) return false;
     t.transferFile = text;
