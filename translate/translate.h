@@ -10,6 +10,8 @@
 //   export_file.cpp      CheckExportName and ExportFile, an export put in place only when whole
 //   transfer_file.cpp    TransferSource, the line-by-line reader of translation files
 //   delimited.cpp        ParseDelimitedRecord and AsciiDelimitedImport (routine 5)
+//   import_steps.cpp     RunImport, the steps every import shares, and TransferLines, the
+//                        appends of a transfer (BeginAppending, AppendFields, EndAppending)
 //   field_map.cpp        MapFields, the field mapping screen, and ItemOf
 //   record_builder.cpp   BuildRecord
 //   result_screen.cpp    ResultScreen and RefusalScreen
@@ -254,6 +256,8 @@ bool IsNumberText(std::string_view text);
 /// The separator a delimited line is really split by when it is not the comma: ';' or a tab
 /// when the line has more fields at it than at the comma (both outside double quotes), else 0.
 char OtherSeparator(std::string_view line);
+
+// ---- import_steps.cpp ----------------------------------------------------------------------
 /// The refusal of a source file without a first record (empty, or of blanks only; for the DIF
 /// import also a file that is no DIF file).
 inline constexpr const char* kNoFirstRecord = "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER.";
@@ -301,6 +305,8 @@ bool AppendFields(Translate& t, SampleAppender& samples);
 /// The end of a transfer of `count` samples: the samples written and synced once, the lock let
 /// go. Returns the samples transferred (after a full disk, those in the file).
 int EndAppending(Translate& t, SampleAppender& samples, int count);
+
+// ---- delimited.cpp: routine 5 --------------------------------------------------------------
 /// Routine 5, "ASCII DELIMITED to TOLVANE".
 void AsciiDelimitedImport(Translate& t);
 

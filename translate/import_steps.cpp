@@ -1,0 +1,189 @@
+// The steps every import shares, whatever file it reads: the file name, the product and the
+// sample file checked, the first record read, the items chosen, then the transfer of the records
+// under the study's lock, one sample each, and its result; the appends and their end.
+#include "foundation/study.h"
+#include "platform/keys.h"
+#include "translate/translate.h"
+
+namespace tv::translate {
+
+StudyFacts StudyFactsOf(Translate& t, int step) {
+  StudyFacts facts;
+  Guard(t.traps, step, [&] {
+    facts = Study(t.p.files, StudyAddress::Of(t.st)).Facts(t.st.charCount);
+  });
+  return facts;
+}
+
+std::string SampleRefusalText(SampleRefusal refusal) {
+  switch (refusal) {
+    case SampleRefusal::kNone:
+      break;
+    case SampleRefusal::kNoHeader:
+      return "THE STUDY HAS NO HEADER RECORD.   CANNOT PERFORM TRANSFER.";
+    case SampleRefusal::kNoStudyRecord:
+      return "THE STUDY HAS NO STUDY RECORD.   CANNOT PERFORM TRANSFER.";
+    case SampleRefusal::kDeleted:
+      return "THE STUDY IS DELETED.   CANNOT PERFORM TRANSFER.";
+    case SampleRefusal::kFull:
+      return "THE STUDY HOLDS 32767 SAMPLES.   CANNOT PERFORM TRANSFER.";
+  }
+  return "";
+}
+
+std::string SampleFileRefusal(Translate& t) {
+  return SampleRefusalText(StudyFactsOf(t, kStepSampleFile).refusal);
+}
+
+bool AppendFields(Translate& t, SampleAppender& samples) {
+  SampleRecord sample;
+  if (!BuildRecord(t, sample)) return false;
+  // The appender queues the sample and writes whole pieces; a write that failed leaves the
+  // records it did not write queued, so a retry writes them (and never queues the sample twice).
+  bool queued = false;
+  bool room = true;
+  t.stepError = 0;
+  const bool done = Guard(t.traps, kStepAppend, [&] {
+    if (queued) {
+      samples.Flush();
+      return;
+    }
+    queued = true;
+    room = samples.Append(sample);
+  });
+  if (!done) {
+    // The disk is full: what reached the file is whole samples, the transfer stops.
+    t.transferStatus = kStatusDiskFull;
+    return false;
+  }
+  if (!room) {
+    t.transferStatus = kStatusStudyFull;
+    return false;
+  }
+  return true;
+}
+
+bool BeginAppending(Translate& t, SampleAppender& samples) {
+  t.stepError = 0;
+  SampleRefusal refusal = SampleRefusal::kNone;
+  if (!Guard(t.traps, kStepOpenTransfer, [&] { refusal = samples.Begin(false); })) {
+    t.transferStatus = t.stepError == err::kLockingUnavailable ? kStatusNoLocking : kStatusStudyLocked;
+    return false;
+  }
+  if (refusal != SampleRefusal::kNone) {
+    // Another program changed the study since it was looked at.
+    t.transferStatus = kStatusStudyRefused;
+    t.studyRefusal = SampleRefusalText(refusal);
+    return false;
+  }
+  return true;
+}
+
+int EndAppending(Translate& t, SampleAppender& samples, int count) {
+  if (t.transferStatus == kStatusDiskFull) return static_cast<int>(samples.appended());
+  // Once per transfer, before the result is shown: the samples are on the disk.
+  t.stepError = 0;
+  const bool synced = Guard(t.traps, kStepSyncTransfer, [&] {
+    samples.Sync();
+    samples.End();
+  });
+  if (!synced) {
+    t.transferStatus = kStatusDiskFull;
+    return static_cast<int>(samples.appended());
+  }
+  return count;
+}
+
+void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
+               const std::function<int(Translate&)>& transfer,
+               const std::function<void(Translate&)>& choose, const char* resultPrompt) {
+  for (;;) {
+    if (!FileNameScreen(t)) return;
+    t.headerLine = false;
+    std::string refusal = ProfileRefusal(t);
+    if (!refusal.empty()) {
+      RefusalScreen(t, refusal);
+      return;
+    }
+    CharFormats(t);
+    refusal = SampleFileRefusal(t);
+    if (refusal.empty()) refusal = readStart(t);
+    if (!refusal.empty()) {
+      RefusalScreen(t, refusal);
+      return;
+    }
+    choose(t);
+    if (t.exitKey == code_letter::kF2) continue;
+    const int count = transfer(t);
+    ResultScreen(t, count, resultPrompt);
+    return;
+  }
+}
+
+std::string ReadFirstLine(Translate& t, std::string& line, std::string* second) {
+  TransferSource::Next next = TransferSource::Next::kEnd;
+  Guard(t.traps, kStepReadFirst, [&] {
+    TransferSource source;
+    source.Open(t.p.files, t.transferPath);
+    next = source.Read(line);
+    if (second != nullptr) {
+      second->clear();
+      if (next == TransferSource::Next::kRecord &&
+          source.Read(*second) != TransferSource::Next::kRecord)
+        second->clear();
+    }
+    source.Close();
+  });
+  // An empty file, or one of blanks only, has no first record to show.
+  if (next == TransferSource::Next::kEnd) return kNoFirstRecord;
+  if (next == TransferSource::Next::kTooLong)
+    return "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER.";
+  return "";
+}
+
+int TransferLines(Translate& t, const std::function<bool(Translate&, std::string_view)>& toFields,
+                  const char* progress) {
+  Screen& s = t.p.screen;
+  s.Clear();
+  s.PrintAt(5, 10, "Please wait while transferring data");
+  t.transferStatus = kStatusOk;
+  const SharedState& st = t.st;
+  TransferSource source;
+  t.stepError = 0;
+  if (!Guard(t.traps, kStepOpenSource, [&] { source.Open(t.p.files, t.transferPath); })) {
+    t.transferStatus = kStatusSourceGone;
+    return 0;
+  }
+  // The study is locked from here to the end of the transfer (never across a key wait).
+  SampleAppender samples(t.p.files, StudyAddress::Of(st), st.charCount, t.subgroupSize());
+  if (!BeginAppending(t, samples)) {
+    source.Close();
+    return 0;
+  }
+  // A line of column names is not a sample.
+  bool skip = t.headerLine;
+  int count = 0;
+  const CountLine line_of_count(progress);
+  for (;;) {
+    std::string line;
+    TransferSource::Next next = TransferSource::Next::kEnd;
+    Guard(t.traps, kStepReadRecord, [&] { next = source.Read(line); });
+    if (next == TransferSource::Next::kEnd) break;
+    if (next == TransferSource::Next::kTooLong) {
+      t.transferStatus = kStatusRecordTooLong;
+      break;
+    }
+    if (skip) {
+      skip = false;
+      continue;
+    }
+    if (!toFields(t, line) || !AppendFields(t, samples)) break;
+    ++count;
+    s.PrintAt(7, 10, line_of_count(count));
+    t.p.PresentIfChanged();
+  }
+  source.Close();
+  return EndAppending(t, samples, count);
+}
+
+}  // namespace tv::translate
