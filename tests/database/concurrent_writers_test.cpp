@@ -7,7 +7,7 @@
 // Afterwards every record is whole, the count is exactly what the writers that succeeded added,
 // a refused or failed writer said so, and study numbers are distinct.
 //
-// Adding a row for another program (TRANSLATE's imports, LOGGERIN's save): write a Writer whose
+// Adding a row for another program (TRANSLATE's imports, LOGGERIN's save, KEYINCHART's sample): write a Writer whose
 // `run` starts the program in process on the fixture's study with the hook on its file service,
 // for example
 //
@@ -36,6 +36,7 @@
 #include "loggerin/loggerin.h"
 #include "platform/serial.h"
 #include "platform/system_error.h"
+#include "standins/standins.h"
 #include "tests/testkit/fault_hold.h"
 #include "tests/testkit/served_logger.h"
 #include "tests/testkit/study_fixture.h"
@@ -168,6 +169,23 @@ Writer TranslateImport() {
           [](const SampleRecord& s) { return s.sampleComment.rfind("TRANSLATE", 0) == 0; }};
 }
 
+// KEYINCHART's save of one typed sample commented "KEYIN", with its companion records.
+Writer KeyinSample() {
+  return {"KEYINCHART sample", 1, 0,
+          [](const WorkDir& dir, const StudyFixture& study, FaultHook hook) {
+            study.WriteState(dir);
+            dir.MakeProgram("CHARTHUB");
+            testkit::RunResult r = dir.Run(
+                standins::KeyinchartMain,
+                "<Enter><Enter>KEYIN<Enter>1<Enter>2<Enter>3<Enter>4<Enter>5<Enter>6<Enter><F2>", {"TVSTATE.DAT"},
+                [&](Platform& p) { p.files.SetFaultHook(hook); });
+            const bool saved = testkit::FindSnapshot(r, "SAVED.") != nullptr &&
+                               r.starts == std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"};
+            return WriteOutcome{saved ? 0 : 1, r.last_text()};
+          },
+          [](const SampleRecord& s) { return s.sampleComment.rfind("KEYIN", 0) == 0; }, true};
+}
+
 struct Row {
   const char* what;
   Writer a, b;
@@ -187,6 +205,8 @@ TEST(ConcurrentWriters, OverlappingWritersLoseNothingAndTakeDistinctNumbers) {
       {"add-sample x LOGGERIN save", AddSample("WRITER A"), LoggerinSave()},
       {"LOGGERIN save x TRANSLATE import", LoggerinSave(), TranslateImport()},
       {"TRANSLATE import x LOGGERIN save", TranslateImport(), LoggerinSave()},
+      {"KEYINCHART sample x TRANSLATE import", KeyinSample(), TranslateImport()},
+      {"TRANSLATE DIF import x KEYINCHART sample", TranslateDifImport(40), KeyinSample()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -2,9 +2,12 @@
 // exclusion and the correction of a stored sample; after each case the sample file's bytes, the
 // companion file's bytes and the audit file are checked.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "foundation/audit.h"
@@ -312,6 +315,56 @@ TEST(KeyinRefusals, StudyHeldByAnotherProgram) {
   ::close(fd);
 }
 
+// The study's lock refused at the save (another program saving): the sample stays on the form;
+// F10 tries again, and any other key goes back to the form, from which Enter saves it. Either way
+// the sample is appended once, with one ADD line.
+TEST(KeyinRefusals, LockRefusedAtTheSaveKeepsTheSampleTyped) {
+  const std::string typed = "<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter>4<Enter>5<Enter>6<Enter>";
+  struct Case {
+    const char* name;
+    std::string after;
+  } cases[] = {{"F10", "<snap><F10><F2>"}, {"back to the form", "<snap>X<Enter><F2>"}};
+  for (const Case& c : cases) {
+    Study s;
+    const std::string before = s.Samples();
+    int refusals = 0;
+    RunResult r = s.dir.Run(standins::KeyinchartMain, typed + c.after, {"TVSTATE.DAT"}, [&](Platform& p) {
+      // The companion file is locked only by the save: its first lock is refused.
+      p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+        if (op == FileOp::kLock && path.find("CTLX-1.1") != std::string::npos && refusals++ == 0) return EAGAIN;
+        return 0;
+      });
+    });
+    EXPECT_NE(testkit::FindSnapshot(r, "THE STUDY IS IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN"), nullptr) << c.name;
+    ASSERT_EQ(s.Samples().size(), before.size() + static_cast<std::size_t>(s.Length())) << c.name;
+    const SampleRecord saved = DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 7), SampleLayout::kControl, 2);
+    EXPECT_EQ(saved.blocks[1].reading[2], 6.0f) << c.name;
+    EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "ADD", 6)) << c.name;
+  }
+}
+
+// ---- history ---------------------------------------------------------------------------------
+
+TEST(KeyinHistory, PgUpPgDnScrollAndF6ShowsTheNextCharacteristic) {
+  Study s;
+  s.fx.samples = 20;
+  s.fx.companions = 20;
+  s.fx.Write(s.dir);
+  RunResult r = s.Run("<snap><PgUp><snap><PgUp><snap><PgDn><PgDn><snap><F6><snap><F2>");
+  auto rows = [&](const std::string& first, const std::string& last) {
+    for (const Snapshot& shot : r.snapshots)
+      if (RunResult::Row(shot, 15).find(first) != std::string::npos &&
+          RunResult::Row(shot, 21).find(last) != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(rows("   14 03-15-1991 10:14 T 10.14", "   20 03-21-1991 10:20 T 10.2 "));
+  EXPECT_TRUE(rows("    7 03-08-1991 10:07 T 10.07", "   13 03-14-1991 10:13 T 10.13"));
+  EXPECT_TRUE(rows("    1 03-02-1991 10:01 T 10.01", "    7 03-08-1991 10:07 T 10.07"));  // stops at sample 1
+  EXPECT_NE(testkit::FindSnapshot(r, "LAST SAMPLES: CHAR. 2 LENGTH"), nullptr);
+  EXPECT_TRUE(rows("   14 03-15-1991 10:14 T 20.14", "   20 03-21-1991 10:20 T 20.2 "));
+}
+
 // ---- exclusion and correction ----------------------------------------------------------------
 
 TEST(KeyinChanges, ExcludeWithReasonThenIncludeOnlyTheFlagAndTheNoteChange) {
@@ -440,6 +493,40 @@ TEST(KeyinChanges, TwoCorrectionsOfOneSampleBothSurvive) {
   const SampleRecord r = DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 3), SampleLayout::kControl, 2);
   EXPECT_EQ(r.sampleComment, "FIRST" + std::string(15, ' '));
   EXPECT_EQ(r.blocks[0].reading[0], 7.5f);
+}
+
+// A kill between the audit line and the record's rewrite: the line is there, the record is as it
+// was (its change never half made), and the same correction made again goes through.
+TEST(KeyinChanges, KillBetweenTheAuditLineAndTheRewrite) {
+  Study s;
+  const std::string before = s.Samples();
+  const std::string seen = RecordOf(before, s.Length(), 3);
+  Correction corr;
+  corr.c = 2;
+  corr.j = 3;
+  corr.value = 99.5f;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileSystem files = StudyFixture::Files(s.dir);
+    files.SetFaultHook([](FileOp op, const std::string& path) {
+      if (op == FileOp::kWrite && path.find("CTL-1.1") != std::string::npos) raise(SIGKILL);
+      return 0;
+    });
+    CorrectSample(files, s.fx.Address(), 2, 3, 2, seen, corr, kAt);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string line = AuditOf(s.fx, "CORRECT", 2, 2, "reading3", "20.22", "99.5");
+  EXPECT_EQ(Audit(s.dir), line);
+  EXPECT_EQ(s.Samples(), before);
+  FileSystem files = StudyFixture::Files(s.dir);
+  EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 2, seen, corr, kAt), ChangeOutcome::kDone);
+  EXPECT_EQ(Audit(s.dir), line + line);
+  const SampleRecord r = DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 3), SampleLayout::kControl, 2);
+  EXPECT_EQ(r.blocks[1].reading[2], 99.5f);
 }
 
 // ---- screens --------------------------------------------------------------------------------
