@@ -481,8 +481,11 @@ bool Save(Keyin& k) {
         if (k.chars[c].skipped) continue;
         const Subgroup g = StatsOf(k.chars[c].values);
         const bool moving = k.st.studyType == "MVG" || k.n == 1;
-        result += " " + std::to_string(c + 1) + ":" + (moving ? "I" : "X") + Trim(NumberStyle(g.average));
-        if (!moving) result += " R" + Trim(NumberStyle(g.range));
+        // As the chart form prints them: the average one decimal more than the readings.
+        const int d = k.chars[c].rec.decimals;
+        result += " " + std::to_string(c + 1) + ":" + (moving ? "I" : "X") +
+                  Trim(NumberStyle(RoundedTo(g.average, moving ? d : d + 1)));
+        if (!moving) result += " R" + Trim(NumberStyle(RoundedTo(g.range, d)));
       }
       ClearSample(k);
       k.histEnd = 0;

@@ -165,6 +165,18 @@ TEST(KeyinEntry, TypedSubgroupAndSkippedBlockAppendedWithCompanionAndAddLine) {
   }
 }
 
+// The subgroup's average and range after the save, rounded as the chart form prints them (the
+// average one decimal more than the readings), not in the single's 7 digits.
+TEST(KeyinEntry, SavedSubgroupsAverageAndRange) {
+  Study s;
+  // Two decimals: 25.004 is stored as 25, the average of 25, 24.99 and 25.3 is 25.0967.
+  RunResult r = s.Run("<Enter><Enter><Enter>25.004<Enter>24.99<Enter>25.3<Enter><F9><F2>");
+  const Snapshot* shot = testkit::FindSnapshot(r, "SAVED.");
+  ASSERT_NE(shot, nullptr) << r.last_text();
+  EXPECT_NE(RunResult::Row(*shot, 23).find("SAMPLE     6 SAVED. 1:X25.097 R.31"), std::string::npos)
+      << RunResult::Row(*shot, 23);
+}
+
 TEST(KeyinEntry, CapabilitySampleHasOneReadingPerCharacteristicAndNoCompanion) {
   Study s("CAP");
   const std::string before = s.Samples();
