@@ -477,15 +477,24 @@ bool Save(Keyin& k) {
       AppendAudit(k.p.files, k.address.dataPath, k.address.studyType, e);
       k.samples = number;
       std::string result = FormatUsing("SAMPLE ##### SAVED.", {static_cast<double>(number)});
+      // Individuals and moving ranges: the first reading of each sample, against the sample before.
+      const bool moving = k.st.studyType == "MVG" || k.n == 1;
+      std::vector<SampleRecord> before;
+      if (moving && number > 1) before = Study(k.p.files, k.address).ReadSamples(k.prof.charCount, number - 1, number - 1);
       for (std::size_t c = 0; c < k.chars.size(); ++c) {
         if (k.chars[c].skipped) continue;
         const Subgroup g = StatsOf(k.chars[c].values);
-        const bool moving = k.st.studyType == "MVG" || k.n == 1;
         // As the chart form prints them: the average one decimal more than the readings.
         const int d = k.chars[c].rec.decimals;
-        result += " " + std::to_string(c + 1) + ":" + (moving ? "I" : "X") +
-                  Trim(NumberStyle(RoundedTo(g.average, moving ? d : d + 1)));
-        if (!moving) result += " R" + Trim(NumberStyle(RoundedTo(g.range, d)));
+        if (moving) {
+          const float i = k.chars[c].values.front();
+          result += " " + std::to_string(c + 1) + ":I" + Trim(NumberStyle(RoundedTo(i, d)));
+          if (!before.empty() && before.front().blocks[c].charFlag == 'T')
+            result += " MR" + Trim(NumberStyle(RoundedTo(std::fabs(i - before.front().blocks[c].reading[0]), d)));
+        } else {
+          result += " " + std::to_string(c + 1) + ":X" + Trim(NumberStyle(RoundedTo(g.average, d + 1))) + " R" +
+                    Trim(NumberStyle(RoundedTo(g.range, d)));
+        }
       }
       ClearSample(k);
       k.histEnd = 0;

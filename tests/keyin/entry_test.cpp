@@ -263,6 +263,19 @@ TEST(KeyinEntry, GaugeTypingMainRowDigitsPointAndEnter) {
   EXPECT_EQ(RecordOf(s.Samples(), s.Length(), 7), EncodeSampleRecord(expected, SampleLayout::kControl, 2, 3));
 }
 
+// A moving-statistics study shows the individual (the first reading) and the moving range to the
+// sample before; an "S" sample before gives no moving range.
+TEST(KeyinEntry, MovingStudyShowsIndividualAndMovingRange) {
+  Study s("MVG");
+  RunResult r = s.Run("<Enter><Enter><Enter>10.25<Enter>1<Enter>2<Enter><F9><F2>");
+  const Snapshot* shot = testkit::FindSnapshot(r, "SAVED.");
+  ASSERT_NE(shot, nullptr) << r.last_text();
+  // Sample 5's first reading of characteristic 1 is 10.05.
+  EXPECT_NE(RunResult::Row(*shot, 23).find("SAMPLE     6 SAVED. 1:I10.25 MR.2 "), std::string::npos)
+      << RunResult::Row(*shot, 23);
+  EXPECT_EQ(r.starts, (std::vector<std::string>{"state MOVEHUB TVSTATE.DAT"}));
+}
+
 // ---- refusals at the start -------------------------------------------------------------------
 
 TEST(KeyinRefusals, StudiesThatCannotTakeSamplesAndMismatchedStates) {
