@@ -148,22 +148,16 @@ std::string ReadFirstRecord(Translate& t) {
 // A record into the fields: one with more fields than the first cannot be taken (a number with a
 // thousands separator, an unquoted comma in a text, would shift every field after it); one with
 // fewer has its missing fields empty.
-bool RecordFields(Translate& t, std::string_view line) {
-  if (!ParseDelimitedRecord(line, t.fields)) {
-    t.transferStatus = kStatusTooManyFields;
-    return false;
-  }
-  if (static_cast<int>(t.fields.size()) > t.fieldCount) {
-    t.transferStatus = kStatusMoreFields;
-    return false;
-  }
+int RecordFields(Translate& t, std::string_view line) {
+  if (!ParseDelimitedRecord(line, t.fields)) return kStatusTooManyFields;
+  if (static_cast<int>(t.fields.size()) > t.fieldCount) return kStatusMoreFields;
   t.fields.resize(static_cast<std::size_t>(t.fieldCount), SourceField{'T', "", false});
-  return true;
+  return kStatusOk;
 }
 
 // The transfer: every record of the file, from the first, one sample each, until the end of the
-// file or the first record that cannot be taken. Returns the samples appended.
-int Transfer(Translate& t) { return TransferLines(t, RecordFields, "SAMPLE ###"); }
+// file or the first record that cannot be taken.
+TransferResult Transfer(Translate& t) { return TransferLines(t, RecordFields, "SAMPLE ###"); }
 
 }  // namespace
 

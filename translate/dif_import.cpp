@@ -147,11 +147,11 @@ constexpr const char* kTooLongRefusal = "FIRST RECORD IS TOO LONG.   CANNOT PERF
 
 // The header and the first tuple into t.fields: a refusal, or "" with transferStatus 6 when the
 // first tuple does not start with BOT or ends early.
-std::string ReadDifStart(Translate& t) {
+std::string ReadDifStart(Translate& t, int& transferStatus) {
   std::string refusal;
   Guard(t.traps, kStepReadFirst, [&] {
     refusal.clear();
-    t.transferStatus = kStatusOk;
+    transferStatus = kStatusOk;
     DifFile file;
     file.source.Open(t.p.files, t.transferPath);
     double vectors = 0, tuples = 0;
@@ -175,7 +175,7 @@ std::string ReadDifStart(Translate& t) {
           break;
         case DifReader::Row::kNoStart:
         case DifReader::Row::kEndsEarly:
-          t.transferStatus = kStatusOutOfRange;
+          transferStatus = kStatusOutOfRange;
           break;
         case DifReader::Row::kOk:
           break;
@@ -187,19 +187,19 @@ std::string ReadDifStart(Translate& t) {
 }
 
 // The transfer: tuple k = 1 ... the header's count, one sample each, until the first tuple that
-// cannot be taken. Returns the samples appended.
-int Transfer(Translate& t) {
+// cannot be taken.
+TransferResult Transfer(Translate& t) {
   Screen& s = t.p.screen;
   s.Clear();
   s.PrintAt(5, 10, "Please wait while transferring data");
-  t.transferStatus = kStatusOk;
+  TransferResult result;
   const SharedState& st = t.st;
   DifFile file;
   double tuples = 0;
   t.stepError = 0;
   if (!Guard(t.traps, kStepOpenSource, [&] { file.source.Open(t.p.files, t.transferPath); })) {
-    t.transferStatus = kStatusSourceGone;
-    return 0;
+    result.transferStatus = kStatusSourceGone;
+    return result;
   }
   DifReader::Next header = DifReader::Next::kOk;
   Guard(t.traps, kStepReadRecord, [&] {
@@ -208,37 +208,37 @@ int Transfer(Translate& t) {
   });
   if (header != DifReader::Next::kOk) {
     // The file changed since its first tuple was read.
-    t.transferStatus = header == DifReader::Next::kTooLong ? kStatusRecordTooLong : kStatusOutOfRange;
+    result.transferStatus =
+        header == DifReader::Next::kTooLong ? kStatusRecordTooLong : kStatusOutOfRange;
     file.source.Close();
-    return 0;
+    return result;
   }
   SampleAppender samples(t.p.files, StudyAddress::Of(st), st.charCount, t.subgroupSize());
-  if (!BeginAppending(t, samples)) {
+  if (!BeginAppending(t, samples, result)) {
     file.source.Close();
-    return 0;
+    return result;
   }
   const double last = std::round(tuples);
   const CountLine progress("Sample Number ###");
-  int count = 0;
   for (double k = 1; k <= last; ++k) {
     DifReader::Row row = DifReader::Row::kOk;
     Guard(t.traps, kStepReadRecord, [&] { row = file.reader.ReadRow(t.fieldCount, t.fields); });
     if (row == DifReader::Row::kTooLong) {
-      t.transferStatus = kStatusRecordTooLong;
+      result.transferStatus = kStatusRecordTooLong;
       break;
     }
     // A tuple without its start, one that ends early and a file that ends inside a tuple.
     if (row != DifReader::Row::kOk) {
-      t.transferStatus = kStatusOutOfRange;
+      result.transferStatus = kStatusOutOfRange;
       break;
     }
-    if (!AppendFields(t, samples)) break;
-    ++count;
+    if (!AppendFields(t, samples, result)) break;
+    ++result.count;
     s.PrintAt(7, 10, progress(static_cast<std::int64_t>(k)));
     t.p.PresentIfChanged();
   }
   file.source.Close();
-  return EndAppending(t, samples, count);
+  return EndAppending(t, samples, std::move(result));
 }
 
 }  // namespace
@@ -247,8 +247,9 @@ void DifImport(Translate& t) {
   RunImport(
       t,
       [](Translate& t) {
-        const std::string refusal = ReadDifStart(t);
-        return refusal.empty() && t.transferStatus != kStatusOk ? ResultLine(t, 0) : refusal;
+        TransferResult first;
+        const std::string refusal = ReadDifStart(t, first.transferStatus);
+        return refusal.empty() && first.transferStatus != kStatusOk ? ResultLine(first) : refusal;
       },
       Transfer);
 }

@@ -61,8 +61,8 @@ bool TakesText(const Translate& t, ItemKind kind, const SourceField& f) {
   return kind == ItemKind::kComment && t.routineNo == kDelimitedToDatabase;
 }
 
-int CheckEntry(Translate& t, int i, const std::string& text) {
-  t.transferStatus = kStatusOk;
+int CheckEntry(Translate& t, int i, const std::string& text, int& transferStatus) {
+  transferStatus = kStatusOk;
   const Item item = ItemOf(t, i);
   const bool textItem = item.kind == ItemKind::kDate || item.kind == ItemKind::kTime ||
                         item.kind == ItemKind::kComment;
@@ -75,7 +75,7 @@ int CheckEntry(Translate& t, int i, const std::string& text) {
       t.itemMap[i] = 0;
       return i + t.subgroupSize() + 1;
     }
-    t.transferStatus = kStatusWrongKey;
+    transferStatus = kStatusWrongKey;
     return i;
   }
   if (t.exitKey == code_letter::kF10) {
@@ -83,7 +83,7 @@ int CheckEntry(Translate& t, int i, const std::string& text) {
       t.itemMap[i] = 1;
       return i + 1;
     }
-    t.transferStatus = kStatusWrongKey;
+    transferStatus = kStatusWrongKey;
     return i;
   }
   // A field number: its value as typed; the field it names is the value rounded, which must be
@@ -91,17 +91,17 @@ int CheckEntry(Translate& t, int i, const std::string& text) {
   const double v = ReadNumber(text);
   const int field = (v > 0 && v < kMaxSourceFields + 1) ? ToInt16(v) : 0;
   if (field < 1 || field > t.fieldCount) {
-    t.transferStatus = kStatusOutOfRange;
+    transferStatus = kStatusOutOfRange;
     return i;
   }
   const SourceField& f = t.fields[static_cast<std::size_t>(field) - 1];
   if (item.kind == ItemKind::kTransfer) {
-    t.transferStatus = kStatusReadingType;
+    transferStatus = kStatusReadingType;
     return i;
   }
   if (textItem) {
     if (!TakesText(t, item.kind, f)) {
-      t.transferStatus = kStatusMustBeText;
+      transferStatus = kStatusMustBeText;
       return i;
     }
     t.itemMap[i] = static_cast<float>(v);
@@ -111,7 +111,7 @@ int CheckEntry(Translate& t, int i, const std::string& text) {
   // the transfer names it if it is still empty then.
   const bool empty_reading = t.routineNo == kDelimitedToDatabase && !f.quoted && f.value.empty();
   if (f.type != 'N' && !empty_reading) {
-    t.transferStatus = kStatusMustBeNumeric;
+    transferStatus = kStatusMustBeNumeric;
     return i;
   }
   if (t.capability()) {
@@ -199,8 +199,9 @@ void MapFields(Translate& t) {
     std::string text;
     GetField(t, 23, 3, text, 2, kNumericField, CodeLetters({key::kF2, key::kF9, key::kF10}));
     if (t.exitKey == code_letter::kF2) return;
-    i = CheckEntry(t, i, text);
-    const std::string message = MappingMessage(t.transferStatus);
+    int refused = kStatusOk;
+    i = CheckEntry(t, i, text, refused);
+    const std::string message = MappingMessage(refused);
     s.PrintAt(23, 44, std::string(35 - message.size(), ' ') + message);
   }
 }

@@ -177,12 +177,12 @@ namespace {
 // The first line, shown on the marking screen.
 std::string ReadFirst(Translate& t) { return ReadFirstLine(t, t.firstLine); }
 
-bool LineFields(Translate& t, std::string_view line) {
+int LineFields(Translate& t, std::string_view line) {
   FixedLineFields(t, line);
-  return true;
+  return kStatusOk;
 }
 
-int Transfer(Translate& t) { return TransferLines(t, LineFields, "Sample Number ###"); }
+TransferResult Transfer(Translate& t) { return TransferLines(t, LineFields, "Sample Number ###"); }
 
 }  // namespace
 

@@ -35,9 +35,9 @@ std::string SampleFileRefusal(Translate& t) {
   return SampleRefusalText(StudyFactsOf(t, kStepSampleFile).refusal);
 }
 
-bool AppendFields(Translate& t, SampleAppender& samples) {
+bool AppendFields(Translate& t, SampleAppender& samples, TransferResult& result) {
   SampleRecord sample;
-  if (!BuildRecord(t, sample)) return false;
+  if (!BuildRecord(t, sample, result)) return false;
   // The appender queues the sample and writes whole pieces; a write that failed leaves the
   // records it did not write queued, so a retry writes them (and never queues the sample twice).
   bool queued = false;
@@ -53,34 +53,38 @@ bool AppendFields(Translate& t, SampleAppender& samples) {
   });
   if (!done) {
     // The disk is full: what reached the file is whole samples, the transfer stops.
-    t.transferStatus = kStatusDiskFull;
+    result.transferStatus = kStatusDiskFull;
     return false;
   }
   if (!room) {
-    t.transferStatus = kStatusStudyFull;
+    result.transferStatus = kStatusStudyFull;
     return false;
   }
   return true;
 }
 
-bool BeginAppending(Translate& t, SampleAppender& samples) {
+bool BeginAppending(Translate& t, SampleAppender& samples, TransferResult& result) {
   t.stepError = 0;
   SampleRefusal refusal = SampleRefusal::kNone;
   if (!Guard(t.traps, kStepOpenTransfer, [&] { refusal = samples.Begin(false); })) {
-    t.transferStatus = t.stepError == err::kLockingUnavailable ? kStatusNoLocking : kStatusStudyLocked;
+    result.transferStatus =
+        t.stepError == err::kLockingUnavailable ? kStatusNoLocking : kStatusStudyLocked;
     return false;
   }
   if (refusal != SampleRefusal::kNone) {
     // Another program changed the study since it was looked at.
-    t.transferStatus = kStatusStudyRefused;
-    t.studyRefusal = SampleRefusalText(refusal);
+    result.transferStatus = kStatusStudyRefused;
+    result.studyRefusal = SampleRefusalText(refusal);
     return false;
   }
   return true;
 }
 
-int EndAppending(Translate& t, SampleAppender& samples, int count) {
-  if (t.transferStatus == kStatusDiskFull) return static_cast<int>(samples.appended());
+TransferResult EndAppending(Translate& t, SampleAppender& samples, TransferResult result) {
+  if (result.transferStatus == kStatusDiskFull) {
+    result.count = static_cast<int>(samples.appended());
+    return result;
+  }
   // Once per transfer, before the result is shown: the samples are on the disk.
   t.stepError = 0;
   const bool synced = Guard(t.traps, kStepSyncTransfer, [&] {
@@ -88,14 +92,14 @@ int EndAppending(Translate& t, SampleAppender& samples, int count) {
     samples.End();
   });
   if (!synced) {
-    t.transferStatus = kStatusDiskFull;
-    return static_cast<int>(samples.appended());
+    result.transferStatus = kStatusDiskFull;
+    result.count = static_cast<int>(samples.appended());
   }
-  return count;
+  return result;
 }
 
 void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
-               const std::function<int(Translate&)>& transfer,
+               const std::function<TransferResult(Translate&)>& transfer,
                const std::function<void(Translate&)>& choose, const char* resultPrompt) {
   for (;;) {
     if (!FileNameScreen(t)) return;
@@ -114,8 +118,7 @@ void RunImport(Translate& t, const std::function<std::string(Translate&)>& readS
     }
     choose(t);
     if (t.exitKey == code_letter::kF2) continue;
-    const int count = transfer(t);
-    ResultScreen(t, count, resultPrompt);
+    ResultScreen(t, transfer(t), resultPrompt);
     return;
   }
 }
@@ -141,28 +144,28 @@ std::string ReadFirstLine(Translate& t, std::string& line, std::string* second) 
   return "";
 }
 
-int TransferLines(Translate& t, const std::function<bool(Translate&, std::string_view)>& toFields,
-                  const char* progress) {
+TransferResult TransferLines(Translate& t,
+                             const std::function<int(Translate&, std::string_view)>& toFields,
+                             const char* progress) {
   Screen& s = t.p.screen;
   s.Clear();
   s.PrintAt(5, 10, "Please wait while transferring data");
-  t.transferStatus = kStatusOk;
+  TransferResult result;
   const SharedState& st = t.st;
   TransferSource source;
   t.stepError = 0;
   if (!Guard(t.traps, kStepOpenSource, [&] { source.Open(t.p.files, t.transferPath); })) {
-    t.transferStatus = kStatusSourceGone;
-    return 0;
+    result.transferStatus = kStatusSourceGone;
+    return result;
   }
   // The study is locked from here to the end of the transfer (never across a key wait).
   SampleAppender samples(t.p.files, StudyAddress::Of(st), st.charCount, t.subgroupSize());
-  if (!BeginAppending(t, samples)) {
+  if (!BeginAppending(t, samples, result)) {
     source.Close();
-    return 0;
+    return result;
   }
   // A line of column names is not a sample.
   bool skip = t.headerLine;
-  int count = 0;
   const CountLine line_of_count(progress);
   for (;;) {
     std::string line;
@@ -170,20 +173,21 @@ int TransferLines(Translate& t, const std::function<bool(Translate&, std::string
     Guard(t.traps, kStepReadRecord, [&] { next = source.Read(line); });
     if (next == TransferSource::Next::kEnd) break;
     if (next == TransferSource::Next::kTooLong) {
-      t.transferStatus = kStatusRecordTooLong;
+      result.transferStatus = kStatusRecordTooLong;
       break;
     }
     if (skip) {
       skip = false;
       continue;
     }
-    if (!toFields(t, line) || !AppendFields(t, samples)) break;
-    ++count;
-    s.PrintAt(7, 10, line_of_count(count));
+    result.transferStatus = toFields(t, line);
+    if (result.transferStatus != kStatusOk || !AppendFields(t, samples, result)) break;
+    ++result.count;
+    s.PrintAt(7, 10, line_of_count(result.count));
     t.p.PresentIfChanged();
   }
   source.Close();
-  return EndAppending(t, samples, count);
+  return EndAppending(t, samples, std::move(result));
 }
 
 }  // namespace tv::translate

@@ -35,9 +35,9 @@ bool ReadingOf(const SourceField& f, float& reading) {
 
 }  // namespace
 
-bool BuildRecord(Translate& t, SampleRecord& sample) {
-  t.transferStatus = kStatusOk;
-  t.failItem = t.failChar = t.failReading = 0;
+bool BuildRecord(const Translate& t, SampleRecord& sample, TransferResult& result) {
+  result.transferStatus = kStatusOk;
+  result.failItem = result.failChar = result.failReading = 0;
   sample = SampleRecord{};
   // Date, time and comment (the capability layout has none); an omitted one is stored blank.
   if (!t.capability()) {
@@ -46,8 +46,8 @@ bool BuildRecord(Translate& t, SampleRecord& sample) {
       if (t.itemMap[item] == 0) continue;
       const SourceField* f = MappedField(t, item);
       if (f == nullptr || !TakesText(t, static_cast<ItemKind>(item), *f)) {
-        t.transferStatus = kStatusTextType;
-        t.failItem = item;
+        result.transferStatus = kStatusTextType;
+        result.failItem = item;
         return false;
       }
       *texts[item - 1] = f->value;
@@ -70,9 +70,9 @@ bool BuildRecord(Translate& t, SampleRecord& sample) {
       else if (!ReadingOf(*f, reading))
         status = kStatusValueTooLarge;
       if (status != kStatusOk) {
-        t.transferStatus = status;
-        t.failChar = c;
-        t.failReading = r;
+        result.transferStatus = status;
+        result.failChar = c;
+        result.failReading = r;
         return false;
       }
       readings.push_back(reading);

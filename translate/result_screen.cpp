@@ -37,16 +37,17 @@ std::string CountLine::operator()(std::int64_t count) const {
   return before_ + digits + after_;
 }
 
-std::string ResultLine(const Translate& t, int count) {
+std::string ResultLine(const TransferResult& result) {
+  const int count = result.count;
   const std::int64_t sample = static_cast<std::int64_t>(count) + 1;
-  const std::vector<TemplateValue> place = {static_cast<double>(t.failChar),
-                                            static_cast<double>(t.failReading)};
-  switch (t.transferStatus) {
+  const std::vector<TemplateValue> place = {static_cast<double>(result.failChar),
+                                            static_cast<double>(result.failReading)};
+  switch (result.transferStatus) {
     case kStatusOk:
       return WithCount("### SAMPLES TRANSFERRED SUCCESSFULLY", count);
     case kStatusTextType: {
       static const char* const kTexts[] = {"", "DATE", "TIME", "COMMENT"};
-      const int item = t.failItem >= 1 && t.failItem <= 3 ? t.failItem : 1;
+      const int item = result.failItem >= 1 && result.failItem <= 3 ? result.failItem : 1;
       return WithCount(std::string(kTexts[item]) + " FIELD HAS WRONG TYPE, SAMPLE ###", sample);
     }
     case kStatusReadingType:
@@ -70,7 +71,7 @@ std::string ResultLine(const Translate& t, int count) {
     case kStatusNoLocking:
       return "NO FILE LOCKING ON THIS DISK.   CANNOT PERFORM TRANSFER.";
     case kStatusStudyRefused:
-      return t.studyRefusal;
+      return result.studyRefusal;
     default:
       return "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER.";
   }
@@ -89,13 +90,13 @@ void ShowAndWait(Translate& t, const std::string& line, const char* prompt, bool
 
 }  // namespace
 
-void ResultScreen(Translate& t, int count, const char* prompt) {
-  const bool failed = t.transferStatus != kStatusOk;
+void ResultScreen(Translate& t, const TransferResult& result, const char* prompt) {
+  const bool failed = result.transferStatus != kStatusOk;
   // A DIF file that stopped at a tuple it could not read has appended the samples before it.
-  if (t.transferStatus == kStatusOutOfRange)
-    t.p.screen.PrintAt(11, 10, WithCount("### SAMPLES TRANSFERRED", count));
+  if (result.transferStatus == kStatusOutOfRange)
+    t.p.screen.PrintAt(11, 10, WithCount("### SAMPLES TRANSFERRED", result.count));
   if (t.headerLine) t.p.screen.PrintAt(12, 10, "LINE 1 WAS TAKEN AS COLUMN NAMES");
-  ShowAndWait(t, ResultLine(t, count), prompt, failed);
+  ShowAndWait(t, ResultLine(result), prompt, failed);
 }
 
 void RefusalScreen(Translate& t, const std::string& message) {

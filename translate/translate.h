@@ -88,6 +88,19 @@ constexpr int kStatusStudyLocked = 14;    ///< another program holds the study's
 constexpr int kStatusNoLocking = 15;      ///< the study's folder cannot be locked
 constexpr int kStatusStudyRefused = 16;   ///< the study, looked at under its lock, takes no samples
 
+/// What a transfer ended with, as the result screen shows it: its transferStatus, the samples it
+/// appended and, for a sample it could not build, the failing item (1 date, 2 time, 3 comment) or
+/// characteristic and reading.
+struct TransferResult {
+  int transferStatus = kStatusOk;
+  int count = 0;
+  int failItem = 0;
+  int failChar = 0;
+  int failReading = 0;
+  /// The text of kStatusStudyRefused.
+  std::string studyRefusal;
+};
+
 // ---- source records ------------------------------------------------------------------------
 /// Fields a source record may have (the mapping grid shows 5 x 20).
 constexpr int kMaxSourceFields = 100;
@@ -140,7 +153,6 @@ struct Translate {
   /// The name the transfer file is opened by: transferFile, with "~/" standing for the home folder.
   std::string transferPath;
   int exitKey = 0;
-  int transferStatus = kStatusOk;
   /// formatOf[c] and decimalsOf[c] for c = 1 ... charCount (entry 0 unused).
   std::vector<std::string> formatOf;
   std::vector<int> decimalsOf;
@@ -151,18 +163,11 @@ struct Translate {
   std::vector<SourceField> fields;
   /// The field count of the mapping screen (fields of the first record).
   int fieldCount = 0;
-  /// What failed in the last transfer: the item (1 date, 2 time, 3 comment), or characteristic
-  /// and reading.
   /// The error number of a failure a step was left with (TRANSLATE's own cases of the trap: a
   /// full disk during a transfer, a source file gone), 0 when none.
   int stepError = 0;
   /// The transfer read a header line of column names before the first sample (routine 5).
   bool headerLine = false;
-  /// The text of kStatusStudyRefused.
-  std::string studyRefusal;
-  int failItem = 0;
-  int failChar = 0;
-  int failReading = 0;
   /// The fixed-length import: the first line of the source file, and the position marks of each
   /// item (entry 0 unused).
   std::string firstLine;
@@ -265,11 +270,11 @@ inline constexpr const char* kNoFirstRecord = "UNABLE TO READ FIRST RECORD.   CA
 /// the line, or the refusal of a file without one or of a line over the bound.
 std::string ReadFirstLine(Translate& t, std::string& line, std::string* second = nullptr);
 /// The transfer of a file of one record a line, from its first line: each line into the fields by
-/// toFields (false with transferStatus set for a line it cannot take), the sample built and
-/// appended, the count shown at row 7 through `progress`, until the end of the file or the first
-/// line that cannot be taken. Returns the samples appended.
-int TransferLines(Translate& t, const std::function<bool(Translate&, std::string_view)>& toFields,
-                  const char* progress);
+/// toFields (which gives kStatusOk, or the transferStatus of a line it cannot take), the sample
+/// built and appended, the count shown at row 7 through `progress`, until the end of the file or
+/// the first line that cannot be taken.
+TransferResult TransferLines(Translate& t, const std::function<int(Translate&, std::string_view)>& toFields,
+                             const char* progress);
 /// What the current study's sample file holds (nothing is created), looked at under `step`.
 StudyFacts StudyFactsOf(Translate& t, int step);
 /// TRANSLATE's text for a study that cannot take samples ("" for kNone).
@@ -282,7 +287,7 @@ constexpr const char* kResultPrompt = "PRESS <Enter> to continue";
 /// and waited on), the screen that chooses where the items come from (the mapping screen; F2:
 /// back to the file name) and transfer, whose count the result screen shows over resultPrompt.
 void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
-               const std::function<int(Translate&)>& transfer,
+               const std::function<TransferResult(Translate&)>& transfer,
                const std::function<void(Translate&)>& choose = MapFields,
                const char* resultPrompt = kResultPrompt);
 /// The refusal of an import into a sample file that lacks its header record (and, for "CAP",
@@ -294,17 +299,17 @@ std::string SampleFileRefusal(Translate& t);
 /// its slot free, a damaged product record, a charCount (for "CTL" and "MVG" also a subgroupSize)
 /// other than the state's; "" when it fits.
 std::string ProfileRefusal(Translate& t);
-/// The open of a transfer: the sample file locked for this transfer alone. False, with
-/// transferStatus set, when the lock is refused, locking is not available or the study can no
-/// longer take samples.
-bool BeginAppending(Translate& t, SampleAppender& samples);
+/// The open of a transfer: the sample file locked for this transfer alone. False, with the
+/// result's transferStatus set, when the lock is refused, locking is not available or the study
+/// can no longer take samples.
+bool BeginAppending(Translate& t, SampleAppender& samples, TransferResult& result);
 /// One step of an import transfer: the sample built from the fields and queued to be appended
-/// whole. False, with transferStatus set, when it cannot be built, the study can take no more
-/// samples or the disk is full.
-bool AppendFields(Translate& t, SampleAppender& samples);
-/// The end of a transfer of `count` samples: the samples written and synced once, the lock let
-/// go. Returns the samples transferred (after a full disk, those in the file).
-int EndAppending(Translate& t, SampleAppender& samples, int count);
+/// whole. False, with the result's transferStatus set, when it cannot be built, the study can take
+/// no more samples or the disk is full.
+bool AppendFields(Translate& t, SampleAppender& samples, TransferResult& result);
+/// The end of a transfer of result.count samples: the samples written and synced once, the lock
+/// let go. Returns the result with the samples transferred (after a full disk, those in the file).
+TransferResult EndAppending(Translate& t, SampleAppender& samples, TransferResult result);
 
 // ---- delimited.cpp: routine 5 --------------------------------------------------------------
 /// Routine 5, "ASCII DELIMITED to TOLVANE".
@@ -321,9 +326,10 @@ int TransferSlot(const Translate& t, int charNo);
 /// Whether a date, time or comment (kind) can be taken from a field: a text field, or one that
 /// stood in quotes; in a delimited file the comment from any field.
 bool TakesText(const Translate& t, ItemKind kind, const SourceField& f);
-/// Checks one entry of the mapping screen for item i (exitKey and the typed text) and sets
-/// transferStatus, the item map and the next item. Returns the next item.
-int CheckEntry(Translate& t, int i, const std::string& text);
+/// Checks one entry of the mapping screen for item i (exitKey and the typed text) and sets the item
+/// map and the next item; transferStatus gets what the entry was refused for (kStatusOk when it
+/// was taken). Returns the next item.
+int CheckEntry(Translate& t, int i, const std::string& text, int& transferStatus);
 /// The mapping screen, entered with the fields of the first record; returns with the item map
 /// filled, or with exitKey 60 (F2) when the operator left it.
 void MapFields(Translate& t);
@@ -335,9 +341,10 @@ void KeyLegend(Translate& t, const Item& item, const char* choose);
 std::string MappingMessage(int transferStatus);
 
 // ---- record_builder.cpp --------------------------------------------------------------------
-/// Builds the sample of the current source record (t.fields) by the item map. false with
-/// transferStatus and the failing item set when a mapped field is missing or of the wrong type.
-bool BuildRecord(Translate& t, SampleRecord& sample);
+/// Builds the sample of the current source record (t.fields) by the item map. false with the
+/// result's transferStatus and failing item set when a mapped field is missing or of the wrong
+/// type.
+bool BuildRecord(const Translate& t, SampleRecord& sample, TransferResult& result);
 
 // ---- result_screen.cpp ---------------------------------------------------------------------
 /// A template whose first "###" holds a count, with the values of its further fields: a count of
@@ -354,10 +361,10 @@ class CountLine {
  private:
   std::string before_, after_;
 };
-/// The result line of a transfer by transferStatus.
-std::string ResultLine(const Translate& t, int count);
+/// The result line of a transfer by its transferStatus.
+std::string ResultLine(const TransferResult& result);
 /// The result screen of an import transfer with the prompt under it, then a wait for any key.
-void ResultScreen(Translate& t, int count, const char* prompt = kResultPrompt);
+void ResultScreen(Translate& t, const TransferResult& result, const char* prompt = kResultPrompt);
 /// A transfer refused before it started: the message at row 10, then a wait for any key.
 void RefusalScreen(Translate& t, const std::string& message);
 

@@ -166,8 +166,10 @@ class MappingTest : public ::testing::Test {
   // One entry: a key (empty: Enter with the text) at item i; returns the next item.
   int Enter(int i, const std::string& key, const std::string& text = "") {
     t.exitKey = key.empty() ? 0 : static_cast<unsigned char>(CodeLetterOf(key));
-    return translate::CheckEntry(t, i, text);
+    return translate::CheckEntry(t, i, text, status);
   }
+  // What the last entry was refused for (kStatusOk when it was taken).
+  int status = translate::kStatusOk;
 
   std::unique_ptr<PlatformHost> host;
   translate::Translate t;
@@ -230,7 +232,7 @@ TEST_F(MappingTest, EntryChecks) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Enter(c.item, c.key, c.text), c.next) << c.what;
-    EXPECT_EQ(t.transferStatus, c.status) << c.what;
+    EXPECT_EQ(status, c.status) << c.what;
   }
   EXPECT_EQ(t.itemMap[3], 3.0f);
   EXPECT_EQ(t.itemMap[4], 0.0f) << "F9 at characteristic 1";
@@ -268,7 +270,7 @@ TEST_F(MappingTest, DelimitedFieldsForTextsAndReadings) {
   for (const Case& c : cases) {
     t.routineNo = c.routine;
     Enter(c.item, "", c.text);
-    EXPECT_EQ(t.transferStatus, c.status) << c.what;
+    EXPECT_EQ(status, c.status) << c.what;
   }
 }
 
@@ -277,9 +279,9 @@ TEST_F(MappingTest, CapabilityReadingsFillTheControlSlots) {
   EXPECT_EQ(translate::ItemCount(t), 3);
   EXPECT_EQ(Enter(1, "", "1"), 2);
   EXPECT_EQ(Enter(2, "", "2"), 2) << "a text field for a value asks the same characteristic";
-  EXPECT_EQ(t.transferStatus, translate::kStatusMustBeNumeric);
+  EXPECT_EQ(status, translate::kStatusMustBeNumeric);
   EXPECT_EQ(Enter(2, key::kF9), 2);
-  EXPECT_EQ(t.transferStatus, translate::kStatusWrongKey);
+  EXPECT_EQ(status, translate::kStatusWrongKey);
   EXPECT_EQ(Enter(2, "", "4"), 3);
   EXPECT_EQ(Enter(3, "", "3"), 4);
   // Characteristic k: transfer flag in slot 2k + 2, reading in 2k + 3.
@@ -307,8 +309,9 @@ class BuilderTest : public MappingTest {
   }
   bool Build(const std::string& record, SampleRecord& sample) {
     EXPECT_TRUE(translate::ParseDelimitedRecord(record, t.fields)) << record;
-    return translate::BuildRecord(t, sample);
+    return translate::BuildRecord(t, sample, result);
   }
+  translate::TransferResult result;
 };
 
 TEST_F(BuilderTest, ControlSample) {
@@ -358,10 +361,10 @@ TEST_F(BuilderTest, FailuresNameTheItem) {
   for (const Case& c : cases) {
     SampleRecord s;
     EXPECT_FALSE(Build(c.record, s)) << c.what;
-    EXPECT_EQ(t.transferStatus, c.status) << c.what;
-    EXPECT_EQ(t.failItem, c.item) << c.what;
-    EXPECT_EQ(t.failChar, c.charNo) << c.what;
-    EXPECT_EQ(t.failReading, c.reading) << c.what;
+    EXPECT_EQ(result.transferStatus, c.status) << c.what;
+    EXPECT_EQ(result.failItem, c.item) << c.what;
+    EXPECT_EQ(result.failChar, c.charNo) << c.what;
+    EXPECT_EQ(result.failReading, c.reading) << c.what;
   }
 }
 
