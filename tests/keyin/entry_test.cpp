@@ -276,6 +276,38 @@ TEST(KeyinEntry, MovingStudyShowsIndividualAndMovingRange) {
   EXPECT_EQ(r.starts, (std::vector<std::string>{"state MOVEHUB TVSTATE.DAT"}));
 }
 
+// Ten characteristics of six readings in the widest format (7 digits, 6 decimals): each takes two
+// rows of three fields, and the form scrolls to the field typed; every reading reaches the file.
+TEST(KeyinEntry, WideFormatsTakeTwoRowsAndTheFormScrolls) {
+  WorkDir dir;
+  StudyFixture fx;
+  fx.subgroupSize = 6;
+  fx.chars.clear();
+  for (int c = 1; c <= 10; ++c) {
+    testkit::TestChar ch{"CHAR " + std::to_string(c)};
+    ch.intDigits = 7;
+    ch.decimals = 6;
+    fx.chars.push_back(ch);
+  }
+  fx.Write(dir);
+  fx.WriteState(dir);
+  dir.MakeProgram("CHARTHUB");
+  std::string keys = "<Enter><Enter><Enter>";
+  for (int c = 1; c <= 10; ++c)
+    for (int j = 1; j <= 6; ++j) keys += "-1234567." + std::to_string(c) + std::to_string(j) + "<Enter>";
+  RunResult r = dir.Run(standins::KeyinchartMain, keys + "<F2>", {"TVSTATE.DAT"});
+  const Snapshot* last_char = testkit::FindSnapshot(r, "-1234567.106");
+  ASSERT_NE(last_char, nullptr);
+  EXPECT_NE(RunResult::Row(*last_char, 13).find("-1234567.104!   -1234567.105!-1234567.106"), std::string::npos)
+      << last_char->text;
+  const int length = SampleRecordLength(SampleLayout::kControl, 10);
+  const SampleRecord saved =
+      DecodeSampleRecord(RecordOf(dir.Read(fx.SampleFileName()), length, 7), SampleLayout::kControl, 10);
+  EXPECT_NE(last_char->text.find("\xE2\x86\x91"), std::string::npos) << "no mark of rows above";
+  EXPECT_EQ(saved.blocks[9].reading[5], -1234567.106f);
+  EXPECT_EQ(saved.blocks[0].reading[0], -1234567.11f);
+}
+
 // ---- refusals at the start -------------------------------------------------------------------
 
 TEST(KeyinRefusals, StudiesThatCannotTakeSamplesAndMismatchedStates) {
