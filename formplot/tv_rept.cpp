@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "formplot/tv_hist.h"
 #include "formplot/tv_limt.h"
 #include "formplot/tv_plot.h"
 #include "foundation/database.h"
@@ -25,12 +26,6 @@ enum Step : int {
   kStepCharacteristic = 3303,
   kStepSamples = 3304,
   kStepLimits = 3305,
-};
-
-/// One sample's block of the characteristic being loaded.
-struct WindowSample {
-  char flag = ' ';
-  std::array<float, 6> reading{};
 };
 
 /// The history of one characteristic and its result.
@@ -141,7 +136,7 @@ class ChartRun {
       labels(9) = header.headerValue2;
       labels(10) = header.headerValue3;
       N = f.RecordCount() - 1;
-      const std::int64_t first = std::max<std::int64_t>(1, N - prod.historyWindow + 1);
+      const std::int64_t first = WindowStart(N, prod.historyWindow);
       for (std::int64_t k = first; k <= N; ++k) {
         const SampleRecord sample = f.ReadSample(k);
         WindowSample w;
@@ -150,6 +145,7 @@ class ChartRun {
           w.flag = b.charFlag;
           for (int j = 0; j < 6; ++j) w.reading[j] = b.reading[j];
         }
+        w.sample = k;
         window.push_back(w);
       }
       f.Close();
@@ -158,31 +154,14 @@ class ChartRun {
       h.noHistory = true;
       return;
     }
-    const auto countT = std::count_if(window.begin(), window.end(),
-                                      [](const WindowSample& w) { return w.flag == 'T'; });
-    if (countT < 2) {
-      h.noHistory = true;
-      return;
-    }
-    std::vector<const WindowSample*> loaded;
-    for (const WindowSample& w : window)
-      if (!(prod.exclusionSwitch == "F" && w.flag == 'F')) loaded.push_back(&w);
-    if (static_cast<int>(loaded.size()) > kHistoryBound) {
-      loaded.erase(loaded.begin(), loaded.end() - kHistoryBound);
-      h.cut = true;
-    }
-    h.subgroupCount = static_cast<std::int16_t>(loaded.size());
-    h.countT = 0;
-    for (int k = 1; k <= h.subgroupCount; ++k) {
-      const WindowSample& w = *loaded[static_cast<std::size_t>(k - 1)];
-      h.status[k] = std::string(1, w.flag);
-      for (int j = 1; j <= 6; ++j) h.X[k][j] = w.reading[j - 1];
-      if (w.flag == 'T') ++h.countT;
-    }
-    if (h.countT < 2) {
-      h.noHistory = true;
-      return;
-    }
+    const LoadedHistory loaded = HistoryOf(window, prod.exclusionSwitch);
+    h.X = loaded.X;
+    h.status = loaded.status;
+    h.subgroupCount = loaded.subgroupCount;
+    h.countT = loaded.countT;
+    h.cut = loaded.cut;
+    h.noHistory = loaded.noHistory;
+    if (h.noHistory) return;
     fp_.Enter(fp_.limtTrap, "CALCXBR");
     fp_.Guarded(kStepLimits, [&] {
       CALCXBR(h.subgroupAverage, h.subgroupRange, h.X, h.subgroupCount,

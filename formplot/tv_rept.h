@@ -8,11 +8,9 @@
 #include <string>
 
 #include "formplot/formplot.h"
+#include "formplot/tv_hist.h"
 
 namespace tv::formplot {
-
-/// Subgroups a history holds; a longer window keeps its latest samples.
-inline constexpr int kHistoryBound = 100;
 
 /// The notes of a chart run that left data out.
 inline constexpr const char* kNoteHistoryCut = "NOTE: HISTORY CUT TO LAST 100";

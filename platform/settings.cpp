@@ -30,6 +30,7 @@ constexpr std::array kKeys = {
     SettingKey{Setting::kSerialTimeoutMs, "serial_timeout_ms", "", true},
     SettingKey{Setting::kLockWaitMs, "lock_wait_ms", "", true},
     SettingKey{Setting::kRzFormat, "rz_format", "", true},
+    SettingKey{Setting::kChartRules, "chart_rules", "", true},
     SettingKey{Setting::kDrive, "drive_", "", true},
 };
 

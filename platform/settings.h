@@ -34,6 +34,7 @@ enum class Setting {
   kSerialTimeoutMs,    ///< the serial port's wait for each answer and write
   kLockWaitMs,         ///< how long a file lock is waited for
   kRzFormat,           ///< page format of the print utility stand-ins: png or pdf
+  kChartRules,         ///< the signal rules of the control chart programs
   kDrive,              ///< drive_a … drive_z: the directory that stands for a DOS drive
 };
 

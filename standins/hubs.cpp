@@ -1,12 +1,13 @@
 // The capability analysis of the hubs: the form that asks for the study and the analysis settings
 // (CHARTHUB's option 3, MOVEHUB's option 1), the loading of the data into the shared state and the
-// start of SPREADSTAT; MOVEHUB's menu; CHARTSUM and MOVESUM: a screen that shows how the report
-// program was reached, then back to its hub.
+// start of SPREADSTAT; MOVEHUB's menu; the start of CHARTSUM and MOVESUM (chartsum/) with the
+// hand-over for their capability analysis.
 #include "standins/hubs.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "chartsum/chartsum.h"
 #include "formplot/tv_limt.h"
 #include "foundation/database.h"
 #include "foundation/format.h"
@@ -471,36 +472,6 @@ std::vector<std::string> FormValues(const SharedState& st, const Hub& hub) {
   return v;
 }
 
-// ---- the report programs ---------------------------------------------------------------------
-
-int ReportMain(Platform& p, const char* name, const char* title, const char* hub) {
-  SharedState st = ReceiveSharedState(p, StateFieldSet{});
-  Profile profile;
-  profile.DisplayType = st.DisplayType;
-  profile.MonoFlag = st.MonoFlag;
-  profile.DataPath = st.DataPath;
-  SetProfileColours(profile);
-  Kit kit{p, profile, nullptr, {}, nullptr};
-  SETSCR(kit);
-  SCRNS(kit, ScrnsArgs{title, st.studyType, true, st.volumeLetter,
-                       VolumeLabelOf(kit, st.studyType, st.volumeLetter)});
-  Screen& s = p.screen;
-  StandinLines(s, name);
-  s.PrintAt(3, 3, "REACHED WITH RUN OPTION: " + Num(st.runOption));
-  s.PrintAt(5, 3, "STUDY TYPE     : " + st.studyType);
-  s.PrintAt(6, 3, "ANALYSIS       : " + st.analysisMode);
-  s.PrintAt(7, 3, "PRODUCT        : " + Num(st.productNo) + "  " + Trim(st.partNo));
-  s.PrintAt(8, 3, "STUDY          : " + Num(st.studyNo));
-  s.PrintAt(9, 3, "CHARACTERISTIC : " + Num(st.charNo) + "  " + Trim(st.charName));
-  s.PrintAt(10, 3, "STD DEV METHOD : " + st.sigmaMethod);
-  s.PrintAt(11, 3, "CELL SPEC.     : " + (st.cellSpec.empty() ? std::string("(EMPTY)") : st.cellSpec));
-  s.PrintAt(13, 50, "Press Any Key To Return");
-  s.PrintAt(14, 50, std::string("To ") + hub);
-  AnyChar(kit);
-  StartWithSharedState(p, hub, st);
-  return kExitOk;
-}
-
 }  // namespace
 
 std::string HandOverToSpreadstat(Kit& kit, const AnalysisRequest& r, SharedState& st) {
@@ -576,9 +547,31 @@ int MovehubMain(Platform& p) {
         [](Kit& kit, SharedState& st, std::string& note) { return StudyEntry(kit, st, "MVG", "KEYINCHART", note); }}}};
   return HubMenu(p, hub);
 }
-int ChartsumMain(Platform& p) { return ReportMain(p, "CHARTSUM", "CONTROL CHART SUMMARY", "CHARTHUB"); }
-int MovesumMain(Platform& p) {
-  return ReportMain(p, "MOVESUM", "MOVING STATISTICS SUMMARY", "MOVEHUB");
+namespace {
+
+// The control chart programs' F1: the capability analysis of the charted characteristic over the
+// limits' window, handed over as the hubs hand it (interactive, the "CAP" analysis).
+chartsum::Hooks ChartHooks() {
+  chartsum::Hooks hooks;
+  hooks.capability = [](Kit& kit, SharedState& st) {
+    AnalysisRequest r;
+    r.studyType = st.studyType;
+    r.volumeLetter = st.volumeLetter;
+    r.productNo = st.productNo;
+    r.studyNo = st.studyNo;
+    r.charNo = st.charNo;
+    r.analysisMode = "CAP";
+    r.cellCount = st.cellCount >= 1 && st.cellCount <= 99 ? st.cellCount : 8;
+    r.runOption = 1;
+    st.further.clear();
+    return HandOverToSpreadstat(kit, r, st);
+  };
+  return hooks;
 }
+
+}  // namespace
+
+int ChartsumMain(Platform& p) { return chartsum::Run(p, "CHARTSUM", "CHARTHUB", ChartHooks()); }
+int MovesumMain(Platform& p) { return chartsum::Run(p, "MOVESUM", "MOVEHUB", ChartHooks()); }
 
 }  // namespace tv::standins

@@ -25,8 +25,8 @@ int KeyinspreadMain(Platform& p);
 /// MOVEHUB: the moving-statistics menu; offers the capability analysis of one characteristic
 /// (standins/hubs.h) and TRANSLATE for a study, and goes back to SPCHUB afresh.
 int MovehubMain(Platform& p);
-/// CHARTSUM and MOVESUM: the report programs SPREADSTAT returns to; each shows how it was reached
-/// and starts its hub with the shared state.
+/// CHARTSUM and MOVESUM: the control chart programs SPREADSTAT returns to (chartsum/); F2 starts
+/// their hub with the shared state, F1 SPREADSTAT through the hubs' hand-over.
 int ChartsumMain(Platform& p);
 int MovesumMain(Platform& p);
 
