@@ -202,17 +202,31 @@ std::string LimitsLine(const ChartData& c) {
   const formplot::LimitSet& l = c.limits;
   const std::string r = c.individuals ? "MR" : "R";
   return "UCL " + Fixed(l.ucl, d) + "  CL " + Fixed(l.centerLine, d + 1) + "  LCL " + Fixed(l.lcl, d) + "  " + r +
-         " UCL " + Fixed(l.rangeUcl, d) + "  " + r + "-BAR " + Fixed(l.averageRange, d + 1) +
+         " UCL " + Fixed(l.rangeUcl, d) + "  " + r + "BAR " + Fixed(l.averageRange, d + 1) +
          (c.storedLimits ? "  (STORED)" : "");
+}
+
+// The specification limits as SPREADSTAT derives them: with a nominal the upper and lower fields
+// are tolerances about it, without one they are the limits themselves.
+void SpecLimits(const ChartData& c, float& upper, float& lower) {
+  const formplot::LimitSet& l = c.limits;
+  const bool nominal = !IsNoValue(l.specNominal);
+  upper = IsNoValue(l.specUpper) ? NoValue : nominal ? l.specNominal + l.specUpper : l.specUpper;
+  lower = IsNoValue(l.specLower) ? NoValue : nominal ? l.specNominal - l.specLower : l.specLower;
 }
 
 std::string SpecLine(const ChartData& c) {
   const int d = Decimals(c);
   const formplot::LimitSet& l = c.limits;
   std::string text = "SPEC.";
-  if (!IsNoValue(l.specNominal)) text += " NOM. " + Fixed(l.specNominal, d);
-  if (!IsNoValue(l.specUpper)) text += " UPPER " + Fixed(l.specUpper, d);
-  if (!IsNoValue(l.specLower)) text += " LOWER " + Fixed(l.specLower, d);
+  if (!IsNoValue(l.specNominal)) {
+    text += " NOM. " + Fixed(l.specNominal, d);
+    if (!IsNoValue(l.specUpper)) text += " +" + Fixed(l.specUpper, d);
+    if (!IsNoValue(l.specLower)) text += " -" + Fixed(l.specLower, d);
+  } else {
+    if (!IsNoValue(l.specUpper)) text += " UPPER " + Fixed(l.specUpper, d);
+    if (!IsNoValue(l.specLower)) text += " LOWER " + Fixed(l.specLower, d);
+  }
   return text == "SPEC." ? "SPEC. NONE" : text;
 }
 
@@ -312,7 +326,7 @@ void ChartPart(std::string& out, const ChartData& c, const std::vector<ChartPoin
     if (IsNoValue(v)) continue;
     const int y = s.Y(v);
     Line(out, kLeft, y, kRight, y);
-    Label(out, 60, y - 40, name + " " + Fixed(v, name == "CL" || name == "R-BAR" ? d + 1 : d));
+    Label(out, 60, y - 40, name + " " + Fixed(v, name == "CL" || name == "RBAR" ? d + 1 : d));
   }
   const int step = (kRight - kLeft) / kPageSize;
   bool down = false;
@@ -357,10 +371,12 @@ std::string ChartPageHpgl(const ChartData& c, const SharedState& st, int first, 
   std::vector<std::pair<std::string, float>> centreLines, rangeLines;
   if (limits) centreLines = {{"UCL", l.ucl}, {"CL", l.centerLine}, {"LCL", l.lcl}};
   if (c.individuals) {
-    if (!IsNoValue(l.specUpper)) centreLines.push_back({"USL", l.specUpper});
-    if (!IsNoValue(l.specLower)) centreLines.push_back({"LSL", l.specLower});
+    float usl = 0, lsl = 0;
+    SpecLimits(c, usl, lsl);
+    if (!IsNoValue(usl)) centreLines.push_back({"USL", usl});
+    if (!IsNoValue(lsl)) centreLines.push_back({"LSL", lsl});
   }
-  if (limits) rangeLines = {{"UCL", l.rangeUcl}, {"R-BAR", l.averageRange}};
+  if (limits) rangeLines = {{"UCL", l.rangeUcl}, {"RBAR", l.averageRange}};
   std::vector<float> cv, rv;
   for (const auto& [n, v] : centreLines) cv.push_back(v);
   for (const auto& [n, v] : rangeLines) rv.push_back(v);
@@ -446,7 +462,7 @@ void Program::DrawChart(const std::vector<ChartPoint>& pts, const std::vector<st
   for (const auto& [label, v] : lines) {
     if (IsNoValue(v)) continue;
     const int row = ss.Row(v);
-    const char mark = label == "CL" || label == "R-BAR" ? '.' : label[1] == 'S' ? ':' : '-';
+    const char mark = label == "CL" || label == "RBAR" ? '.' : label[1] == 'S' ? ':' : '-';
     s.PrintAt(row, 1, PadRight(label.substr(0, 4), 4));
     s.PrintAt(row, kPointCol - 1, std::string(80 - kPointCol + 2, mark));
   }
@@ -489,14 +505,16 @@ void Program::Draw() {
   const bool limits = c_.noLimits.empty();
   std::vector<std::pair<std::string, float>> centreLines, rangeLines;
   if (c_.individuals) {
-    if (!IsNoValue(l.specUpper)) centreLines.push_back({"USL", l.specUpper});
-    if (!IsNoValue(l.specLower)) centreLines.push_back({"LSL", l.specLower});
+    float usl = 0, lsl = 0;
+    SpecLimits(c_, usl, lsl);
+    if (!IsNoValue(usl)) centreLines.push_back({"USL", usl});
+    if (!IsNoValue(lsl)) centreLines.push_back({"LSL", lsl});
   }
   if (limits) {
     centreLines.push_back({"UCL", l.ucl});
     centreLines.push_back({"LCL", l.lcl});
     centreLines.push_back({"CL", l.centerLine});
-    rangeLines = {{"R-BAR", l.averageRange}, {"UCL", l.rangeUcl}};
+    rangeLines = {{"RBAR", l.averageRange}, {"UCL", l.rangeUcl}};
   }
   DrawChart(c_.centre, centreLines, kCentreRows, false, 'X');
   // The sample numbers under the chart, every fifth.

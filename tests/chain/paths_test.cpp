@@ -272,9 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_FALSE(w.dir->Exists("PRINT/CHART-0002.png"));
                  }},
         // ---- CHARTHUB and SPREADSTAT: SHAFT 40-118 outer diameter unless said
-        PathCase{"charthub_his_f2_chartsum", kToCharthub + "3<Enter><F4><F2>x" + kOut,
+        PathCase{"charthub_his_f2_chartsum", kToCharthub + "3<Enter><F4><F2><F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {}, BackToTheReport},
-        PathCase{"charthub_his_hard_copy", kToCharthub + "3<Enter><F4>px" + kOut,
+        PathCase{"charthub_his_hard_copy", kToCharthub + "3<Enter><F4>p<F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
                  [](const Walk& w) {
                    BackToTheReport(w);
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         PathCase{"charthub_cap_normal_curve",
                  kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "CAP"}}) +
-                     "<F1>P" + "x" + kOut,
+                     "<F1>P" + "<F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
                  [](const Walk& w) {
                    BackToTheReport(w);
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         PathCase{"charthub_cap_skewed_curve",
                  kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "CAP"}}) +
-                     "<F3><F2>x" + kOut,
+                     "<F3><F2><F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
                  [](const Walk& w) {
                    BackToTheReport(w);
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         PathCase{"charthub_norm_report",
                  kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "NORM"}}) +
-                     "Px" + kOut,
+                     "P<F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
                  [](const Walk& w) {
                    BackToTheReport(w);
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_NE(FindSnapshotText(w, "BACK FROM SPREADSTAT"), "");
                  }},
         PathCase{"charthub_option_210_chartsum",
-                 kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormRun, "210"}}) + "x" + kOut,
+                 kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormRun, "210"}}) + "<F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
                  [](const Walk& w) {
                    BackToTheReport(w);
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"charthub_capability_study",
                  kToCharthub + "3<Enter>" +
                      FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormAnalysis, "CAP"}}) +
-                     "<F1><F2>x" + kOut,
+                     "<F1><F2><F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
                  [](const Walk& w) {
                    BackToTheReport(w);
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kToCharthub + "3<Enter>" +
                      FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormProduct, "2"},
                                                    {testkit::kFormChar, "2"}, {testkit::kFormAnalysis, "CAP"}}) +
-                     "<F2><F2>x" + kOut,
+                     "<F2><F2><F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
                  [](const Walk& w) {
                    BackToTheReport(w);
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"charthub_division_by_zero_f10",
                  kToCharthub + "3<Enter>" +
                      FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormProduct, "2"}}) +
-                     "<F10>x" + kOut,
+                     "<F10><F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
                  [](const Walk& w) {
                    BackToTheReport(w);
@@ -364,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Back in the hub with the control study's state, a capability study: the form starts it
         // from its latest study, not from the control study's number.
         PathCase{"charthub_again_with_another_study_type",
-                 kToCharthub + "3<Enter><F4><F2>x3<Enter>" +
-                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}}) + "<F2>x" + kOut,
+                 kToCharthub + "3<Enter><F4><F2><F2>3<Enter>" +
+                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}}) + "<F2><F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"), St("SPREADSTAT"),
                                      St("CHARTSUM"), St("CHARTHUB")}),
                  {},
@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
         // again, CHARTHUB still shows it and its form holds it; MOVEHUB, for another study type,
         // shows it too but starts its form from its own defaults.
         PathCase{"last_choice_kept_across_the_spc_main_menu",
-                 kToCharthub + "3<Enter><F4><F2>x9<Enter>2<Enter>3<Enter><F2>9<Enter>3<Enter>1<Enter><F2>" + kOut,
+                 kToCharthub + "3<Enter><F4><F2><F2>9<Enter>2<Enter>3<Enter><F2>9<Enter>3<Enter>1<Enter><F2>" + kOut,
                  {"afresh SPCHUB", "afresh CHARTHUB", St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"),
                   St("SPCHUB"), St("CHARTHUB"), St("SPCHUB"), St("MOVEHUB"), St("SPCHUB"), "afresh LAUNCHER"},
                  {},
@@ -413,11 +413,11 @@ INSTANTIATE_TEST_SUITE_P(
                  // The bead height reads the same every time: its line stops at column 47.
                  SummaryLines({false, true, true})},
         // ---- MOVEHUB and SPREADSTAT: MIXER BATCH M2 viscosity
-        PathCase{"movehub_his_movesum", kToMovehub + "1<Enter><F4><F2>x" + kOut,
+        PathCase{"movehub_his_movesum", kToMovehub + "1<Enter><F4><F2><F2>" + kOut,
                  Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {}, BackToTheReport},
         PathCase{"movehub_cap_movesum",
                  kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormAnalysis, "CAP"}}) +
-                     "<F1>P" + "x" + kOut,
+                     "<F1>P" + "<F2>" + kOut,
                  Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {},
                  [](const Walk& w) {
                    BackToTheReport(w);
@@ -426,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         PathCase{"movehub_norm_movesum",
                  kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormAnalysis, "NORM"}}) +
-                     "<F2>x" + kOut,
+                     "<F2><F2>" + kOut,
                  Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {}, BackToTheReport},
         PathCase{"movehub_option_200",
                  kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormRun, "200"}}) + kOut,
@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                    HardCopyPrinted(w);
                  }},
         PathCase{"movehub_option_210",
-                 kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormRun, "210"}}) + "x" + kOut,
+                 kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormRun, "210"}}) + "<F2>" + kOut,
                  Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {},
                  [](const Walk& w) {
                    BackToTheReport(w);
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         // After an analysis of SHAFT 40-118's study 2, PISTON PIN 22 is offered its own study.
         PathCase{"charthub_translate_after_an_analysis",
-                 kToCharthub + "3<Enter><F4><F2>x4<Enter>5<Enter><Enter><Enter>" +
+                 kToCharthub + "3<Enter><F4><F2><F2>4<Enter>5<Enter><Enter><Enter>" +
                      "5<Enter>LOT7.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><Enter><F2>" + kOut,
                  Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"), St("TRANSLATE"),
                                      St("CHARTHUB")}),

@@ -124,10 +124,10 @@ wait_for "CAP.RATIO :" "CP. INDEX :" "CPK       :" "P/N: SHAFT 40-118" "C/M: OUT
   "** NORMAL CURVE **" "ESTIMATED LIMITS"
 capability=$(screen)
 keys P
-wait_for "CONTROL CHART SUMMARY" "CHARTSUM (STAND-IN)" "REACHED WITH RUN OPTION: 4" "ANALYSIS       : CAP"
+wait_for "CHARTSUM  X-BAR AND R CHART" "PART SHAFT 40-118" "LIMITS FROM SAMPLES" "<F2>"
 wait_file "$work/PRINT/SCREEN-0001.png"
 wait_file "$work/PRINT/JOB-0001.pdf"
-keys Enter
+keys F2
 wait_for "CHARTHUB (STAND-IN)" "BACK FROM SPREADSTAT"
 
 # ---- TRANSLATE: LOT7.CSV into PISTON PIN 22's study --------------------------------------------
