@@ -61,7 +61,7 @@ void IndividualsAndMovingRanges(const std::vector<SampleRecord>& samples, int c,
     const float x = b.reading[0];
     out.centre.push_back({k, b.charFlag, x});
     if (b.charFlag != 'T') {
-      out.range.push_back({k, b.charFlag, 0});
+      out.range.push_back({k, 'S', 0});  // no moving range ends at it
       continue;
     }
     out.range.push_back({k, have ? 'T' : 'S', have ? std::fabs(x - previous) : 0.0f});
@@ -481,6 +481,7 @@ void Program::DrawChart(const std::vector<ChartPoint>& pts, const std::vector<st
 void Program::Draw() {
   Screen& s = p_.screen;
   CLR(kit_, profile_.TextFg, profile_.TextBg);
+  s.Clear();
   const std::string title = c_.individuals || st_.studyType != "CTL" ? "INDIVIDUALS AND MOVING RANGE CHART"
                                                                      : "X-BAR AND R CHART";
   s.PrintAt(1, 1, PadRight(name_ + "  " + title, 50) + PadRight("STUDY " + st_.studyType + " " +
@@ -550,6 +551,7 @@ void Program::ShowList() {
   constexpr std::size_t kRows = 20;
   for (;;) {
     CLR(kit_, profile_.TextFg, profile_.TextBg);
+    s.Clear();
     s.PrintAt(1, 1, name_ + "  SIGNALS OF THE STUDY  RULES APPLIED: " + RulesText(c_.rules));
     if (c_.signals.empty()) s.PrintAt(3, 2, c_.noLimits.empty() ? "NO SIGNALS" : c_.noLimits);
     for (std::size_t i = from; i < c_.signals.size() && i < from + 2 * kRows; ++i)
