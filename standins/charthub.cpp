@@ -53,7 +53,9 @@ int CharthubMain(Platform& p) {
        {"7. ENTER SAMPLES, CAPABILITY STUDY",
         [](Kit& kit, SharedState& st, std::string& note) {
           return StudyEntry(kit, st, "CAP", "KEYINSPREAD", note);
-        }}}};
+        }},
+       {"8. CONTROL CHART",
+        [](Kit& kit, SharedState& st, std::string& note) { return ControlChartEntry(kit, st, "", "CHARTSUM", note); }}}};
   return HubMenu(p, hub);
 }
 

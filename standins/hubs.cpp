@@ -544,7 +544,11 @@ int MovehubMain(Platform& p) {
        {"2. DATA TRANSLATION",
         [](Kit& kit, SharedState& st, std::string& note) { return TranslationEntry(kit, st, "MVG", note); }},
        {"3. ENTER SAMPLES",
-        [](Kit& kit, SharedState& st, std::string& note) { return StudyEntry(kit, st, "MVG", "KEYINCHART", note); }}}};
+        [](Kit& kit, SharedState& st, std::string& note) { return StudyEntry(kit, st, "MVG", "KEYINCHART", note); }},
+       {"4. CONTROL CHART",
+        [](Kit& kit, SharedState& st, std::string& note) {
+          return ControlChartEntry(kit, st, "MVG", "MOVESUM", note);
+        }}}};
   return HubMenu(p, hub);
 }
 namespace {
@@ -570,6 +574,42 @@ chartsum::Hooks ChartHooks() {
 }
 
 }  // namespace
+
+bool ControlChartEntry(Kit& kit, SharedState& st, const std::string& studyType, const std::string& program,
+                       std::string& note) {
+  int row = 15;
+  std::string type = studyType;
+  if (type.empty()) {
+    bool left = false;
+    type = Trim(AskField(kit, row, "STUDY TYPE (CTL/CAP): ", st.studyType == "CAP" ? "CAP" : "CTL", 3, "C", left));
+    if (left) return false;
+    if (type != "CTL" && type != "CAP") {
+      note = "STUDY TYPE MUST BE CTL OR CAP.";
+      return false;
+    }
+    row += 2;
+  }
+  const bool same = st.studyType == type && st.productNo > 0;
+  const int product = AskNumber(kit, row, "PRODUCT NO.: ", same ? st.productNo : 1);
+  if (product == 0) return false;
+  int latest = 1;
+  try {
+    ProductLibrary lib = ProductLibrary::Open(kit.p.files, st.DataPath, type, st.volumeLetter.empty() ? "A" : st.volumeLetter);
+    if (product <= lib.RecordCount()) latest = lib.Read(product).studyCount;
+    lib.Close();
+  } catch (const SystemError&) {
+  }
+  const int study = AskNumber(kit, row + 2, "STUDY NO.:   ", same && st.productNo == product && st.studyNo > 0 ? st.studyNo : std::max(latest, 1));
+  if (study == 0) return false;
+  const int ch = AskNumber(kit, row + 4, "CHAR. NO.:   ", same && st.charNo > 0 ? st.charNo : 1);
+  if (ch == 0) return false;
+  if (st.volumeLetter.empty()) st.volumeLetter = "A";
+  st.studyType = type;
+  st.productNo = static_cast<std::int16_t>(product);
+  st.studyNo = static_cast<std::int16_t>(study);
+  st.charNo = static_cast<std::int16_t>(ch);
+  return StartFromHub(kit, st, program, note);
+}
 
 int ChartsumMain(Platform& p) { return chartsum::Run(p, "CHARTSUM", "CHARTHUB", ChartHooks()); }
 int MovesumMain(Platform& p) { return chartsum::Run(p, "MOVESUM", "MOVEHUB", ChartHooks()); }

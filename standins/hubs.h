@@ -115,6 +115,12 @@ std::string AskField(Kit& kit, int row, const std::string& label, const std::str
 /// or typed another number.
 int AskNumber(Kit& kit, int row, const std::string& label, int initial);
 
+/// A hub's "CONTROL CHART" entry: asks the study type (when `studyType` is empty: "CTL" or
+/// "CAP"), the product, the study (its latest offered) and the characteristic in the left window
+/// from row 15, and starts `program` (CHARTSUM or MOVESUM) with the state naming them (true).
+bool ControlChartEntry(Kit& kit, SharedState& st, const std::string& studyType, const std::string& program,
+                       std::string& note);
+
 /// Starts `program` with the shared state from a hub, noting the program in the state's further
 /// bytes so that the hub, started again, says where it came back from; false (and `note` saying
 /// so) when the program is not installed.

@@ -73,11 +73,20 @@ const std::map<std::string, std::set<int>> kWrites = {
     {"TRANSLATE", {55}},
     {"LOGGERIN", {4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 20, 27, 28, 29, 36, 37, 38, 39, 40, 41, 42, 43,
                   44, 45, 46, 47, 48, 49, 50, 51, 52, 55}},
-    {"CHARTSUM", {}},
+    {"CHARTSUM", {}},  // F2 back to the hub
     {"MOVESUM", {}},
     {"KEYINCHART", {}},
     {"KEYINSPREAD", {}},
 };
+
+// The control chart programs' F1 is the hubs' hand-over to SPREADSTAT (the state filled for the
+// charted characteristic): every field but the reserved ones (19, 59) may change on that step.
+std::set<int> HandOverWrites() {
+  std::set<int> all;
+  for (int f = 1; f <= 61; ++f)
+    if (f != 19 && f != 59) all.insert(f);
+  return all;
+}
 
 std::string Text(const std::set<int>& fields) {
   std::string text;
@@ -182,9 +191,11 @@ TEST_P(Paths, EachProgramStartsTheNextAndHandsTheStateOnAsItLeftIt) {
     if (!to.with_state || !from.with_state) continue;
     const auto writes = kWrites.find(from.program);
     if (writes == kWrites.end()) continue;
+    const bool handOver = (from.program == "CHARTSUM" || from.program == "MOVESUM") && to.program == "SPREADSTAT";
+    const std::set<int> allowed = handOver ? HandOverWrites() : writes->second;
     std::set<int> foreign;
     for (int f : ChangedFields(from.received, to.received))
-      if (writes->second.count(f) == 0) foreign.insert(f);
+      if (allowed.count(f) == 0) foreign.insert(f);
     EXPECT_EQ(Text(foreign), "") << "fields changed that the program does not write";
   }
   if (c.check) c.check(walk);
@@ -337,6 +348,33 @@ INSTANTIATE_TEST_SUITE_P(
                    BackToTheReport(w);
                    EXPECT_EQ(w.Left().sigmaMethod, "A");
                    EXPECT_EQ(w.Left().studyType, "CAP");
+                   // CHARTSUM charts the capability study's parts as individuals.
+                   EXPECT_NE(FindSnapshotText(w, "CHARTSUM  INDIVIDUALS AND MOVING RANGE CHART"), "");
+                 }},
+        // After an unattended print (run option 200) the state still says 200; the hub's control
+        // chart entry starts CHARTSUM with it, and F1 there starts an interactive capability
+        // analysis, not another unattended print.
+        PathCase{"charthub_option_200_control_chart_f1",
+                 kToCharthub + "3<Enter>" +
+                     FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "CAP"}, {testkit::kFormRun, "200"}}) +
+                     "8<Enter><Enter><Enter><Enter><Enter><F1><F1><F2><F2>" + kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTHUB"), St("CHARTSUM"), St("SPREADSTAT"),
+                                     St("CHARTSUM"), St("CHARTHUB")}),
+                 {},
+                 [](const Walk& w) {
+                   std::vector<const Start*> spreadstat, chartsum;
+                   for (const Start& s : w.programs) {
+                     if (s.program == "SPREADSTAT") spreadstat.push_back(&s);
+                     if (s.program == "CHARTSUM") chartsum.push_back(&s);
+                   }
+                   ASSERT_EQ(spreadstat.size(), 2u);
+                   ASSERT_EQ(chartsum.size(), 2u);
+                   EXPECT_EQ(chartsum[0]->received.runOption, 200);
+                   EXPECT_EQ(spreadstat[1]->received.runOption, 1);
+                   EXPECT_EQ(spreadstat[1]->received.analysisMode, "CAP");
+                   EXPECT_EQ(spreadstat[1]->received.charNo, 1);
+                   EXPECT_NE(FindSnapshotText(w, "CHARTSUM  X-BAR AND R CHART"), "");
+                   EXPECT_NE(FindSnapshotText(w, "** NORMAL CURVE **"), "");
                  }},
         // GASKET 80's surface roughness, skewed beyond the curves: F2 leaves the choice, and the
         // result key loop's F2 returns.
@@ -413,6 +451,12 @@ INSTANTIATE_TEST_SUITE_P(
                  // The bead height reads the same every time: its line stops at column 47.
                  SummaryLines({false, true, true})},
         // ---- MOVEHUB and SPREADSTAT: MIXER BATCH M2 viscosity
+        // MOVEHUB's control chart entry: MOVESUM for the moving-statistics study, F2 back.
+        PathCase{"movehub_control_chart_movesum", kToMovehub + "4<Enter><Enter><Enter><Enter><F2>" + kOut,
+                 Starts("MOVEHUB", {St("MOVESUM"), St("MOVEHUB")}), {},
+                 [](const Walk& w) {
+                   EXPECT_NE(FindSnapshotText(w, "MOVESUM  INDIVIDUALS AND MOVING RANGE CHART"), "");
+                 }},
         PathCase{"movehub_his_movesum", kToMovehub + "1<Enter><F4><F2><F2>" + kOut,
                  Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {}, BackToTheReport},
         PathCase{"movehub_cap_movesum",

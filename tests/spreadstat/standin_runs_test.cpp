@@ -269,12 +269,12 @@ TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
   const HubCase& c = GetParam();
   const bool chart = std::string(c.hub) == "CHARTHUB";
   // One script from LAUNCHER: SPC, the hub, its option 1 and the form, F4; F2 on SPREADSTAT's
-  // screen; a key on the report program's; back in the hub the form again (it holds the last
+  // screen; F2 on the control chart program's; back in the hub the form again (it holds the last
   // choice), F2, then back to SPCHUB and LAUNCHER.
   const std::string option = chart ? "3" : "1";
   const std::string script = std::string("1<Enter>") + (chart ? "2" : "3") + "<Enter>" + option +
                              "<Enter>" + FormKeys(chart ? kFormType : kFormVolume, c.form) +
-                             (Capability(c) ? "<F1>" : "") + "<F2>x" +
+                             (Capability(c) ? "<F1>" : "") + "<F2><F2>" +
                              option + "<Enter><F2>9<Enter>9<Enter><Esc>";
   const std::map<std::string, testkit::Program> programs = {
       {"LAUNCHER", launcher::Run},         {"SPCHUB", standins::SpchubMain},
@@ -349,10 +349,12 @@ TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
     EXPECT_EQ(row(8).substr(0, 23), text) << c.name;
   }
 
-  // The report program shows how it was reached; the hub's form holds the last choice.
-  const Snapshot* report = testkit::FindSnapshot(r, "REACHED WITH RUN OPTION: 4");
-  ASSERT_NE(report, nullptr);
-  EXPECT_NE(report->text.find("CELL SPEC.     : (EMPTY)"), std::string::npos);
+  // The control chart program was reached with run option 4 and no cell specification (the
+  // state it handed on unchanged is the one the hub left); the hub's form holds the last choice.
+  const Snapshot* report = testkit::FindSnapshot(r, std::string(c.report) + "  ");
+  ASSERT_NE(report, nullptr) << r.last_text();
+  const SharedState left = DecodeSharedState(dir_.Read("TVSTATE.DAT"));
+  EXPECT_EQ(left.cellSpec, "") << c.name;
   const Snapshot* form = nullptr;
   for (const Snapshot& snap : r.snapshots)
     if (snap.text.find("ONE CHARACTERISTIC FOR SPREADSTAT") != std::string::npos) form = &snap;
@@ -590,13 +592,13 @@ TEST_F(DemoDir, ProbabilityPlotAndPrintedCapabilityFromTheHub) {
       {"CHARTHUB", standins::CharthubMain}, {"SPREADSTAT", spreadstat::Run},
       {"CHARTSUM", standins::ChartsumMain}};
   const testkit::RunResult plot =
-      dir_.RunChain(programs, "CHARTHUB", "3<Enter>" + FormKeys(kFormType, {{kFormAnalysis, "NORM"}}) + "<F2>x");
+      dir_.RunChain(programs, "CHARTHUB", "3<Enter>" + FormKeys(kFormType, {{kFormAnalysis, "NORM"}}) + "<F2><F2>");
   ASSERT_EQ(plot.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTSUM", "CHARTHUB"}))
       << plot.last_text();
   const Snapshot* grid = testkit::FindSnapshot(plot, "99.99%");
   ASSERT_NE(grid, nullptr);
   EXPECT_NE(grid->text.find(" AVERAGE"), std::string::npos);
-  EXPECT_NE(testkit::FindSnapshot(plot, "ANALYSIS       : NORM"), nullptr);
+  EXPECT_EQ(DecodeSharedState(dir_.Read("TVSTATE.DAT")).analysisMode, "NORM");
 
   const testkit::RunResult printed = dir_.RunChain(
       programs, "CHARTHUB", "3<Enter>" + FormKeys(kFormType, {{kFormAnalysis, "CAP"}, {kFormRun, "200"}}));
