@@ -268,7 +268,7 @@ std::string ReportText(const ChartData& c, const SharedState& st) {
 namespace {
 
 // Page coordinates of the chart form (plotter units, landscape).
-constexpr int kLeft = 800, kRight = 10000;
+constexpr int kLeft = 1350, kRight = 10000;
 constexpr int kCentreTop = 6600, kCentreBottom = 3700;
 constexpr int kRangeTop = 3200, kRangeBottom = 1200;
 
@@ -329,26 +329,35 @@ void ChartPart(std::string& out, const ChartData& c, const std::vector<ChartPoin
     Label(out, 60, y - 40, name + " " + Fixed(v, name == "CL" || name == "RBAR" ? d + 1 : d));
   }
   const int step = (kRight - kLeft) / kPageSize;
-  bool down = false;
+  auto X = [&](int k) { return kLeft + step / 2 + step * (k - first); };
+  // The line through the "T" points first, broken by an "S"; then the marks, as labels.
+  std::string line;
+  int pointsInLine = 0;
+  auto endLine = [&] {
+    if (pointsInLine >= 2) out += line + ";PU;\r\n";
+    line.clear();
+    pointsInLine = 0;
+  };
   for (int k = first; k <= last; ++k) {
     const ChartPoint& p = pts[static_cast<std::size_t>(k - 1)];
-    const int x = kLeft + step / 2 + step * (k - first);
-    if (p.flag == 'S') {
-      down = false;
-      continue;
-    }
+    if (p.flag == 'S') endLine();
+    if (p.flag != 'T') continue;
+    const std::string at = std::to_string(X(k)) + "," + std::to_string(s.Y(p.value));
+    line += pointsInLine == 0 ? "PU;PA" + at + ";PD;PA" : pointsInLine == 1 ? at : "," + at;
+    ++pointsInLine;
+  }
+  endLine();
+  for (int k = first; k <= last; ++k) {
+    const ChartPoint& p = pts[static_cast<std::size_t>(k - 1)];
+    const int x = X(k);
+    if (chart == 'R') Label(out, x - 60, kRangeBottom - 150, std::to_string(k % 1000));
+    if (p.flag == 'S') continue;
     const int y = s.Y(p.value);
-    if (p.flag == 'T') {
-      out += down ? "PD;PA" : "PU;PA";
-      out += std::to_string(x) + "," + std::to_string(y) + ";PU;\r\n";
-      down = true;
-    }
     Label(out, x - 30, y - 40, p.flag == 'T' ? "*" : "o");
     int rule = 0;
     for (const Signal& sg : c.signals)
       if (sg.sample == k && sg.chart == chart && (rule == 0 || sg.rule < rule)) rule = sg.rule;
     if (rule != 0) Label(out, x + 40, y + 40, std::to_string(rule));
-    if (chart == 'R') Label(out, x - 60, kRangeBottom - 150, std::to_string(k % 1000));
   }
 }
 
