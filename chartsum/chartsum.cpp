@@ -398,7 +398,7 @@ std::string ChartPageHpgl(const ChartData& c, const SharedState& st, int first, 
   ChartPart(out, c, c.centre, first, last, cs, centreLines, 'X');
   ChartPart(out, c, c.range, first, last, rs, rangeLines, 'R');
   if (!limits) Label(out, 340, 900, c.noLimits);
-  out += "PU;SP0;\r\n";
+  out += "PU;\r\n";
   return out;
 }
 

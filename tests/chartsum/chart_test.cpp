@@ -15,6 +15,7 @@
 #include "foundation/format.h"
 #include "foundation/shared_state.h"
 #include "foundation/study.h"
+#include "standins/hpgl_render.h"
 #include "standins/standins.h"
 #include "tests/chartsum/oracle.h"
 #include "tests/testkit/database_fixture.h"
@@ -121,9 +122,8 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
   EXPECT_FLOAT_EQ(stored.storedRangeUcl, 0.048f);
   const std::string after = dir.Read("CTLDATA/A/CTL-1");
   ASSERT_EQ(after.size(), before.size());
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    if (i < 49 || i >= 61) ASSERT_EQ(after[i], before[i]) << "byte " << i << " changed";
-  }
+  EXPECT_EQ(after.substr(0, 49), before.substr(0, 49));
+  EXPECT_EQ(after.substr(61), before.substr(61)) << "only the stored limits' bytes change";
 
   // Phase two appended: the chart of all 40 against the stored limits.
   {
@@ -211,6 +211,10 @@ TEST(ChartPage, OnlyTheFormsInstructions) {
     i = end + 1;
   }
   EXPECT_TRUE(used.count("LB") && used.count("PD"));
+  // RZ's renderer reads it whole (it refuses anything that is not FORMPLOT's HP-GL).
+  standins::PlotDrawing drawing;
+  EXPECT_NO_THROW(drawing = standins::ReadHpgl(page));
+  EXPECT_FALSE(drawing.empty());
   EXPECT_NE(page.find("LBUCL 74.014\x03"), std::string::npos);
   EXPECT_NE(page.find("LB*\x03"), std::string::npos) << "points are labelled marks";
 }
@@ -245,6 +249,13 @@ TEST(Movesum, StoredLimitsAtOne) {
   EXPECT_EQ(t.find("SUBGROUP     6"), std::string::npos) << "the F sample is never flagged";
   EXPECT_NE(t.find("o"), std::string::npos);
   EXPECT_EQ(r.starts.back(), "state MOVEHUB TVSTATE.DAT");
+  // F6 and Y clear the stored limits; the chart is then computed from the window's "T" samples.
+  const testkit::RunResult cleared = RunChart(dir, State("MVG", 1), "<F6>Y<F2>", true);
+  EXPECT_FALSE(ReadChar(dir, "MVG").HasStoredLimits());
+  ASSERT_GE(cleared.snapshots.size(), 2u);
+  EXPECT_NE(cleared.snapshots.back().text.find("STORED LIMITS CLEARED."), std::string::npos);
+  EXPECT_NE(cleared.snapshots.back().text.find("LIMITS FROM SAMPLES 1 TO 7"), std::string::npos)
+      << cleared.snapshots.back().text;
 }
 
 // A control product of subgroups of one has no factors: the points without limits, and why.
