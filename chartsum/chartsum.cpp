@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "formplot/tv_hist.h"
+#include "foundation/audit.h"
 #include "foundation/editor.h"
 #include "foundation/format.h"
 #include "foundation/setup.h"
 #include "foundation/study.h"
+#include "platform/file_lock.h"
 #include "platform/keys.h"
 #include "platform/settings.h"
 
@@ -402,6 +404,44 @@ std::string ChartPageHpgl(const ChartData& c, const SharedState& st, int first, 
   return out;
 }
 
+// ---- storing limits ----------------------------------------------------------------------------
+
+EditOutcome StoreLimits(FileSystem& files, const StudyAddress& address, int charNo, const CharacteristicRecord& seen,
+                        float lcl, float ucl, float rangeUcl, const DateTime& at, const std::string& reason) {
+  const std::string name = address.CharacteristicFileName();
+  if (!files.Exists(name)) return EditOutcome::kMissing;
+  RandomFile file = files.OpenRandom(name, kCharacteristicRecordLength, FileMode::kReadWrite);
+  FileLockHold hold(file, LockKind::kExclusive, files.lock_wait_ms());
+  if (charNo < 1 || file.Length() < static_cast<std::int64_t>(charNo) * kCharacteristicRecordLength)
+    return EditOutcome::kMissing;
+  if (file.Read(charNo) != seen.raw) return EditOutcome::kChanged;
+  CharacteristicRecord changed = seen;
+  changed.storedLcl = lcl;
+  changed.storedUcl = ucl;
+  changed.storedRangeUcl = rangeUcl;
+  // The audit lines first, synced, then the record: a kill between them leaves a line for a change
+  // the record does not show, never a change without its line.
+  auto text = [](float v) { return IsNoValue(v) ? std::string() : Trim(NumberStyle(v)); };
+  const std::pair<const char*, std::pair<float, float>> fields[] = {
+      {"storedLcl", {seen.storedLcl, lcl}}, {"storedUcl", {seen.storedUcl, ucl}},
+      {"storedRangeUcl", {seen.storedRangeUcl, rangeUcl}}};
+  for (const auto& [field, values] : fields) {
+    AuditEntry e = AuditEntryFor(address, at, "LIMITS");
+    e.characteristic = charNo;
+    e.field = field;
+    e.oldValue = text(values.first);
+    e.newValue = text(values.second);
+    e.reason = reason;
+    AppendAudit(files, address.dataPath, address.studyType, e);
+  }
+  const auto all = CharacteristicRecordFields();
+  const auto& first = FieldNamed(all, "storedLcl");
+  const auto& last = FieldNamed(all, "storedRangeUcl");
+  const std::string bytes = EncodeCharacteristicRecord(changed);
+  return RewriteRecordBytes(file, charNo, seen.raw, first.offset,
+                            std::string_view(bytes).substr(first.offset, last.offset + last.width - first.offset));
+}
+
 // ---- the screen --------------------------------------------------------------------------------
 
 namespace {
@@ -611,21 +651,14 @@ void Program::StoreLimits(bool clear) {
     message_ = "NOTHING CHANGED.";
     return;
   }
-  const CharacteristicRecord& seen = c_.characteristic;
-  CharacteristicRecord changed = seen;
-  changed.storedLcl = clear ? NoValue : c_.limits.lcl;
-  changed.storedUcl = clear ? NoValue : c_.limits.ucl;
-  changed.storedRangeUcl = clear ? NoValue : c_.limits.rangeUcl;
-  const StudyAddress addr = StudyAddress::Of(st_);
+  const float lcl = clear ? NoValue : c_.limits.lcl;
+  const float ucl = clear ? NoValue : c_.limits.ucl;
+  const float rangeUcl = clear ? NoValue : c_.limits.rangeUcl;
+  const std::string reason =
+      clear ? "CLEARED" : "FROM SAMPLES " + std::to_string(c_.windowFirst) + " TO " + std::to_string(c_.windowLast);
   try {
-    const auto fields = CharacteristicRecordFields();
-    const auto& lcl = FieldNamed(fields, "storedLcl");
-    const auto& range = FieldNamed(fields, "storedRangeUcl");
-    const std::string bytes = EncodeCharacteristicRecord(changed);
-    const std::size_t width = range.offset + range.width - lcl.offset;
-    const EditOutcome o = RewriteRecordBytes(p_.files, addr.CharacteristicFileName(), kCharacteristicRecordLength,
-                                             st_.charNo, seen.raw, lcl.offset,
-                                             std::string_view(bytes).substr(lcl.offset, width));
+    const EditOutcome o = chartsum::StoreLimits(p_.files, StudyAddress::Of(st_), st_.charNo, c_.characteristic, lcl, ucl,
+                                      rangeUcl, p_.clock->Now(), reason);
     message_ = o == EditOutcome::kDone      ? (clear ? "STORED LIMITS CLEARED." : "LIMITS STORED.")
                : o == EditOutcome::kChanged ? "CHANGED BY ANOTHER PROGRAM"
                                             : "THE CHARACTERISTIC RECORD IS MISSING.";

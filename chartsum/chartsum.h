@@ -13,6 +13,8 @@
 #include "chartsum/signals.h"
 #include "formplot/tv_limt.h"
 #include "foundation/database.h"
+#include "foundation/editor.h"
+#include "foundation/study.h"
 #include "foundation/screen_kit.h"
 #include "foundation/shared_state.h"
 #include "platform/platform.h"
@@ -58,6 +60,14 @@ std::string ReportText(const ChartData& c, const SharedState& st);
 /// The HP-GL page of the chart (the instructions FORMPLOT's forms use) for the page of
 /// subgroups first ... last.
 std::string ChartPageHpgl(const ChartData& c, const SharedState& st, int first, int last);
+
+/// Stores lcl, ucl and rangeUcl (NoValue: clears them) in characteristic record charNo of the
+/// study's product: under the characteristic file's exclusive lock the record is read again and
+/// compared whole with `seen` (kChanged: another program changed it, nothing written); a LIMITS
+/// line per field goes to the audit file, synced, and then only the three fields' bytes of the
+/// record are written and synced.
+EditOutcome StoreLimits(FileSystem& files, const StudyAddress& address, int charNo, const CharacteristicRecord& seen,
+                        float lcl, float ucl, float rangeUcl, const DateTime& at, const std::string& reason);
 
 /// What the program needs from the hubs: the capability analysis of the characteristic handed to
 /// SPREADSTAT ("" once SPREADSTAT is started, else the message).

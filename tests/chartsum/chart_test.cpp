@@ -11,6 +11,7 @@
 
 #include "chartsum/chartsum.h"
 #include "formplot/tv_limt.h"
+#include "foundation/audit.h"
 #include "foundation/database.h"
 #include "foundation/format.h"
 #include "foundation/shared_state.h"
@@ -122,6 +123,12 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
   EXPECT_FLOAT_EQ(stored.storedRangeUcl, 0.048f);
   const std::string after = dir.Read("CTLDATA/A/CTL-1");
   ASSERT_EQ(after.size(), before.size());
+  // A LIMITS line per field in the audit file, written before the record.
+  const std::string audit = dir.Read("CTLDATA/Audit-LOG");
+  const std::string user = LoginUserName();
+  EXPECT_EQ(audit, "\"03-15-1991 10:30:00\",\"" + user + "\",\"LIMITS\",\"A\",1,1,0,1,\"storedLcl\",\"\",\"73.988\",\"FROM SAMPLES 1 TO 25\"\r\n"
+                   "\"03-15-1991 10:30:00\",\"" + user + "\",\"LIMITS\",\"A\",1,1,0,1,\"storedUcl\",\"\",\"74.014\",\"FROM SAMPLES 1 TO 25\"\r\n"
+                   "\"03-15-1991 10:30:00\",\"" + user + "\",\"LIMITS\",\"A\",1,1,0,1,\"storedRangeUcl\",\"\",\".048\",\"FROM SAMPLES 1 TO 25\"\r\n");
   EXPECT_EQ(after.substr(0, 49), before.substr(0, 49));
   EXPECT_EQ(after.substr(61), before.substr(61)) << "only the stored limits' bytes change";
 
@@ -186,6 +193,26 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
   for (std::size_t at = list.text.find("SUBGROUP "); at != std::string::npos; at = list.text.find("SUBGROUP ", at + 1))
     ++listed;
   EXPECT_EQ(listed, expected.size()) << lines << list.text;
+}
+
+// A characteristic record changed by another program since the chart was drawn: nothing is stored
+// and no audit line written.
+TEST(StoreLimits, AStaleRecordIsRefused) {
+  testkit::WorkDir dir;
+  WritePistonRings(dir, 25, 0);
+  FileSystem files = testkit::StudyFixture::Files(dir);
+  const ChartData c = LoadChart(files, State(), RuleSet{});
+  CharacteristicRecord other = c.characteristic;
+  other.units = "IN";
+  {
+    RandomFile f = files.OpenRandom("CTLDATA/A/CTL-1", kCharacteristicRecordLength);
+    f.Write(1, EncodeCharacteristicRecord(other));
+  }
+  const std::string before = dir.Read("CTLDATA/A/CTL-1");
+  StudyAddress a = StudyAddress::Of(State());
+  EXPECT_EQ(StoreLimits(files, a, 1, c.characteristic, 1, 2, 3, DateTime{}, ""), EditOutcome::kChanged);
+  EXPECT_EQ(dir.Read("CTLDATA/A/CTL-1"), before);
+  EXPECT_FALSE(dir.Exists("CTLDATA/Audit-LOG"));
 }
 
 // The HP-GL page uses only the instructions of FORMPLOT's forms, and labels its marks.
