@@ -281,11 +281,20 @@ std::string FileSystem::Resolve(std::string_view name) const {
   if (base.empty() && !n.empty() && n[0] == '/') base = "/";
   if (base.empty()) base = settings_.Get(Setting::kWorkDir);
 
+  const std::vector<std::string> parts = SplitPath(n);
+  // A path that names something as written needs no matching: every component of it is there
+  // under the name given (the common case, one lstat instead of one per component).
+  std::string as_written = base;
+  for (const std::string& part : parts) as_written = JoinPath(as_written, part);
+  if (as_written.empty()) return ".";
+  struct stat st {};
+  if (::lstat(as_written.c_str(), &st) == 0) return as_written;
+
   // Walk the components, matching existing ones case-insensitively; once one is missing the rest
   // are kept as written.
   std::string walked = base;
   bool missing = false;
-  for (const std::string& part : SplitPath(n)) {
+  for (const std::string& part : parts) {
     std::string use = part;
     if (!missing && part != "." && part != "..") {
       std::optional<std::string> found = MatchComponent(walked, part);

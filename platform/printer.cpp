@@ -171,7 +171,9 @@ std::string SpoolPrinter::job_path() const { return job_dir_ + "/OPENJOB.DAT"; }
 std::string SpoolPrinter::session_path() const { return job_dir_ + "/OPENJOB.SES"; }
 
 void SpoolPrinter::EnsureDir() {
-  for (const std::string& dir : {dir_, job_dir_}) {
+  for (const std::string* folder : {&dir_, &job_dir_}) {
+    if (folder == &job_dir_ && job_dir_ == dir_) break;  // one folder for both
+    const std::string& dir = *folder;
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) DeviceFault(dir + " is not a directory");
@@ -222,6 +224,7 @@ bool SpoolPrinter::Abandoned() const {
 // The print position follows the job file: read again whenever another program (or another
 // printer object) may have changed it since it was last seen.
 void SpoolPrinter::SyncHead() {
+  job_checked_ = false;
   struct stat st {};
   if (::lstat(job_path().c_str(), &st) != 0) {
     head_.Reset();
@@ -231,7 +234,10 @@ void SpoolPrinter::SyncHead() {
   }
   const JobFileId id{st.st_dev, st.st_ino, st.st_size,
                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-  if (id == known_) return;
+  if (id == known_) {
+    job_checked_ = job_.fd && id.device == job_.device && id.inode == job_.inode && id.size == job_size_;
+    return;
+  }
   std::string content;
   ParsedPrintJob job;
   if (ReadJobFile(job_path(), content)) job = ParsePrintJob(content);
@@ -248,7 +254,7 @@ void SpoolPrinter::SyncHead() {
       DeviceFault(e.what());
     }
     if (::rename(job_path().c_str(), aside.c_str()) != 0) DeviceFault(job_path() + ": " + std::strerror(errno));
-    job_fd_.reset();
+    job_.fd.reset();
     ::unlink(session_path().c_str());
     return;
   }
@@ -269,9 +275,10 @@ void SpoolPrinter::SyncHead() {
   known_ = id;
 }
 
+// What the job file is after this printer's own append: the file it holds, as it left it.
 void SpoolPrinter::Remember() {
   struct stat st {};
-  if (::lstat(job_path().c_str(), &st) != 0) {
+  if (!job_.fd || ::fstat(job_.fd.get(), &st) != 0) {
     known_ = JobFileId{};
     return;
   }
@@ -281,19 +288,28 @@ void SpoolPrinter::Remember() {
 
 // A file of the print folder, opened once and kept while the name still names it; a link or
 // anything else put in its place is replaced (CreateFresh), never written through.
-void SpoolPrinter::OpenHeld(UniqueFd& fd, const std::string& path) {
-  if (IsNamedFile(fd, path)) return;
+void SpoolPrinter::OpenHeld(HeldFile& held, const std::string& path) {
+  if (held.fd) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == held.device &&
+        named.st_ino == held.inode)
+      return;
+  }
   try {
-    fd = CreateFresh(path, true);
+    held.fd = CreateFresh(path, true);
   } catch (const SystemError& e) {
     DeviceFault(e.what());
   }
+  struct stat st {};
+  if (::fstat(held.fd.get(), &st) != 0) DeviceFault(path + ": " + std::strerror(errno));
+  held.device = st.st_dev;
+  held.inode = st.st_ino;
 }
 
 void SpoolPrinter::AppendLog(std::string_view bytes) {
-  OpenHeld(stream_fd_, stream_path());
+  OpenHeld(stream_, stream_path());
   try {
-    WriteAll(stream_fd_.get(), bytes, stream_path());
+    WriteAll(stream_.fd.get(), bytes, stream_path());
   } catch (const SystemError& e) {
     DeviceFault(e.what());
   }
@@ -310,12 +326,16 @@ void SpoolPrinter::AppendRecord(char kind, std::string_view payload) {
     head_ = head;
   }
   if (job_size_ == 0) NoteOwner();
-  OpenHeld(job_fd_, job_path());
-  const int fd = job_fd_.get();
-  struct stat st {};
-  const bool sized = ::fstat(fd, &st) == 0;
-  // A record cut short by a write that never ended is cut off first.
-  if (!sized || (st.st_size != job_size_ && ::ftruncate(fd, job_size_) != 0)) DeviceFault(job_path());
+  const bool checked = job_checked_ && job_size_ > 0;
+  job_checked_ = false;
+  if (!checked) OpenHeld(job_, job_path());
+  const int fd = job_.fd.get();
+  if (!checked) {
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    // A record cut short by a write that never ended is cut off first.
+    if (!sized || (st.st_size != job_size_ && ::ftruncate(fd, job_size_) != 0)) DeviceFault(job_path());
+  }
   const std::string data = (job_size_ == 0 ? std::string(kPrintJobHeader) : std::string()) + record;
   try {
     WriteAll(fd, data, job_path());
@@ -343,7 +363,8 @@ void SpoolPrinter::FinishJob() {
       DeviceFault(why);
     }
   }
-  job_fd_.reset();
+  job_.fd.reset();
+  job_checked_ = false;
   if (::unlink(job_path().c_str()) != 0 && errno != ENOENT) DeviceFault(job_path());
   ::unlink(session_path().c_str());
   head_.Reset();
@@ -383,15 +404,16 @@ void SpoolPrinter::WriteStream(std::string_view bytes) {
     } catch (const SystemError&) {
       if (job_size_ != before) {
         if (before == 0) {
-          job_fd_.reset();
+          job_.fd.reset();
           ::unlink(job_path().c_str());
           ::unlink(session_path().c_str());
-        } else if (!IsNamedFile(job_fd_, job_path()) || ::ftruncate(job_fd_.get(), before) != 0) {
+        } else if (!IsNamedFile(job_.fd, job_path()) || ::ftruncate(job_.fd.get(), before) != 0) {
           // left for the next read: it drops nothing it can read
         }
         job_size_ = before;
       }
       known_ = JobFileId{};  // the next operation reads the job again
+      job_checked_ = false;
       throw;
     }
     head_ = part.head;

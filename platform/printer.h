@@ -114,8 +114,12 @@ class SpoolPrinter : public Printer {
     long long modified_ns = 0;
     bool operator==(const JobFileId&) const = default;
   };
+  struct HeldFile {
+    UniqueFd fd;
+    unsigned long long device = 0, inode = 0;  // of the file fd holds, noted when it was opened
+  };
   void EnsureDir();
-  void OpenHeld(UniqueFd& fd, const std::string& path);
+  void OpenHeld(HeldFile& held, const std::string& path);
   template <typename Fill>
   std::string PublishDocument(const std::string& prefix, const std::string& extension, Fill fill);
   bool Abandoned() const;
@@ -135,10 +139,13 @@ class SpoolPrinter : public Printer {
   std::string session_;       // this program's session ("" outside one)
   std::string session_lock_;  // the session file of the working directory
   bool swept_ = false;        // stale temporaries removed
-  UniqueFd stream_fd_;        // PRINTER.TXT, opened once
-  UniqueFd job_fd_;           // OPENJOB.DAT, opened once per job
+  HeldFile stream_;           // PRINTER.TXT, opened once
+  HeldFile job_;              // OPENJOB.DAT, opened once per job
   PrintHead head_;         // the print position after the open job
   JobFileId known_;        // the job file head_ was worked out from
+  // SyncHead found the job file named as job_ holds it, job_size_ long: the next record needs no
+  // check of its own.
+  bool job_checked_ = false;
   long long job_size_ = 0;  // bytes of the job file that hold whole records
 };
 

@@ -63,6 +63,25 @@ TEST_F(FilesTest, DosNamesGoUnderTheDriveDirectoryAndMatchCaseInsensitively) {
   EXPECT_EQ(files.Resolve(dir.path() + "/spc"), dir.path() + "/spc");
 }
 
+// A name that is there as written is that entry, even beside others that differ only in case; a
+// name that is not is matched ignoring case, component by component, through links and "..".
+TEST_F(FilesTest, ExactNamesWinOverCaseVariants) {
+  dir.Write("spc/data/x.dat", "lower");
+  dir.Write("spc/DATA/X.DAT", "upper");
+  dir.Write("spc/Other/y.dat", "y");
+  std::filesystem::create_symlink(dir.path() + "/spc/Other", dir.path() + "/spc/link");
+  struct Case {
+    const char* name;
+    const char* host;  // below the drive directory
+  };
+  for (const Case& c : {Case{"C:\\SPC\\DATA\\X.DAT", "spc/DATA/X.DAT"}, Case{"C:\\spc\\data\\x.dat", "spc/data/x.dat"},
+                        Case{"C:\\spc\\DATA\\x.dat", "spc/DATA/X.DAT"}, Case{"C:\\SPC\\OTHER\\Y.DAT", "spc/Other/y.dat"},
+                        Case{"C:\\SPC\\LINK\\Y.DAT", "spc/link/y.dat"},
+                        Case{"C:\\spc\\data\\..\\Other\\Y.DAT", "spc/data/../Other/y.dat"},
+                        Case{"C:\\spc\\\\Other\\\\y.dat", "spc/Other/y.dat"}})
+    EXPECT_EQ(files.Resolve(c.name), dir.path() + "/" + c.host) << c.name;
+}
+
 // A missing file is 53 where its folder exists and 76 where the folder is missing too.
 TEST_F(FilesTest, MissingFileIsFileNotFoundAndMissingFolderIsPathNotFound) {
   struct Case {

@@ -253,6 +253,29 @@ TEST(PrintPosition, CarriesOverToTheNextProgram) {
   }
 }
 
+// Printers that take turns on one open job, each keeping its files open, see each other's lines,
+// and one whose job file was replaced under it (the same bytes in a new file) writes on into the
+// file the name gives, not into the one it held.
+TEST(PrintPosition, PrintersTakingTurnsAndAReplacedJobFile) {
+  testkit::WorkDir dir;
+  SpoolPrinter a(PrintSettings(dir));
+  SpoolPrinter b(PrintSettings(dir));
+  a.Write("A1");
+  b.Tab(10);
+  b.Write("B1");
+  EXPECT_EQ(a.column(), 12);
+  a.Write(" A2");
+  b.Write(" B2");
+  const std::string job = dir.path() + "/PRINT/OPENJOB.DAT";
+  fs::copy_file(job, job + ".copy");
+  fs::rename(job + ".copy", job);
+  a.Write(" A3");
+  a.Write(" A4\r\n\f");
+  ASSERT_EQ(Documents(dir).size(), 1u);
+  EXPECT_EQ(testkit::PdfText(testkit::PdfWords(Documents(dir)[0])), "A1 B1 A2 B2 A3 A4\n");
+  EXPECT_EQ(dir.Read("PRINT/PRINTER.TXT"), "A1       B1 A2 B2 A3 A4\r\n\f");
+}
+
 // ---- documents ------------------------------------------------------------------------------
 
 TEST(PrintJob, LongLineAndByte18InTheDocument) {
