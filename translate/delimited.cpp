@@ -4,7 +4,8 @@
 #include "foundation/format.h"
 #include "foundation/study.h"
 #include "platform/keys.h"
-#include "translate/translate.h"
+#include "translate/delimited.h"
+#include "translate/import_steps.h"
 
 namespace tv::translate {
 

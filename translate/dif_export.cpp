@@ -5,7 +5,12 @@
 
 #include "foundation/format.h"
 #include "foundation/study.h"
-#include "translate/translate.h"
+#include "translate/dif_export.h"
+#include "translate/export_file.h"
+#include "translate/import_steps.h"
+#include "translate/menu.h"
+#include "translate/result_screen.h"
+#include "translate/study_checks.h"
 
 namespace tv::translate {
 

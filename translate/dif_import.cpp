@@ -11,7 +11,10 @@
 
 #include "foundation/format.h"
 #include "foundation/study.h"
-#include "translate/translate.h"
+#include "translate/dif_import.h"
+#include "translate/import_steps.h"
+#include "translate/result_screen.h"
+#include "translate/transfer_file.h"
 
 namespace tv::translate {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "translate/translate.h"
+#include "translate/export_file.h"
 
 namespace tv::translate {
 

@@ -4,7 +4,8 @@
 #include "foundation/getinp.h"
 #include "foundation/pc_chars.h"
 #include "platform/keys.h"
-#include "translate/translate.h"
+#include "translate/field_map.h"
+#include "translate/menu.h"
 
 namespace tv::translate {
 

@@ -8,7 +8,12 @@
 #include "foundation/getinp.h"
 #include "foundation/study.h"
 #include "platform/keys.h"
-#include "translate/translate.h"
+#include "translate/dif_export.h"
+#include "translate/export_file.h"
+#include "translate/fixed_export.h"
+#include "translate/menu.h"
+#include "translate/result_screen.h"
+#include "translate/study_checks.h"
 
 namespace tv::translate {
 

@@ -6,7 +6,9 @@
 #include "foundation/format.h"
 #include "foundation/pc_chars.h"
 #include "platform/keys.h"
-#include "translate/translate.h"
+#include "translate/field_map.h"
+#include "translate/fixed_import.h"
+#include "translate/import_steps.h"
 
 namespace tv::translate {
 

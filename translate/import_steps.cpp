@@ -3,7 +3,12 @@
 // under the study's lock, one sample each, and its result; the appends and their end.
 #include "foundation/study.h"
 #include "platform/keys.h"
-#include "translate/translate.h"
+#include "translate/import_steps.h"
+#include "translate/menu.h"
+#include "translate/record_builder.h"
+#include "translate/result_screen.h"
+#include "translate/study_checks.h"
+#include "translate/transfer_file.h"
 
 namespace tv::translate {
 

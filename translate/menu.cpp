@@ -7,7 +7,10 @@
 #include "foundation/format.h"
 #include "foundation/getinp.h"
 #include "platform/keys.h"
-#include "translate/translate.h"
+#include "translate/export_file.h"
+#include "translate/menu.h"
+#include "translate/suite_files.h"
+#include "translate/transfer_file.h"
 
 namespace tv::translate {
 

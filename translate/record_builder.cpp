@@ -5,7 +5,8 @@
 #include <limits>
 
 #include "foundation/format.h"
-#include "translate/translate.h"
+#include "translate/field_map.h"
+#include "translate/record_builder.h"
 
 namespace tv::translate {
 

@@ -1,6 +1,6 @@
 // The result screen of an import transfer and the screen of a transfer refused before it began.
 #include "foundation/format.h"
-#include "translate/translate.h"
+#include "translate/result_screen.h"
 
 namespace tv::translate {
 

@@ -2,7 +2,7 @@
 // characteristics and the subgroup size from the state, and a state that does not fit the
 // product would make every record it writes or reads the wrong length.
 #include "foundation/study.h"
-#include "translate/translate.h"
+#include "translate/study_checks.h"
 
 namespace tv::translate {
 

@@ -19,7 +19,7 @@
 #include "foundation/shared_state.h"
 #include "platform/printer.h"
 #include "platform/publish.h"
-#include "translate/translate.h"
+#include "translate/suite_files.h"
 
 namespace tv::translate {
 

@@ -1,6 +1,6 @@
 // The reader of translation files: one record a line, read as it is needed with a bound on its
 // length, so a file of any size (or a line without end) never has to be held whole.
-#include "translate/translate.h"
+#include "translate/transfer_file.h"
 
 namespace tv::translate {
 

@@ -3,7 +3,12 @@
 #include "foundation/getinp.h"
 #include "foundation/setup.h"
 #include "platform/keys.h"
-#include "translate/translate.h"
+#include "translate/delimited.h"
+#include "translate/dif_export.h"
+#include "translate/dif_import.h"
+#include "translate/fixed_export.h"
+#include "translate/fixed_import.h"
+#include "translate/menu.h"
 
 namespace tv::translate {
 

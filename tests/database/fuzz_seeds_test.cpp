@@ -12,7 +12,9 @@
 #include "foundation/database.h"
 #include "foundation/shared_state.h"
 #include "platform/font.h"
-#include "translate/translate.h"
+#include "translate/delimited.h"
+#include "translate/dif_import.h"
+#include "translate/transfer_file.h"
 
 namespace tv {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "translate/translate.h"
+#include "translate/delimited.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "translate/translate.h"
+#include "translate/dif_import.h"
+#include "translate/transfer_file.h"
 
 namespace {
 

@@ -23,7 +23,9 @@
 
 #include "foundation/database.h"
 #include "foundation/format.h"
-#include "translate/translate.h"
+#include "translate/fixed_export.h"
+#include "translate/fixed_import.h"
+#include "translate/menu.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/reliability/translate_study.h"
+#include "translate/export_file.h"
 
 namespace tv {
 namespace {

@@ -16,7 +16,10 @@
 #include "foundation/shared_state.h"
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
-#include "translate/translate.h"
+#include "translate/delimited.h"
+#include "translate/dif_import.h"
+#include "translate/export_file.h"
+#include "translate/import_steps.h"
 #include "tests/translate/study_fixture.h"
 
 namespace tv {

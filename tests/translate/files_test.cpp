@@ -12,6 +12,7 @@
 #include <map>
 
 #include "tests/translate/study_fixture.h"
+#include "translate/menu.h"
 
 namespace tv {
 namespace {

@@ -6,7 +6,11 @@
 
 #include "platform/keys.h"
 #include "tests/testkit/headless_run.h"
-#include "translate/translate.h"
+#include "translate/delimited.h"
+#include "translate/field_map.h"
+#include "translate/menu.h"
+#include "translate/record_builder.h"
+#include "translate/transfer_file.h"
 
 namespace tv {
 namespace {

@@ -10,6 +10,7 @@
 #include "foundation/format.h"
 #include "platform/system_error.h"
 #include "tests/translate/study_fixture.h"
+#include "translate/import_steps.h"
 
 namespace tv {
 namespace {
