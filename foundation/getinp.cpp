@@ -123,7 +123,8 @@ void GETINP(Kit& kit, int Row, int Col, std::string& Text, int MaxLen, const std
       auto byte = static_cast<unsigned char>(c);
       if (Key == key::kBackspace) {
         edit(kBackspaceEdit);
-      } else if (FieldType == kNumericField && std::string_view("0123456789-+.").find(c) != std::string_view::npos) {
+      } else if (FieldType == kNumericField &&
+                 std::string_view("0123456789-+.").find(c) != std::string_view::npos) {
         put(c);
       } else if (FieldType == kTextField && byte >= 32 && byte <= 126) {
         put(c);

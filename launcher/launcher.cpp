@@ -41,8 +41,8 @@ int ReadOption(Kit& kit) {
   for (;;) {
     std::string key;
     float poll_only = 0;
-    GETINP(kit, 13, 57, field, 1, CodeLetters({key::kF2}), kNumericField, key, kit.profile.DisplayType,
-           kEditingFirst, poll_only);
+    GETINP(kit, 13, 57, field, 1, CodeLetters({key::kF2}), kNumericField, key,
+           kit.profile.DisplayType, kEditingFirst, poll_only);
     if (key == key::kF2 || key == key::kEsc) return 0;
     if (field.size() == 1 && field[0] >= '1' && field[0] <= '4') return field[0] - '0';
   }

@@ -17,7 +17,8 @@ std::string ReadFirstLine(Translate& t, std::string& line, std::string* second =
 /// toFields (which gives kStatusOk, or the transferStatus of a line it cannot take), the sample
 /// built and appended, the count shown at row 7 through `progress`, until the end of the file or
 /// the first line that cannot be taken.
-TransferResult TransferLines(Translate& t, const std::function<int(Translate&, std::string_view)>& toFields,
+TransferResult TransferLines(Translate& t,
+                             const std::function<int(Translate&, std::string_view)>& toFields,
                              const char* progress);
 /// What the current study's sample file holds (nothing is created), looked at under `step`.
 StudyFacts StudyFactsOf(Translate& t, int step);

@@ -49,8 +49,8 @@ void GetField(Translate& t, int row, int col, std::string& text, int width,
   t.exitKey = 0;
   std::string key;
   float pollOnly = 0;
-  GETINP(t.kit, row, col, text, width, exitKeys, fieldType, key, t.profile.DisplayType, kEditingFirst,
-         pollOnly);
+  GETINP(t.kit, row, col, text, width, exitKeys, fieldType, key, t.profile.DisplayType,
+         kEditingFirst, pollOnly);
   t.exitKey = static_cast<unsigned char>(CodeLetterOf(key));
 }
 
