@@ -10,7 +10,7 @@
 //                scrolls to keep the field typed in view
 //   row 14       frame line with the characteristic the history shows
 //   rows 15-21   the last samples (PgUp/PgDn scroll, F6 the next characteristic)
-//   row 22       frame line
+//   row 22       frame line; after a save, the signals the new subgroup completes
 //   row 23       messages and the result of the sample saved
 //   row 24       the keys
 #include <algorithm>
@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "chartsum/chartsum.h"
 #include "foundation/audit.h"
 #include "foundation/errors.h"
 #include "foundation/format.h"
@@ -448,6 +449,33 @@ Subgroup StatsOf(const std::vector<float>& v) {
   return g;
 }
 
+/// The signals the subgroup just saved (sample `number`) completes, as the control chart finds
+/// them: each characteristic's chart loaded as CHARTSUM loads it (its stored limits, else the
+/// limits of the product's window), the rules of the platform settings. "" when there are none.
+std::string SignalsOf(Keyin& k, std::int64_t number) {
+  const chartsum::RuleSet rules = chartsum::ParseRules(k.p.settings.Get(Setting::kChartRules));
+  std::string text;
+  for (std::size_t c = 0; c < k.chars.size(); ++c) {
+    if (k.chars[c].skipped) continue;
+    SharedState st = k.st;
+    st.charNo = static_cast<int>(c + 1);
+    chartsum::ChartData chart;
+    try {
+      chart = chartsum::LoadChart(k.p.files, st, rules);
+    } catch (const SystemError&) {
+      continue;  // the sample is saved; a chart that cannot be read now shows no signal
+    }
+    for (const chartsum::Signal& sg : chart.signals) {
+      if (sg.sample != number) continue;
+      const std::string line = chartsum::SignalLine(sg, chart.individuals);
+      // "SUBGROUP ##### X RULE #" without the subgroup, which is the one just saved.
+      text += (text.empty() ? "SIGNAL: " : ", ") +
+              (k.chars.size() > 1 ? std::to_string(c + 1) + ":" : std::string()) + line.substr(15);
+    }
+  }
+  return text;
+}
+
 /// Appends the sample typed: the study's lock, the companion records, the record, the sync, the
 /// ADD line. A refused lock keeps the sample on the form; F10 tries again.
 bool Save(Keyin& k) {
@@ -496,9 +524,11 @@ bool Save(Keyin& k) {
                     Trim(NumberStyle(RoundedTo(g.range, d)));
         }
       }
+      const std::string signals = SignalsOf(k, number);
       ClearSample(k);
       k.histEnd = 0;
       DrawAll(k);
+      if (!signals.empty()) FrameTitle(k, 22, signals.substr(0, 74));
       Message(k, result);
       return true;
     } catch (const SystemError& e) {

@@ -276,6 +276,62 @@ TEST(KeyinEntry, MovingStudyShowsIndividualAndMovingRange) {
   EXPECT_EQ(r.starts, (std::vector<std::string>{"state MOVEHUB TVSTATE.DAT"}));
 }
 
+// After the save, the signals the new subgroup completes, found as the control chart finds them
+// against the characteristic's stored limits: characteristic 1 stored 9.5 ... 10.5 with a range
+// limit of 1 (the study's averages are 10.11 ... 10.15), characteristic 2 stored 19 ... 21 with a
+// range limit of .5. Signals of earlier subgroups are not shown; a subgroup inside its limits
+// shows none.
+TEST(KeyinEntry, SavedSubgroupShowsTheSignalsItCompletes) {
+  struct Case {
+    const char* name;
+    const char* type;
+    std::string keys;
+    const char* signal;  ///< row 22's text, "" for none
+  } cases[] = {
+      {"inside", "CTL", "10.1<Enter>10.2<Enter>10.3<Enter>20<Enter>20.1<Enter>20.2<Enter>", ""},
+      {"average above", "CTL", "11<Enter>11.1<Enter>11.2<Enter>20<Enter>20.1<Enter>20.2<Enter>",
+       "SIGNAL: 1:X RULE 1"},
+      {"average below, range above", "CTL", "9<Enter>9.1<Enter>9.2<Enter>20<Enter>20.1<Enter>21<Enter>",
+       "SIGNAL: 1:X RULE 1, 2:R RULE 1"},
+      {"skipped block", "CTL", "11<Enter>11.1<Enter>11.2<Enter><F9>", "SIGNAL: 1:X RULE 1"},
+      // Individuals: 12 against 10.5, moving range 12 - 10.05 against 1.
+      {"individual", "MVG", "12<Enter>12<Enter>12<Enter><F9>", "SIGNAL: 1:I RULE 1, 1:MR RULE 1"},
+      {"individual inside", "MVG", "10.2<Enter>10<Enter>10<Enter><F9>", ""},
+  };
+  for (const Case& c : cases) {
+    Study s(c.type);
+    s.fx.chars[0].storedLcl = 9.5f;
+    s.fx.chars[0].storedUcl = 10.5f;
+    s.fx.chars[0].storedRangeUcl = 1.0f;
+    s.fx.chars[1].storedLcl = 19.0f;
+    s.fx.chars[1].storedUcl = 21.0f;
+    s.fx.chars[1].storedRangeUcl = 0.5f;
+    s.fx.Write(s.dir);
+    const std::size_t before = s.Samples().size();
+    RunResult r = s.Run("<Enter><Enter><Enter>" + c.keys + "<F2>");
+    const Snapshot* shot = testkit::FindSnapshot(r, "SAVED.");
+    ASSERT_NE(shot, nullptr) << c.name << r.last_text();
+    const std::string row = RunResult::Row(*shot, 22);
+    if (*c.signal == 0) {
+      EXPECT_EQ(row.find("SIGNAL"), std::string::npos) << c.name << row;
+    } else {
+      EXPECT_NE(row.find(std::string(" ") + c.signal + " "), std::string::npos) << c.name << row;
+    }
+    EXPECT_EQ(s.Samples().size(), before + static_cast<std::size_t>(s.Length())) << c.name;
+  }
+}
+
+// The signal of a subgroup without stored limits: the limits computed from the study's window as
+// the control chart computes them. The study's ranges are all .2 (R-bar .2, UCL .515 at n = 3),
+// so a typed range of 3 signals on the range chart.
+TEST(KeyinEntry, SavedSubgroupSignalsAgainstComputedLimits) {
+  Study s;
+  RunResult r = s.Run("<Enter><Enter><Enter>9<Enter>10<Enter>12<Enter><F9><F2>");
+  const Snapshot* shot = testkit::FindSnapshot(r, "SAVED.");
+  ASSERT_NE(shot, nullptr) << r.last_text();
+  EXPECT_NE(RunResult::Row(*shot, 22).find("1:R RULE 1"), std::string::npos) << RunResult::Row(*shot, 22);
+}
+
 // Ten characteristics of six readings in the widest format (7 digits, 6 decimals): each takes two
 // rows of three fields, and the form scrolls to the field typed; every reading reaches the file.
 TEST(KeyinEntry, WideFormatsTakeTwoRowsAndTheFormScrolls) {
