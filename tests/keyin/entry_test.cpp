@@ -653,7 +653,9 @@ TEST(KeyinScreens, FormInColourMonochromeAndHercules) {
   } cases[] = {{"chart-colour", "C", "", false},
                {"chart-mono", "C", "M", false},
                {"chart-hercules", "H", "", false},
-               {"spread-colour", "C", "", true}};
+               {"spread-colour", "C", "", true},
+               {"spread-mono", "C", "M", true},
+               {"spread-hercules", "H", "", true}};
   for (const Case& c : cases) {
     Study s(c.spread ? "CAP" : "CTL");
     SharedState st = s.fx.State();
