@@ -428,6 +428,35 @@ TEST(KeyinRefusals, StudyHeldByAnotherProgram) {
   ::close(fd);
 }
 
+// A database the station can only read (a read-only mount, files without write permission): the
+// lock probe at the start cannot open the sample file for writing, and the program says so before
+// anything is typed; nothing is written and Enter hands the state on.
+TEST(KeyinRefusals, ReadOnlyDatabaseIsRefusedAtTheStart) {
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {{"read-only mount", EROFS}, {"no write permission", EACCES}};
+  for (const auto& c : cases) {
+    Study s;
+    const std::string before = s.Samples();
+    const std::string folder = "/CTLDATA/";
+    const int error = c.error;
+    RunResult r = s.dir.Run(standins::KeyinchartMain, "<snap><Enter>", {"TVSTATE.DAT"}, [&](Platform& p) {
+      p.files.SetFaultHook([folder, error](FileOp op, const std::string& host_path) {
+        return op == FileOp::kOpenForWriting && host_path.find(folder) != std::string::npos ? error : 0;
+      });
+    });
+    ASSERT_FALSE(r.snapshots.empty()) << c.name;
+    const std::string& text = r.snapshots.front().text;
+    EXPECT_NE(text.find("THE DATABASE CAN ONLY BE READ HERE:"), std::string::npos) << c.name << text;
+    EXPECT_NE(text.find("NO SAMPLE CAN BE ENTERED."), std::string::npos) << c.name << text;
+    EXPECT_EQ(text.find("SAMPLE NO."), std::string::npos) << c.name << text;  // no form
+    EXPECT_EQ(s.Samples(), before) << c.name;
+    EXPECT_EQ(Audit(s.dir), "") << c.name;
+    EXPECT_EQ(r.starts, (std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"})) << c.name;
+  }
+}
+
 // The study's lock refused at the save (another program saving): the sample stays on the form;
 // F10 tries again, and any other key goes back to the form, from which Enter saves it. Either way
 // the sample is appended once, with one ADD line.
