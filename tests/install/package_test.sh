@@ -3,10 +3,14 @@
 # suite from there with the installed command tolvane, headless: LAUNCHER's first screen, SPCHUB,
 # FORMPLOT printing a chart of the demo database through the print utility, and back to the end.
 # Also checks the package's dependencies and where tolvane puts the working directory.
-#   package_test.sh <build dir> <source dir>
+#   package_test.sh <build dir> <source dir> [runtime linked in: ON|OFF] [libraries linked in: ON|OFF]
+# The sanitizer and fuzzing builds link the C++ runtime as a shared library, so their package
+# depends on it.
 set -euo pipefail
 build=$1
 source=$2
+runtime_linked_in=${3:-ON}
+libraries_linked_in=${4:-ON}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -29,7 +33,10 @@ done
 # C++ runtime, png, zlib and ncurses. The screen fonts are built into the programs, so the console
 # fonts are needed at build time only. The print utility draws its chart pages itself: no HP-GL or
 # PostScript converter is needed.
-for package in libstdc++6 libncursesw6 libpng16-16 zlib1g console-setup-linux hp2xx ghostscript; do
+linked_in=()
+[ "$runtime_linked_in" = ON ] && linked_in+=(libstdc++6)
+[ "$libraries_linked_in" = ON ] && linked_in+=(libncursesw6 libpng16-16 zlib1g)
+for package in "${linked_in[@]}" console-setup-linux hp2xx ghostscript; do
   if grep -q -x -F "$package" <<< "$depend_names"; then fail "Depends names $package: $depends"; fi
 done
 [ "$(dpkg-deb -f "$deb" Package)" = tolvane ] || fail "the package is not named tolvane"
