@@ -1,8 +1,10 @@
 // Fuzz target for TRANSLATE's delimited record reader (ParseDelimitedRecord). Besides the absence
 // of crashes and sanitizer findings it checks, for every input line: at most 100 fields, at least
 // one; a numeric field holds no comma and does not start with a quote; a line without quotes is
-// its fields joined by commas; and the fields written back the way spreadsheet programs write
-// them (every text quoted, its quotes doubled) read back as the same fields.
+// its fields joined by commas, each field its piece of the line without leading and trailing
+// blanks and tabs; and the fields written back the way spreadsheet programs write
+// them (every text quoted, its quotes doubled; a number bare unless it keeps blanks of a quoted
+// field) read back as the same fields.
 // max_len: 4096
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +25,12 @@ std::string Encode(const std::vector<tv::translate::SourceField>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += ',';
-    if (fields[i].type == 'N') {
-      line += fields[i].value;
+    // A number is written bare unless blanks around it would be lost (a quoted number keeps them
+    // and is still a number).
+    const std::string& v = fields[i].value;
+    const bool padded = !v.empty() && (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t');
+    if (fields[i].type == 'N' && !padded) {
+      line += v;
       continue;
     }
     line += '"';
@@ -56,9 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!whole) return 0;
   if (line.find('"') == std::string_view::npos) {
-    std::string joined;
-    for (std::size_t i = 0; i < fields.size(); ++i) joined += (i ? "," : "") + fields[i].value;
-    Check(joined == line);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const std::size_t comma = line.find(',', start);
+      std::string_view piece = line.substr(start, comma == std::string_view::npos ? line.size() - start : comma - start);
+      while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+      while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+      Check(fields[i].value == piece);
+      Check((comma == std::string_view::npos) == (i + 1 == fields.size()));
+      start = comma + 1;
+    }
   }
   std::vector<tv::translate::SourceField> again;
   Check(tv::translate::ParseDelimitedRecord(Encode(fields), again));
