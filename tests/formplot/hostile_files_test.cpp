@@ -22,6 +22,7 @@
 #include "platform/file_lock.h"
 #include "tests/formplot/plot_labels.h"
 #include "tests/testkit/database_fixture.h"
+#include "tests/testkit/operator_keyboard.h"
 
 namespace tv::formplot {
 namespace {
@@ -187,23 +188,6 @@ TEST(FormplotHostileFiles, SetupFileNotAFileOrOutOfBoundsIsTheSetupMessage) {
   EXPECT_EQ(o.run.exit_code, kExitOk);
 }
 
-// The operator's hands: an action at every key wait, before the scripted key arrives.
-class Hands : public Keyboard {
- public:
-  Hands(Keyboard& inner, std::function<void()> act) : inner_(inner), act_(std::move(act)) {}
-  std::string Poll() override { return inner_.Poll(); }
-  bool WaitForKey(int timeout_ms) override {
-    act_();
-    return inner_.WaitForKey(timeout_ms);
-  }
-  void Flush() override { inner_.Flush(); }
-  void ResetLockStates() override { inner_.ResetLockStates(); }
-  void ClearFunctionKeyLabels() override { inner_.ClearFunctionKeyLabels(); }
-
- private:
-  Keyboard& inner_;
-  std::function<void()> act_;
-};
 
 // Vol-LBL held by another program past the wait: FORMPLOT's line for a file in use ends by column
 // 48, where the module words begin; F10, once the other program let go, reads the label and goes
@@ -218,9 +202,9 @@ TEST(FormplotHostileFiles, VolumeLabelInUseIsItsOwnLineAndF10TriesAgain) {
   const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_TRUE(LockWholeFile(other, LockKind::kExclusive, 0, path));
-  std::unique_ptr<Hands> hands;
+  std::unique_ptr<testkit::OperatorKeyboard> hands;
   testkit::RunResult r = dir.Run(formplot::Run, "<F10>", {}, [&](Platform& p) {
-    hands = std::make_unique<Hands>(*p.keyboard, [&p, other] {
+    hands = std::make_unique<testkit::OperatorKeyboard>(*p.keyboard, [&p, other] {
       if (p.screen.RowBytes(25).find("FILE IN USE,") != std::string::npos) UnlockWholeFile(other);
     });
     p.keyboard = hands.get();

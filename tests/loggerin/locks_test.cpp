@@ -14,6 +14,7 @@
 #include "foundation/study.h"
 #include "platform/file_lock.h"
 #include "tests/loggerin/loggerin_run.h"
+#include "tests/testkit/operator_keyboard.h"
 
 namespace tv::loggerin {
 namespace {
@@ -26,23 +27,6 @@ using testkit::FindSnapshot;
 
 constexpr const char* kStart = "1<Enter>2<Enter><Enter><Enter>";  // assignment, transfer, save
 
-// The operator's hands: an action at every key wait, before the scripted key arrives.
-class Hands : public Keyboard {
- public:
-  Hands(Keyboard& inner, std::function<void()> act) : inner_(inner), act_(std::move(act)) {}
-  std::string Poll() override { return inner_.Poll(); }
-  bool WaitForKey(int timeout_ms) override {
-    act_();
-    return inner_.WaitForKey(timeout_ms);
-  }
-  void Flush() override { inner_.Flush(); }
-  void ResetLockStates() override { inner_.ResetLockStates(); }
-  void ClearFunctionKeyLabels() override { inner_.ClearFunctionKeyLabels(); }
-
- private:
-  Keyboard& inner_;
-  std::function<void()> act_;
-};
 
 // Another program takes the sample file's lock while the operator gets the logger ready and holds
 // it through the transfer; the operator's F10 on the row-25 line, after the other program let go,
@@ -60,11 +44,11 @@ TEST(Locks, SampleFileHeldByAnotherProgram) {
     const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(other, 0);
     const std::string before = f.dir.Read(f.SampleFilePath());
-    std::unique_ptr<Hands> hands;
+    std::unique_ptr<testkit::OperatorKeyboard> hands;
     int lines = 0;
     bool held = false;
     LoggerRun r = f.Run(std::string(kStart) + (retry ? "<F10>" : "<F2>"), [&](Platform& p) {
-      hands = std::make_unique<Hands>(*p.keyboard, [&p, &lines, &held, &path, other, retry] {
+      hands = std::make_unique<testkit::OperatorKeyboard>(*p.keyboard, [&p, &lines, &held, &path, other, retry] {
         if (!held && p.screen.RowBytes(5).find("MAKE  SURE  DATA  LOGGER") != std::string::npos)
           held = LockWholeFile(other, LockKind::kExclusive, 0, path);
         if (p.screen.RowBytes(25).find("FILE IN USE,") == std::string::npos) return;
@@ -177,10 +161,10 @@ TEST(Locks, SamplesFollowWhatAnotherProgramAppendedMeanwhile) {
   intruder.sampleTime = "09:00";
   intruder.sampleComment = "OTHER STATION";
   intruder.blocks = {CharBlock::Taken({77.0f, 77.5f}), CharBlock::Taken({78.0f, 78.5f})};
-  std::unique_ptr<Hands> hands;
+  std::unique_ptr<testkit::OperatorKeyboard> hands;
   bool appended = false;
   LoggerRun r = f.Run(kStart, [&](Platform& p) {
-    hands = std::make_unique<Hands>(*p.keyboard, [&] {
+    hands = std::make_unique<testkit::OperatorKeyboard>(*p.keyboard, [&] {
       if (appended || p.screen.RowBytes(6).find("ALL DATA TRANSFERED") == std::string::npos) return;
       SampleAppender app(other, address, 2, 2);
       ASSERT_EQ(app.Begin(), SampleRefusal::kNone);

@@ -11,6 +11,7 @@
 
 #include "foundation/format.h"
 #include "tests/loggerin/loggerin_run.h"
+#include "tests/testkit/operator_keyboard.h"
 
 namespace tv::loggerin {
 namespace {
@@ -120,24 +121,6 @@ TEST(SerialErrors, F10AfterAHangUpRestartsTheTransferRun) {
   EXPECT_EQ(r.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"});
 }
 
-// The operator's hands while LOGGERIN waits for a key: an action at every key wait, before the
-// scripted key arrives.
-class OperatorKeyboard : public Keyboard {
- public:
-  OperatorKeyboard(Keyboard& inner, std::function<void()> act) : inner_(inner), act_(std::move(act)) {}
-  std::string Poll() override { return inner_.Poll(); }
-  bool WaitForKey(int timeout_ms) override {
-    act_();
-    return inner_.WaitForKey(timeout_ms);
-  }
-  void Flush() override { inner_.Flush(); }
-  void ResetLockStates() override { inner_.ResetLockStates(); }
-  void ClearFunctionKeyLabels() override { inner_.ClearFunctionKeyLabels(); }
-
- private:
-  Keyboard& inner_;
-  std::function<void()> act_;
-};
 
 // A port that cannot be opened is "device unavailable": F10 tries the open again, and once the
 // operator has connected the logger the transfer goes on.
@@ -148,10 +131,10 @@ TEST(SerialErrors, PortThatCannotBeOpenedOffersRetry) {
   f.WriteStudy();
   const std::string later = f.dir.path() + "/LATER.TTY";
   f.device = later;
-  std::unique_ptr<OperatorKeyboard> hands;
+  std::unique_ptr<testkit::OperatorKeyboard> hands;
   int lines_seen = 0;
   LoggerRun r = f.Run("1<Enter>2<Enter><Enter><F10><F10><Enter>", [&](Platform& p) {
-    hands = std::make_unique<OperatorKeyboard>(*p.keyboard, [&p, &f, &later, &lines_seen] {
+    hands = std::make_unique<testkit::OperatorKeyboard>(*p.keyboard, [&p, &f, &later, &lines_seen] {
       if (p.screen.RowBytes(25).find(kDeviceLine) == std::string::npos) return;
       if (++lines_seen == 2) {
         ASSERT_EQ(::symlink(f.logger.link.c_str(), later.c_str()), 0);
