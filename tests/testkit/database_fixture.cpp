@@ -7,6 +7,23 @@
 
 namespace tv::testkit {
 
+CharacteristicRecord TestCharacteristicRecord(const TestChar& tc, float specNominal) {
+  CharacteristicRecord cr;
+  cr.charName = tc.name;
+  cr.units = "MM";
+  cr.specNominal = specNominal;
+  cr.specUpper = 1.5f;
+  cr.specLower = 1.5f;
+  cr.intDigits = static_cast<std::int16_t>(tc.intDigits);
+  cr.decimals = static_cast<std::int16_t>(tc.decimals);
+  cr.readingOffset = tc.readingOffset;
+  cr.readingFactor = tc.readingFactor;
+  cr.storedLcl = tc.storedLcl;
+  cr.storedUcl = tc.storedUcl;
+  cr.storedRangeUcl = tc.storedRangeUcl;
+  return cr;
+}
+
 void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vector<TestProduct>& products,
                  const std::string& studyType) {
   const std::string T = studyType;
@@ -35,20 +52,7 @@ void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vecto
 
     std::string chars;
     for (const TestChar& tc : tp.chars) {
-      CharacteristicRecord cr;
-      cr.charName = tc.name;
-      cr.units = "MM";
-      cr.specNominal = 11.0f;
-      cr.specUpper = 1.5f;
-      cr.specLower = 1.5f;
-      cr.intDigits = static_cast<std::int16_t>(tc.intDigits);
-      cr.decimals = static_cast<std::int16_t>(tc.decimals);
-      cr.readingOffset = tc.readingOffset;
-      cr.readingFactor = tc.readingFactor;
-      cr.storedLcl = tc.storedLcl;
-      cr.storedUcl = tc.storedUcl;
-      cr.storedRangeUcl = tc.storedRangeUcl;
-      chars += EncodeCharacteristicRecord(cr);
+      chars += EncodeCharacteristicRecord(TestCharacteristicRecord(tc, 11.0f));
     }
     dir.Write(T + "DATA/" + volume + "/" + T + "-" + std::to_string(p), chars);
 

@@ -23,6 +23,10 @@ struct TestChar {
   int intDigits = 2;        ///< digits before the point of the display format
 };
 
+/// The characteristic record of a test characteristic: units "MM", the specification nominal
+/// ± 1.5, its formats, logger factors and stored limits.
+CharacteristicRecord TestCharacteristicRecord(const TestChar& tc, float specNominal);
+
 /// One sample: its flag per characteristic and the same readings for every characteristic.
 struct TestSample {
   std::string flags;  ///< one flag per characteristic, "T", "S" or "F"

@@ -68,20 +68,7 @@ void StudyFixture::Write(const WorkDir& dir) const {
   dir.Write(LibraryName(), library);
   std::string chars;
   for (const TestChar& tc : this->chars) {
-    CharacteristicRecord cr;
-    cr.charName = tc.name;
-    cr.units = "MM";
-    cr.specNominal = 10.0f;
-    cr.specUpper = 1.5f;
-    cr.specLower = 1.5f;
-    cr.intDigits = static_cast<std::int16_t>(tc.intDigits);
-    cr.decimals = static_cast<std::int16_t>(tc.decimals);
-    cr.readingOffset = tc.readingOffset;
-    cr.readingFactor = tc.readingFactor;
-    cr.storedLcl = tc.storedLcl;
-    cr.storedUcl = tc.storedUcl;
-    cr.storedRangeUcl = tc.storedRangeUcl;
-    chars += EncodeCharacteristicRecord(cr);
+    chars += EncodeCharacteristicRecord(TestCharacteristicRecord(tc, 10.0f));
   }
   const std::string folder = studyType + "DATA/" + volume + "/";
   dir.Write(folder + studyType + "-" + std::to_string(productNo), chars);
