@@ -210,7 +210,8 @@ struct ProductScreen {
       std::string text;
       std::string key;
       float poll = 0;
-      GETINP(fp.kit, 12, 68, text, 3, ItemExitKeys(), "N", key, fp.profile.DisplayType, "", poll);
+      GETINP(fp.kit, 12, 68, text, 3, ItemExitKeys(), kNumericField, key, fp.profile.DisplayType,
+             kEditingFirst, poll);
       Enter();
       if (const char k = CodeLetterOf(key); k != '\0') {
         switch (k) {
@@ -334,7 +335,8 @@ void CharSel(Formplot& fp) {
       screen.PrintAt(13, 55, "ENTER OPTION: ");
       std::string text;
       float poll = 0;
-      GETINP(fp.kit, 13, 69, text, 1, CharExitKeys(), "C", key, fp.profile.DisplayType, "", poll);
+      GETINP(fp.kit, 13, 69, text, 1, CharExitKeys(), kTextField, key, fp.profile.DisplayType,
+             kEditingFirst, poll);
       fp.Enter(fp.sprtTrap, "CharSel");
       if (CodeLetterOf(key) != '\0' && CharExitKeys().find(CodeLetterOf(key)) != std::string::npos) break;
     }
@@ -349,7 +351,8 @@ void CharSel(Formplot& fp) {
           std::string flag = e.enableFlags.substr(c - 1, 1);
           std::string ended;
           float poll = 0;
-          GETINP(fp.kit, c + 5, 37, flag, 1, "", "C", ended, fp.profile.DisplayType, "", poll);
+          GETINP(fp.kit, c + 5, 37, flag, 1, "", kTextField, ended, fp.profile.DisplayType,
+                 kEditingFirst, poll);
           fp.Enter(fp.sprtTrap, "CharSel");
           flag = ToUpper(flag);
           if (flag == "Y" || flag == "N") {

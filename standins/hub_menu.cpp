@@ -37,15 +37,15 @@ std::string AskField(Kit& kit, int row, const std::string& label, const std::str
   std::string key;
   float poll_only = 0;
   GETINP(kit, row, 5 + static_cast<int>(label.size()), field, width, CodeLetters({key::kF2}), type,
-         key, kit.profile.DisplayType, "N", poll_only);
+         key, kit.profile.DisplayType, kEditingFirst, poll_only);
   left = key == key::kEsc || key == key::kF2;
   return left ? "" : Trim(field);
 }
 
 int AskNumber(Kit& kit, int row, const std::string& label, int initial) {
   bool left = false;
-  const double n = ReadNumber(
-      AskField(kit, row, label, Trim(NumberText(static_cast<double>(initial))), 5, "N", left));
+  const std::string initial_text = Trim(NumberText(static_cast<double>(initial)));
+  const double n = ReadNumber(AskField(kit, row, label, initial_text, 5, kNumericField, left));
   return !left && n >= 1 && n <= 32767 ? static_cast<int>(n) : 0;
 }
 
@@ -104,8 +104,8 @@ int HubMenu(Platform& p, const HubMenuSpec& hub) {
     std::string field = " ";
     std::string key;
     float poll_only = 0;
-    GETINP(kit, 13, 57, field, 1, CodeLetters({key::kF2}), "N", key, profile.DisplayType, "N",
-           poll_only);
+    GETINP(kit, 13, 57, field, 1, CodeLetters({key::kF2}), kNumericField, key, profile.DisplayType,
+           kEditingFirst, poll_only);
     note.clear();
     if (key == key::kEsc || key == key::kF2 || field == "9") {
       try {

@@ -213,7 +213,7 @@ struct Hub {
 constexpr Hub kCharthub{"CHARTHUB", true};
 constexpr Hub kMovehub{"MOVEHUB", false};
 
-// The fields of the analysis form: label, width, field type ("N" numbers, "C" text).
+// The fields of the analysis form: label, width, GETINP field type.
 struct FormField {
   const char* label;
   int width;
@@ -226,14 +226,14 @@ enum FieldIndex {
 };
 
 constexpr FormField kFields[kFieldCount] = {
-    {"STUDY TYPE (CTL/CAP) :", 3, "C"}, {"VOLUME (A-J)         :", 1, "C"},
-    {"PRODUCT NO.          :", 4, "N"}, {"STUDY NO. (0 LATEST) :", 4, "N"},
-    {"CHARACTERISTIC NO.   :", 2, "N"}, {"ANALYSIS HIS/CAP/NORM:", 4, "C"},
-    {"NUMBER OF CELLS      :", 2, "N"}, {"CELL MODE (A/M/B)    :", 1, "C"},
-    {"FIRST MIDVAL./BOUND. :", 10, "N"}, {"CELL WIDTH           :", 10, "N"},
-    {"CHART RANGE FROM     :", 10, "N"}, {"CHART RANGE TO       :", 10, "N"},
-    {"STD DEV (A/E, BLANK: PRODUCT'S):", 1, "C"},
-    {"RUN 1, 200, 210, 220 :", 3, "N"},
+    {"STUDY TYPE (CTL/CAP) :", 3, kTextField}, {"VOLUME (A-J)         :", 1, kTextField},
+    {"PRODUCT NO.          :", 4, kNumericField}, {"STUDY NO. (0 LATEST) :", 4, kNumericField},
+    {"CHARACTERISTIC NO.   :", 2, kNumericField}, {"ANALYSIS HIS/CAP/NORM:", 4, kTextField},
+    {"NUMBER OF CELLS      :", 2, kNumericField}, {"CELL MODE (A/M/B)    :", 1, kTextField},
+    {"FIRST MIDVAL./BOUND. :", 10, kNumericField}, {"CELL WIDTH           :", 10, kNumericField},
+    {"CHART RANGE FROM     :", 10, kNumericField}, {"CHART RANGE TO       :", 10, kNumericField},
+    {"STD DEV (A/E, BLANK: PRODUCT'S):", 1, kTextField},
+    {"RUN 1, 200, 210, 220 :", 3, kNumericField},
 };
 
 constexpr int kFirstFieldRow = 4;
@@ -426,7 +426,7 @@ bool AnalysisForm(Kit& kit, const Hub& hub, std::vector<std::string>& values, Sh
     std::string& field = values[static_cast<std::size_t>(i)];
     const std::string before = field;
     GETINP(kit, FieldRow(i), FieldCol(i), field, kFields[i].width, "<>HP", kFields[i].type, key,
-           kit.profile.DisplayType, "N", poll_only);
+           kit.profile.DisplayType, kEditingFirst, poll_only);
     message.clear();
     // A study number belongs to its study type: another type starts from its latest study.
     if (i == kStudyType && Trim(field) != Trim(before)) values[kStudy] = "0";
@@ -581,7 +581,8 @@ bool ControlChartEntry(Kit& kit, SharedState& st, const std::string& studyType, 
   std::string type = studyType;
   if (type.empty()) {
     bool left = false;
-    type = Trim(AskField(kit, row, "STUDY TYPE (CTL/CAP): ", st.studyType == "CAP" ? "CAP" : "CTL", 3, "C", left));
+    type = Trim(AskField(kit, row, "STUDY TYPE (CTL/CAP): ", st.studyType == "CAP" ? "CAP" : "CTL",
+                         3, kTextField, left));
     if (left) return false;
     if (type != "CTL" && type != "CAP") {
       note = "STUDY TYPE MUST BE CTL OR CAP.";

@@ -108,7 +108,8 @@ void StandinLines(Screen& s, const std::string& name);
 std::string VolumeLabelOf(Kit& kit, const std::string& studyType, const std::string& volume);
 
 /// A value typed in a field of the left window at `row` (the label from column 5, the field
-/// after it), starting from `initial`; `left` and "" when Esc or F2 ended it.
+/// after it), starting from `initial`, of GETINP's field type `type` (kNumericField, kTextField);
+/// `left` and "" when Esc or F2 ended it.
 std::string AskField(Kit& kit, int row, const std::string& label, const std::string& initial,
                      int width, const std::string& type, bool& left);
 /// A number 1 ... 32767 asked the same way (five positions); 0 when the operator left the field

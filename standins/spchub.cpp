@@ -47,7 +47,8 @@ int SpchubMain(Platform& p) {
     std::string field = " ";
     std::string key;
     float poll_only = 0;
-    GETINP(kit, 13, 57, field, 1, "<", "N", key, profile.DisplayType, "N", poll_only);
+    GETINP(kit, 13, 57, field, 1, CodeLetters({key::kF2}), kNumericField, key, profile.DisplayType,
+           kEditingFirst, poll_only);
     std::string program;
     if (key == key::kEsc || key == key::kF2 || field == "9") program = "LAUNCHER";
     else if (field == "1") program = "FORMPLOT";

@@ -2,6 +2,7 @@
 // filled with what TRANSLATE reads of it, and the start of TRANSLATE with that state.
 #include "foundation/database.h"
 #include "foundation/format.h"
+#include "foundation/getinp.h"
 #include "standins/hubs.h"
 
 namespace tv::standins {
@@ -63,7 +64,8 @@ bool StudyEntry(Kit& kit, SharedState& st, const std::string& studyType, const s
   if (study == 0) return false;
   const std::string initial = st.volumeLetter.size() == 1 ? st.volumeLetter : "A";
   bool left = false;
-  const std::string volume = ToUpper(AskField(kit, 19, "VOLUME:      ", initial, 1, "C", left));
+  const std::string volume =
+      ToUpper(AskField(kit, 19, "VOLUME:      ", initial, 1, kTextField, left));
   if (left) return false;
   if (volume.size() != 1 || volume[0] < 'A' || volume[0] > 'J') {
     note = "VOLUME IS A TO J.";
