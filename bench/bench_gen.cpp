@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/workloads.h"
+#include "foundation/database_records.h"
 #include "foundation/shared_state.h"
 #include "platform/files.h"
 #include "platform/settings.h"

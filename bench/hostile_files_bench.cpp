@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "formplot/formplot.h"
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/profile.h"
 #include "foundation/setup.h"
 #include "foundation/shared_state.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/shared_state.h"
 
 namespace tv::bench {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 
 namespace tv::bench {
 

@@ -6,6 +6,7 @@
 
 #include "formplot/tv_hist.h"
 #include "foundation/audit.h"
+#include "foundation/database_names.h"
 #include "foundation/editor.h"
 #include "foundation/format.h"
 #include "foundation/setup.h"

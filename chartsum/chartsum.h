@@ -12,7 +12,7 @@
 
 #include "chartsum/signals.h"
 #include "formplot/tv_limt.h"
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/editor.h"
 #include "foundation/study.h"
 #include "foundation/screen_kit.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/errors.h"
 #include "foundation/format.h"
 #include "platform/system_error.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/screen_kit.h"
 #include "platform/system_error.h"

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/getinp.h"
 #include "foundation/screen_kit.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_names.h"
 #include "platform/io.h"
 
 namespace tv {

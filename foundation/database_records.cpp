@@ -6,8 +6,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/little_endian.h"
+#include "platform/system_error.h"
 
 namespace tv {
 
@@ -65,6 +66,15 @@ int SampleRecordLength(SampleLayout layout, int charCount) {
 
 int SampleRecordLength(std::string_view studyType, int charCount) {
   return SampleRecordLength(LayoutOf(studyType), charCount);
+}
+
+int SampleCharCount(int charCount) {
+  if (charCount < 1) {
+    throw SystemError(err::kBadRecordLength,
+                      "Bad record length: the product's charCount is " +
+                          std::to_string(charCount) + ", so its samples have no record length");
+  }
+  return std::min(charCount, kMaxCharCount);
 }
 
 int SampleRecordOffset(SampleLayout layout) { return layout == SampleLayout::kControl ? 1 : 2; }
@@ -359,6 +369,10 @@ std::string EncodeLabelRecord(const LabelRecord& r) {
   std::string b(kVolumeLabelRecordLength, ' ');
   EncodeFields(VolumeLabelFields(), r, b);
   return b;
+}
+
+int VolumeLabelRecord(std::string_view volume) {
+  return volume.empty() ? -64 : static_cast<unsigned char>(volume[0]) - 64;
 }
 
 }  // namespace tv

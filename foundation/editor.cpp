@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "foundation/database_names.h"
 #include "foundation/format.h"
 #include "platform/io.h"
 #include "platform/publish.h"

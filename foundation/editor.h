@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/database_records.h"
 #include "foundation/study.h"
 
 namespace tv {
@@ -56,7 +57,7 @@ EditOutcome RewriteField(FileSystem& files, const std::string& name, int record_
                             std::string_view(bytes).substr(field.offset, field.width));
 }
 
-/// The field of a record layout by its name (the field tables of foundation/database.h); raises
+/// The field of a record layout by its name (the field tables of foundation/database_records.h); raises
 /// std::out_of_range for a name the layout does not have.
 template <typename Record>
 const RecordField<Record>& FieldNamed(std::span<const RecordField<Record>> fields,

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
 #include "foundation/format.h"
 #include "foundation/setup.h"
 #include "platform/keys.h"

@@ -1,6 +1,6 @@
 #include "foundation/setup.h"
 
-#include "foundation/database.h"
+#include "foundation/database_names.h"
 #include "platform/system_error.h"
 
 namespace tv {

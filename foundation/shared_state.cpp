@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/errors.h"
 #include "foundation/little_endian.h"
 

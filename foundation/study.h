@@ -23,7 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 
 namespace tv {
 

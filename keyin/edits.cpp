@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "foundation/audit.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/editor.h"
 #include "foundation/format.h"
 #include "foundation/little_endian.h"

@@ -24,6 +24,7 @@
 
 #include "chartsum/chartsum.h"
 #include "foundation/audit.h"
+#include "foundation/database_records.h"
 #include "foundation/errors.h"
 #include "foundation/format.h"
 #include "foundation/getinp.h"

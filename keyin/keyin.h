@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/database.h"
 #include "foundation/study.h"
 #include "platform/clock.h"
 #include "platform/platform.h"

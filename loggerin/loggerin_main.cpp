@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <string>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/pc_chars.h"
 #include "foundation/setup.h"

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-#include "foundation/database.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/study.h"
 #include "loggerin/loggerin.h"

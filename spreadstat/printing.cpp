@@ -4,7 +4,7 @@
 // F10 repeats exactly that call.
 #include <algorithm>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "spreadstat/spreadstat.h"
 

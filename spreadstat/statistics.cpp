@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "spreadstat/rounding.h"
 
 namespace tv::spreadstat {

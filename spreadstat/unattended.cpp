@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "platform/system_error.h"
 #include "spreadstat/rounding.h"

@@ -4,7 +4,7 @@
 // (standins/translation_entry.cpp), or goes back to
 // SPCHUB. Started with the shared state (back from the data-entry programs, the capability
 // analysis or the translation) it keeps the setup values and the study it was handed.
-#include "foundation/database.h"
+#include "foundation/database_files.h"
 #include "standins/hubs.h"
 #include "standins/standins.h"
 

@@ -9,7 +9,9 @@
 
 #include "chartsum/chartsum.h"
 #include "formplot/tv_limt.h"
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/getinp.h"
 #include "foundation/screen_kit.h"

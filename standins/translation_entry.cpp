@@ -1,6 +1,8 @@
 // The module menus' entry to TRANSLATE: the product, study and volume of a study, the shared state
 // filled with what TRANSLATE reads of it, and the start of TRANSLATE with that state.
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/getinp.h"
 #include "standins/hubs.h"

@@ -1,6 +1,7 @@
 // TRANSLATE: Routine 2, "TOLVANE to DIF".
 #pragma once
 
+#include "foundation/database_records.h"
 #include "translate/translate.h"
 
 namespace tv::translate {

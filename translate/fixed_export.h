@@ -1,6 +1,7 @@
 // TRANSLATE: Routine 4, "TOLVANE to ASCII FIXED LENGTH".
 #pragma once
 
+#include "foundation/database_records.h"
 #include "translate/translate.h"
 
 namespace tv::translate {

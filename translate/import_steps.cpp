@@ -1,6 +1,7 @@
 // The steps every import shares, whatever file it reads: the file name, the product and the
 // sample file checked, the first record read, the items chosen, then the transfer of the records
 // under the study's lock, one sample each, and its result; the appends and their end.
+#include "foundation/database_records.h"
 #include "foundation/study.h"
 #include "platform/keys.h"
 #include "translate/import_steps.h"

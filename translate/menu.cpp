@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/database_files.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/getinp.h"
 #include "platform/keys.h"

@@ -1,6 +1,7 @@
 // TRANSLATE: the sample of a source record by the item map.
 #pragma once
 
+#include "foundation/database_records.h"
 #include "translate/translate.h"
 
 namespace tv::translate {

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_names.h"
 #include "foundation/shared_state.h"
 #include "platform/printer.h"
 #include "platform/publish.h"

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/errors.h"
 #include "foundation/format.h"
 #include "foundation/profile.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "formplot/formplot.h"
-#include "foundation/database.h"
+#include "foundation/database_files.h"
 #include "foundation/format.h"
 #include "foundation/shared_state.h"
 #include "launcher/launcher.h"

@@ -31,6 +31,8 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/editor.h"
 #include "foundation/study.h"
 #include "loggerin/loggerin.h"

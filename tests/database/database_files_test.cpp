@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "platform/system_error.h"
 

@@ -1,7 +1,8 @@
 // The database names: plain concatenation of DataPath, study type, volume and numbers.
 #include <gtest/gtest.h>
 
-#include "foundation/database.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 
 namespace tv {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 
 namespace tv {
 namespace {

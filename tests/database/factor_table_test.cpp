@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "formplot/tv_limt.h"
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/shared_state.h"
 
 namespace tv {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/shared_state.h"
 #include "platform/font.h"
 #include "translate/delimited.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "formplot/tv_limt.h"
 
 namespace tv::formplot {

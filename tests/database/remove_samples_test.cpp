@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/editor.h"
 #include "foundation/format.h"
 #include "platform/system_error.h"

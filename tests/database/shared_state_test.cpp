@@ -8,7 +8,6 @@
 
 #include <random>
 
-#include "foundation/database.h"
 #include "foundation/errors.h"
 #include "foundation/shared_state.h"
 #include "formplot/tv_limt.h"

@@ -8,9 +8,12 @@
 
 #include <filesystem>
 
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
+#include "foundation/editor.h"
 #include "foundation/format.h"
 #include "foundation/shared_state.h"
-#include "foundation/editor.h"
 #include "foundation/study.h"
 #include "platform/system_error.h"
 #include "tests/testkit/study_fixture.h"

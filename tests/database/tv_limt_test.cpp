@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formplot/tv_limt.h"
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/errors.h"
 #include "platform/system_error.h"
 

@@ -14,7 +14,9 @@
 #include <set>
 
 #include "formplot/tv_limt.h"
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "tests/testkit/headless_run.h"
 
 namespace tv {

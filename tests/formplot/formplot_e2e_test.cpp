@@ -14,6 +14,7 @@
 
 #include "formplot/formplot.h"
 #include "formplot/tv_rept.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "tests/formplot/plot_labels.h"
 #include "tests/testkit/database_fixture.h"

@@ -18,7 +18,7 @@
 #include "formplot/formplot.h"
 #include "formplot/tv_limt.h"
 #include "formplot/tv_plot.h"
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "tests/formplot/plot_labels.h"
 #include "tests/formplot/worked_example.h"
 #include "tests/testkit/database_fixture.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "translate/fixed_export.h"
 #include "translate/fixed_import.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/database.h"
+#include "foundation/database_names.h"
 #include "foundation/shared_state.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 

@@ -11,7 +11,9 @@
 #include <cmath>
 
 #include "foundation/audit.h"
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/editor.h"
 #include "keyin/keyin.h"
 #include "platform/file_lock.h"

@@ -2,7 +2,8 @@
 // there is the one typed into, and F2 goes back to the hub of the study type.
 #include <gtest/gtest.h>
 
-#include "foundation/database.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "standins/standins.h"
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/study_fixture.h"

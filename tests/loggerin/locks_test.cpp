@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/study.h"
 #include "platform/file_lock.h"

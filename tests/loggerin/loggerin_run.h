@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/shared_state.h"
 #include "loggerin/loggerin.h"
 #include "platform/cp437.h"

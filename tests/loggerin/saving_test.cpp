@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/study.h"
 #include "tests/loggerin/loggerin_run.h"

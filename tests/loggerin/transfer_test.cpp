@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "tests/loggerin/loggerin_run.h"
 

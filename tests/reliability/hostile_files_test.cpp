@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/database_records.h"
 #include "tests/reliability/translate_study.h"
 
 namespace tv {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formplot/formplot.h"
+#include "foundation/database_records.h"
 #include "tests/loggerin/loggerin_run.h"
 #include "tests/reliability/fault_sweep.h"
 #include "tests/spreadstat/fixture.h"

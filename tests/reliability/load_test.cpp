@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "formplot/formplot.h"
+#include "foundation/database_files.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "tests/loggerin/loggerin_run.h"
 #include "translate/translate.h"

@@ -14,6 +14,7 @@
 
 #include <random>
 
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "tests/loggerin/loggerin_run.h"
 

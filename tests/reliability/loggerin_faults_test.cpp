@@ -4,6 +4,7 @@
 // (or the screen says how many lack one); every loss is shown on the screen.
 #include <gtest/gtest.h>
 
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "tests/loggerin/loggerin_run.h"
 #include "tests/reliability/fault_sweep.h"

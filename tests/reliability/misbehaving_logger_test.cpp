@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "tests/loggerin/loggerin_run.h"
 

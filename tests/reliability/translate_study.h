@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/shared_state.h"
 #include "tests/reliability/fault_sweep.h"
 #include "tests/testkit/database_fixture.h"

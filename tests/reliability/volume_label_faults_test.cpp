@@ -3,7 +3,7 @@
 // records, and a lookup after the fault finds the label.
 #include <gtest/gtest.h>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
 #include "platform/system_error.h"
 #include "tests/reliability/fault_sweep.h"
 

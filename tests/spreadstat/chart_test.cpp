@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "tests/spreadstat/fixture.h"
 #include "tests/testkit/png_read.h"

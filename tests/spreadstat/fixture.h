@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "foundation/shared_state.h"
 #include "spreadstat/spreadstat.h"
 #include "tests/testkit/headless_run.h"

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/database_records.h"
 #include "tests/spreadstat/fixture.h"
 
 namespace tv::spreadstat {

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/shared_state.h"
 #include "launcher/launcher.h"

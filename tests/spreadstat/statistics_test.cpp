@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "platform/system_error.h"
 #include "spreadstat/capability.h"
 #include "spreadstat/cells.h"

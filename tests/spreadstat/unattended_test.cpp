@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
 #include "tests/spreadstat/fixture.h"
 #include "tests/testkit/pdf_read.h"
 #include "tests/testkit/png_read.h"

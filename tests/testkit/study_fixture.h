@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/shared_state.h"
 #include "foundation/study.h"
 #include "tests/testkit/database_fixture.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "tests/testkit/study_fixture.h"
 #include "tests/translate/study_fixture.h"

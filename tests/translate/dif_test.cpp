@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/database.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/shared_state.h"
 #include "tests/testkit/database_fixture.h"

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "foundation/database_names.h"
 #include "tests/translate/study_fixture.h"
 #include "translate/menu.h"
 

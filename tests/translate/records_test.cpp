@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/database_records.h"
 #include "platform/keys.h"
 #include "tests/testkit/headless_run.h"
 #include "translate/delimited.h"

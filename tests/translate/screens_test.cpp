@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "platform/system_error.h"
 #include "tests/translate/study_fixture.h"

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/shared_state.h"
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"

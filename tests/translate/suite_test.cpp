@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "standins/standins.h"
 #include "tests/testkit/database_fixture.h"

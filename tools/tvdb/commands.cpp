@@ -10,6 +10,9 @@
 #include <set>
 
 #include "foundation/audit.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "foundation/editor.h"
 #include "foundation/format.h"
 #include "foundation/study.h"

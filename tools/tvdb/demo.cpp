@@ -30,7 +30,9 @@
 #include <iostream>
 #include <random>
 
-#include "foundation/database.h"
+#include "foundation/database_files.h"
+#include "foundation/database_names.h"
+#include "foundation/database_records.h"
 #include "tools/tvdb/tvdb.h"
 
 namespace tv::tvdb {

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/database_records.h"
 #include "platform/cp437.h"
 #include "tools/tvdb/tvdb.h"
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/database_records.h"
+#include "platform/files.h"
 
 namespace tv::tvdb {
 

@@ -1,56 +1,15 @@
-// The database files: the names built from DataPath, study type, volume, product and study
-// numbers, the readers of product, characteristic and sample files, the appends (whole records or
-// nothing), the companion file maintenance and the volume label lookup.
-#include "foundation/database.h"
+// The database files: the readers of product, characteristic and sample files, the appends (whole
+// records or nothing), the companion file maintenance and the volume label lookup.
+#include "foundation/database_files.h"
 
 #include <algorithm>
 
+#include "foundation/database_names.h"
 #include "platform/system_error.h"
 
 namespace tv {
 
-// ---- names ----------------------------------------------------------------------------------
-
-std::string DbNumber(int n) { return std::to_string(n); }
-
-std::string StudyTypeDirectory(std::string_view dataPath, std::string_view studyType) {
-  std::string name(dataPath);
-  name += studyType;
-  name += "DATA";
-  return name;
-}
-
-std::string VolumeDirectory(std::string_view dataPath, std::string_view studyType,
-                            std::string_view volume) {
-  return StudyTypeDirectory(dataPath, studyType) + "\\" + std::string(volume);
-}
-
-std::string ProductLibraryName(std::string_view dataPath, std::string_view studyType,
-                               std::string_view volume) {
-  return StudyTypeDirectory(dataPath, studyType) + "\\" + std::string(studyType) + "-LIB." +
-         std::string(volume);
-}
-
-std::string VolumeLabelName(std::string_view dataPath, std::string_view studyType) {
-  return StudyTypeDirectory(dataPath, studyType) + "\\Vol-LBL";
-}
-
-std::string CharacteristicFileName(std::string_view dataPath, std::string_view studyType,
-                                   std::string_view volume, int productNo) {
-  return VolumeDirectory(dataPath, studyType, volume) + "\\" + std::string(studyType) + "-" +
-         DbNumber(productNo);
-}
-
-std::string SampleFileName(std::string_view dataPath, std::string_view studyType,
-                           std::string_view volume, int productNo, int studyNo) {
-  return CharacteristicFileName(dataPath, studyType, volume, productNo) + "." + DbNumber(studyNo);
-}
-
-std::string CompanionFileName(std::string_view dataPath, std::string_view studyType,
-                              std::string_view volume, int productNo, int studyNo) {
-  return VolumeDirectory(dataPath, studyType, volume) + "\\" + std::string(studyType) + "X-" +
-         DbNumber(productNo) + "." + DbNumber(studyNo);
-}
+// ---- directories ----------------------------------------------------------------------------
 
 void CreateVolumeDirectories(FileSystem& files, std::string_view dataPath,
                              std::string_view studyType, std::string_view volume) {
@@ -113,15 +72,6 @@ CharacteristicRecord CharacteristicFile::Read(std::int64_t charNo) const {
 }
 
 // ---- sample file ----------------------------------------------------------------------------
-
-int SampleCharCount(int charCount) {
-  if (charCount < 1) {
-    throw SystemError(err::kBadRecordLength,
-                      "Bad record length: the product's charCount is " +
-                          std::to_string(charCount) + ", so its samples have no record length");
-  }
-  return std::min(charCount, kMaxCharCount);
-}
 
 SampleFile SampleFile::Open(FileSystem& files, std::string_view dataPath,
                             std::string_view studyType, std::string_view volume, int productNo,
@@ -201,7 +151,7 @@ void CompanionUpdate::Run(RandomFile& file) {
   }
   for (; next_ <= last_; ++next_) {
     CompanionRecord note = DecodeCompanionRecord(file.Read(next_));
-    note.noteFlag = "N";
+    note.noteFlag.assign(1, 'N');
     note.noteText = std::string(40, ' ');
     const std::int64_t before = file.Length();
     try {
@@ -223,10 +173,6 @@ void MaintainCompanionFile(FileSystem& files, std::string_view dataPath,
 }
 
 // ---- volume label ---------------------------------------------------------------------------
-
-int VolumeLabelRecord(std::string_view volume) {
-  return volume.empty() ? -64 : static_cast<unsigned char>(volume[0]) - 64;
-}
 
 namespace {
 
