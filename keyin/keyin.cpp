@@ -416,7 +416,8 @@ bool AskSure(Keyin& k, const std::string& what) {
 std::string Field(Keyin& k, int row, int col, std::string text, int width, const std::string& exits,
                   std::string& key) {
   float poll = 0;
-  GETINP(k.kit, row, col, text, width, exits, "C", key, k.profile.DisplayType, "Y", poll);
+  GETINP(k.kit, row, col, text, width, exits, kTextField, key, k.profile.DisplayType, kExitKeyFirst,
+         poll);
   return Trim(text);
 }
 
