@@ -310,6 +310,20 @@ Scale ScaleOf(const std::vector<ChartPoint>& pts, int first, int last, std::vect
   return s;
 }
 
+// The pieces of the line through a page's points, each the samples it joins in order: the "T"
+// points, an "S" (no reading, no point) ending a piece, an "F" point (excluded) passed over, so
+// the line bridges it as the runs do and the "F" mark stands apart from it.
+std::vector<std::vector<int>> LinePieces(const std::vector<ChartPoint>& pts, int first, int last) {
+  std::vector<std::vector<int>> pieces(1);
+  for (int k = first; k <= last; ++k) {
+    const char flag = pts[static_cast<std::size_t>(k - 1)].flag;
+    if (flag == 'S' && !pieces.back().empty()) pieces.emplace_back();
+    if (flag == 'T') pieces.back().push_back(k);
+  }
+  std::erase_if(pieces, [](const std::vector<int>& piece) { return piece.size() < 2; });
+  return pieces;
+}
+
 void Line(std::string& out, int x1, int y1, int x2, int y2) {
   out += "PU;PA" + std::to_string(x1) + "," + std::to_string(y1) + ";PD;PA" + std::to_string(x2) + "," +
          std::to_string(y2) + ";PU;\r\n";
@@ -333,23 +347,16 @@ void ChartPart(std::string& out, const ChartData& c, const std::vector<ChartPoin
   }
   const int step = (kRight - kLeft) / kPageSize;
   auto X = [&](int k) { return kLeft + step / 2 + step * (k - first); };
-  // The line through the "T" points first, broken by an "S"; then the marks, as labels.
-  std::string line;
-  int pointsInLine = 0;
-  auto endLine = [&] {
-    if (pointsInLine >= 2) out += line + ";PU;\r\n";
-    line.clear();
-    pointsInLine = 0;
-  };
-  for (int k = first; k <= last; ++k) {
-    const ChartPoint& p = pts[static_cast<std::size_t>(k - 1)];
-    if (p.flag == 'S') endLine();
-    if (p.flag != 'T') continue;
-    const std::string at = std::to_string(X(k)) + "," + std::to_string(s.Y(p.value));
-    line += pointsInLine == 0 ? "PU;PA" + at + ";PD;PA" : pointsInLine == 1 ? at : "," + at;
-    ++pointsInLine;
+  // The line through the "T" points first (LinePieces); then the marks, as labels.
+  for (const std::vector<int>& piece : LinePieces(pts, first, last)) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const int k = piece[i];
+      const std::string at =
+          std::to_string(X(k)) + "," + std::to_string(s.Y(pts[static_cast<std::size_t>(k - 1)].value));
+      out += i == 0 ? "PU;PA" + at + ";PD;PA" : i == 1 ? at : "," + at;
+    }
+    out += ";PU;\r\n";
   }
-  endLine();
   for (int k = first; k <= last; ++k) {
     const ChartPoint& p = pts[static_cast<std::size_t>(k - 1)];
     const int x = X(k);
@@ -515,6 +522,18 @@ void Program::DrawChart(const std::vector<ChartPoint>& pts, const std::vector<st
     const char mark = label == "CL" || label == "RBAR" ? '.' : label[1] == 'S' ? ':' : '-';
     s.PrintAt(row, 1, PadRight(label.substr(0, 4), 4));
     s.PrintAt(row, kPointCol - 1, std::string(80 - kPointCol + 2, mark));
+  }
+  // On a graphics screen the line through the points (LinePieces, as on the printed page) goes
+  // from cell centre to cell centre before the marks are drawn: each mark and rule number drawn
+  // after it clears its own cell, so the line stops short of them and they stay legible.
+  if (s.graphics()) {
+    const double cw = s.cell_width(), ch = s.cell_height();
+    auto X = [&](int k) { return (kPointCol + 3 * (k - first) - 1) * cw + cw / 2; };
+    auto Y = [&](int k) { return (ss.Row(pts[static_cast<std::size_t>(k - 1)].value) - 1) * ch + ch / 2; };
+    s.SetDash(0xFFFF);
+    for (const std::vector<int>& piece : LinePieces(pts, first, end_))
+      for (std::size_t i = 1; i < piece.size(); ++i)
+        s.Line(X(piece[i - 1]), Y(piece[i - 1]), X(piece[i]), Y(piece[i]));
   }
   for (int k = first; k <= end_; ++k) {
     const ChartPoint& pt = pts[static_cast<std::size_t>(k - 1)];

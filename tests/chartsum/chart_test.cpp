@@ -332,6 +332,18 @@ TEST(Summary, PassesThroughToTheHub) {
 
 // ---- golden screens ----------------------------------------------------------------------------
 
+// The chart at the first key wait, written to files: its text and colours in every mode, and on
+// Hercules its picture too (the line joining the points is in the pixels only).
+void CompareFirstShot(testkit::WorkDir& dir, const std::string& name, bool picture) {
+  ASSERT_TRUE(dir.Exists("snaps/0001.txt")) << name;
+  EXPECT_EQ(testkit::CompareGolden(name + ".txt", dir.Read("snaps/0001.txt")), "") << name;
+  EXPECT_EQ(testkit::CompareGolden(name + ".colours", dir.Read("snaps/0001.colours")), "") << name;
+  if (!picture) return;
+  ASSERT_TRUE(dir.Exists("snaps/0001.png")) << name;
+  EXPECT_TRUE(testkit::CompareGolden(name + ".png", dir.Read("snaps/0001.png")).empty())
+      << name << ".png differs (GENERATE=1 rewrites it; look at both pictures)";
+}
+
 TEST(GoldenScreens, BothProgramsInColourMonochromeAndHercules) {
   struct Mode {
     const char* suffix;
@@ -339,18 +351,18 @@ TEST(GoldenScreens, BothProgramsInColourMonochromeAndHercules) {
     const char* mono;
   };
   for (const Mode& m : {Mode{"C", "C", ""}, Mode{"M", "C", "M"}, Mode{"H", "H", ""}}) {
+    const bool hercules = std::string(m.display) == "H";
     {
       testkit::WorkDir dir;
+      dir.settings["snapshots"] = dir.path() + "/snaps";
       testkit::TestChar ch{"INSIDE DIA", 73.988f, 74.014f, 0.048f};
       WritePistonRings(dir, 25, 15, ch);
-      const testkit::RunResult r = RunChart(dir, State("CTL", 5, m.display, m.mono), "<F2>");
-      ASSERT_FALSE(r.snapshots.empty());
-      const std::string name = std::string("chartsum/chartsum_pistonrings_") + m.suffix;
-      EXPECT_EQ(testkit::CompareGolden(name + ".txt", r.snapshots.front().text), "");
-      EXPECT_EQ(testkit::CompareGolden(name + ".colours", r.snapshots.front().colours), "");
+      RunChart(dir, State("CTL", 5, m.display, m.mono), "<F2>");
+      CompareFirstShot(dir, std::string("chartsum/chartsum_pistonrings_") + m.suffix, hercules);
     }
     {
       testkit::WorkDir dir;
+      dir.settings["snapshots"] = dir.path() + "/snaps";
       testkit::TestProduct p;
       p.partNo = "BUSHING";
       p.recordType = "MVG";
@@ -363,11 +375,8 @@ TEST(GoldenScreens, BothProgramsInColourMonochromeAndHercules) {
       p.studies = {study};
       testkit::WriteVolume(dir, "A", {p}, "MVG");
       testkit::WriteStandardSetup(dir);
-      const testkit::RunResult r = RunChart(dir, State("MVG", 1, m.display, m.mono), "<F2>", true);
-      ASSERT_FALSE(r.snapshots.empty());
-      const std::string name = std::string("chartsum/movesum_bushing_") + m.suffix;
-      EXPECT_EQ(testkit::CompareGolden(name + ".txt", r.snapshots.front().text), "");
-      EXPECT_EQ(testkit::CompareGolden(name + ".colours", r.snapshots.front().colours), "");
+      RunChart(dir, State("MVG", 1, m.display, m.mono), "<F2>", true);
+      CompareFirstShot(dir, std::string("chartsum/movesum_bushing_") + m.suffix, hercules);
     }
   }
 }

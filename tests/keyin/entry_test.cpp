@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 
 #include "foundation/audit.h"
 #include "foundation/database_files.h"
@@ -675,6 +676,16 @@ TEST(KeyinChanges, KillBetweenTheAuditLineAndTheRewrite) {
 
 // ---- screens --------------------------------------------------------------------------------
 
+// The number of the first snapshot written to dir/snaps whose text contains needle (0: none).
+int SnapshotFileWith(const WorkDir& dir, const std::string& needle) {
+  for (int n = 1;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "snaps/%04d.txt", n);
+    if (!dir.Exists(name)) return 0;
+    if (dir.Read(name).find(needle) != std::string::npos) return n;
+  }
+}
+
 TEST(KeyinScreens, FormInColourMonochromeAndHercules) {
   struct Case {
     const char* name;
@@ -689,17 +700,24 @@ TEST(KeyinScreens, FormInColourMonochromeAndHercules) {
                {"spread-hercules", "H", "", true}};
   for (const Case& c : cases) {
     Study s(c.spread ? "CAP" : "CTL");
+    s.dir.settings["snapshots"] = s.dir.path() + "/snaps";
     SharedState st = s.fx.State();
     st.DisplayType = c.display;
     st.MonoFlag = c.mono;
     s.dir.Write("TVSTATE.DAT", EncodeSharedState(st));
-    RunResult r = s.Run(std::string(c.spread ? "" : "<Enter><Enter>LOT 9<Enter>") + "1.5<Enter><snap><Esc>Y<F2>",
-                        c.spread);
-    const Snapshot* found = testkit::FindSnapshot(r, "T    1.5!");
-    ASSERT_NE(found, nullptr) << c.name << r.last_text();
-    const Snapshot& shot = *found;
-    EXPECT_EQ(testkit::CompareGolden(std::string("keyin/") + c.name + ".txt", shot.text), "") << c.name;
-    EXPECT_EQ(testkit::CompareGolden(std::string("keyin/") + c.name + ".colours", shot.colours), "") << c.name;
+    s.Run(std::string(c.spread ? "" : "<Enter><Enter>LOT 9<Enter>") + "1.5<Enter><snap><Esc>Y<F2>", c.spread);
+    const int n = SnapshotFileWith(s.dir, "T    1.5!");
+    ASSERT_NE(n, 0) << c.name;
+    char base[32];
+    std::snprintf(base, sizeof base, "snaps/%04d", n);
+    const std::string golden = std::string("keyin/") + c.name;
+    EXPECT_EQ(testkit::CompareGolden(golden + ".txt", s.dir.Read(std::string(base) + ".txt")), "") << c.name;
+    EXPECT_EQ(testkit::CompareGolden(golden + ".colours", s.dir.Read(std::string(base) + ".colours")), "") << c.name;
+    // Hercules is a graphics mode: the picture is what the operator sees.
+    if (std::string(c.display) == "H") {
+      EXPECT_TRUE(testkit::CompareGolden(golden + ".png", s.dir.Read(std::string(base) + ".png")).empty())
+          << golden << ".png differs (GENERATE=1 rewrites it; look at both pictures)";
+    }
   }
 }
 
