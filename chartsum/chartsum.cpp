@@ -516,20 +516,29 @@ void Program::DrawChart(const std::vector<ChartPoint>& pts, const std::vector<st
   for (const auto& [n, v] : lines) values.push_back(v);
   const Scale sc = ScaleOf(pts, first, end_, values, fromZero);
   ScreenScale ss{sc.lo, sc.hi, rows[0], rows[1]};
+  // A graphics screen draws the lines in the pixels through the middle of their rows, the text
+  // layer keeping only their names: the control limits dashed, the centre line and the average
+  // range dotted, the specification dash-dotted. A character screen draws them with - . and :.
+  const double cw = s.cell_width(), ch = s.cell_height();
+  auto Middle = [&](int row) { return (row - 1) * ch + ch / 2; };
   for (const auto& [label, v] : lines) {
     if (IsNoValue(v)) continue;
     const int row = ss.Row(v);
-    const char mark = label == "CL" || label == "RBAR" ? '.' : label[1] == 'S' ? ':' : '-';
+    const bool centre = label == "CL" || label == "RBAR", spec = label[1] == 'S';
     s.PrintAt(row, 1, PadRight(label.substr(0, 4), 4));
-    s.PrintAt(row, kPointCol - 1, std::string(80 - kPointCol + 2, mark));
+    if (s.graphics()) {
+      s.SetDash(centre ? 0x8888 : spec ? 0xFE38 : 0xFCFC);
+      s.Line((kPointCol - 2) * cw, Middle(row), Screen::kCols * cw - 1, Middle(row));
+    } else {
+      s.PrintAt(row, kPointCol - 1, std::string(80 - kPointCol + 2, centre ? '.' : spec ? ':' : '-'));
+    }
   }
   // On a graphics screen the line through the points (LinePieces, as on the printed page) goes
   // from cell centre to cell centre before the marks are drawn: each mark and rule number drawn
   // after it clears its own cell, so the line stops short of them and they stay legible.
   if (s.graphics()) {
-    const double cw = s.cell_width(), ch = s.cell_height();
     auto X = [&](int k) { return (kPointCol + 3 * (k - first) - 1) * cw + cw / 2; };
-    auto Y = [&](int k) { return (ss.Row(pts[static_cast<std::size_t>(k - 1)].value) - 1) * ch + ch / 2; };
+    auto Y = [&](int k) { return Middle(ss.Row(pts[static_cast<std::size_t>(k - 1)].value)); };
     s.SetDash(0xFFFF);
     for (const std::vector<int>& piece : LinePieces(pts, first, end_))
       for (std::size_t i = 1; i < piece.size(); ++i)

@@ -164,6 +164,11 @@ bool Shows(const Shot& s, const std::string& text) {
   return false;
 }
 
+// The control charts of CHARTSUM and MOVESUM draw the line through their points in the pixels.
+bool ControlChart(const Shot& s) {
+  return Shows(s, "X-BAR AND R CHART") || Shows(s, "INDIVIDUALS AND MOVING RANGE CHART");
+}
+
 // Each row: a run from LAUNCHER through the program and back, the programs it passes, a text of
 // the program's own screens, whether those screens draw graphics, and whether one of them waits in
 // the field editor.
@@ -227,7 +232,7 @@ TEST_F(HerculesPass, EveryProgramRunsInTheGraphicsMode) {
       if (mine) last_own = &s;
       blocks += mine && BlockAtCursor(s) ? 1 : 0;
       if (fault.empty()) {
-        fault = FaultOf(s, mine && c.graphics);
+        fault = FaultOf(s, (mine && c.graphics) || ControlChart(s));
         if (!fault.empty()) fault = "snapshot " + std::to_string(s.number) + ": " + fault;
       }
     }
