@@ -7,19 +7,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "foundation/audit.h"
 #include "foundation/database_files.h"
 #include "foundation/database_names.h"
 #include "foundation/database_records.h"
 #include "foundation/editor.h"
+#include "foundation/little_endian.h"
 #include "keyin/keyin.h"
 #include "platform/file_lock.h"
 #include "standins/standins.h"
 #include "tests/testkit/database_fixture.h"
+#include "tests/testkit/operator_keyboard.h"
 #include "tests/testkit/study_fixture.h"
 
 namespace tv::keyin {
@@ -672,6 +676,143 @@ TEST(KeyinChanges, KillBetweenTheAuditLineAndTheRewrite) {
   EXPECT_EQ(Audit(s.dir), line + line);
   const SampleRecord r = DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 3), SampleLayout::kControl, 2);
   EXPECT_EQ(r.blocks[1].reading[2], 99.5f);
+}
+
+// ---- two sessions and a kill, through the programs -------------------------------------------
+
+bool Shows(const Screen& screen, const std::string& text) {
+  for (int row = 1; row <= Screen::kRows; ++row)
+    if (screen.RowBytes(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Two sessions of KEYINCHART on one study, as two stations run them: session B opens sample 3's
+// reading 2 of characteristic 1 for a correction (it reads the record there) and, while it waits
+// in the new value's field, session A, a second program instance on the same files, makes its own
+// change and ends. B's correction is refused with "CHANGED BY ANOTHER PROGRAM" exactly when A
+// changed the record B read, and writes nothing; B starts the correction again, which reads the
+// record again, and then both changes hold, each with its own audit line.
+TEST(KeyinSessions, CorrectionsOfOneSampleFromTwoSessions) {
+  struct Case {
+    const char* name;
+    std::string a_keys;
+    bool b_refused;
+    std::int64_t a_sample;  // the record A changes
+    std::size_t a_offset;   // in it
+    std::string a_bytes;
+    std::string a_audit;  // filled below: needs the study
+  };
+  const std::string first = "FIRST" + std::string(15, ' ');
+  Case cases[] = {
+      {"A corrects the comment of the same sample", "<F7>3<Enter>C<Enter>FIRST<Enter><F2>", true, 3, 15, first, ""},
+      {"A excludes another block of the same sample", "<F5>3<Enter>2<Enter>WORN<Enter><F2>", true, 3, 50 + 25, "F",
+       ""},
+      {"A corrects another sample", "<F7>4<Enter>C<Enter>FIRST<Enter><F2>", false, 4, 15, first, ""},
+  };
+  const std::string b_correction = "<F7>3<Enter>1<Enter>2<Enter>7.5<Enter>";
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Study s;
+    c.a_audit = c.a_keys.starts_with("<F5>")
+                    ? AuditOf(s.fx, "EXCLUDE", 3, 2, "charFlag", "T", "F", "WORN")
+                    : AuditOf(s.fx, "CORRECT", c.a_sample, 0, "sampleComment", "LOT " + std::to_string(c.a_sample) +
+                                                                                    std::string(15, ' '),
+                              first);
+    const std::string before = s.Samples();
+    std::unique_ptr<testkit::OperatorKeyboard> hands;
+    bool a_ran = false;
+    RunResult a;
+    const RunResult b = s.dir.Run(
+        standins::KeyinchartMain, b_correction + (c.b_refused ? b_correction : "") + "<F2>", {"TVSTATE.DAT"},
+        [&](Platform& p) {
+          hands = std::make_unique<testkit::OperatorKeyboard>(*p.keyboard, [&] {
+            if (a_ran || !Shows(p.screen, "OLD: 10.13  NEW:")) return;
+            a_ran = true;
+            a = s.Run(c.a_keys);
+          });
+          p.keyboard = hands.get();
+        });
+    ASSERT_TRUE(a_ran);
+    EXPECT_NE(testkit::FindSnapshot(a, "SAMPLE " + std::to_string(c.a_sample)), nullptr);
+    if (c.b_refused)
+      EXPECT_EQ(testkit::ShownInOrder(b, {"CHANGED BY ANOTHER PROGRAM", "SAMPLE 3 CORRECTED."}), "");
+    else
+      EXPECT_EQ(testkit::FindSnapshot(b, "CHANGED BY ANOTHER PROGRAM"), nullptr);
+    EXPECT_NE(testkit::FindSnapshot(b, "SAMPLE 3 CORRECTED."), nullptr);
+    std::string expected = before;
+    expected.replace(static_cast<std::size_t>(c.a_sample * s.Length()) + c.a_offset, c.a_bytes.size(), c.a_bytes);
+    std::string record3 = RecordOf(expected, s.Length(), 4);
+    le::StoreSingle(record3, 50 + 1 + 4, 7.5f);
+    expected.replace(static_cast<std::size_t>(3 * s.Length()), record3.size(), record3);
+    EXPECT_EQ(s.Samples(), expected);
+    EXPECT_EQ(Audit(s.dir), c.a_audit + AuditOf(s.fx, "CORRECT", 3, 1, "reading2", "10.13", "7.5"));
+  }
+}
+
+// A program killed between its audit line and the rewrite of the record it changes: the killed
+// run leaves the audit line(s) of the same change made without a kill, and the record either as
+// it was (killed at the record's write) or changed whole as that run changed it (killed at the
+// record's sync, after its write), never half; the other files of the study stay as they were.
+// Each run is a process of its own, killed with SIGKILL by the file service's hook.
+TEST(KeyinSessions, KillBetweenTheAuditLineAndTheRecordsRewrite) {
+  enum class Program { kKeyinchart, kChartsum };
+  struct Case {
+    const char* name;
+    Program program;
+    std::string keys;
+    bool limits;  // the record changed is the characteristic record, else the sample record
+  } cases[] = {
+      {"KEYINCHART correcting a reading", Program::kKeyinchart, "<F7>2<Enter>2<Enter>3<Enter>99.5<Enter><F2>", false},
+      {"KEYINCHART excluding a block", Program::kKeyinchart, "<F5>4<Enter>1<Enter>GAUGE DROPPED<Enter><F2>", false},
+      {"CHARTSUM storing the limits", Program::kChartsum, "<F5>Y<F2>", true},
+  };
+  auto run = [](const Study& s, const Case& c, const FaultHook& hook) {
+    if (c.program == Program::kChartsum) {
+      SharedState st = s.fx.State();
+      st.charNo = 1;  // the chart of characteristic 1
+      s.dir.Write("TVSTATE.DAT", EncodeSharedState(st));
+    }
+    return s.dir.Run(c.program == Program::kKeyinchart ? standins::KeyinchartMain : standins::ChartsumMain, c.keys,
+                     {"TVSTATE.DAT"}, [&](Platform& p) {
+                       if (hook) p.files.SetFaultHook(hook);
+                     });
+  };
+  for (const Case& c : cases) {
+    // The same change made without a kill: the audit lines and the record it writes.
+    Study clean;
+    std::string file = c.limits ? clean.fx.Address().CharacteristicFileName() : clean.fx.SampleFileName();
+    std::replace(file.begin(), file.end(), '\\', '/');
+    const std::string before = clean.dir.Read(file);
+    const std::string notes = clean.Companions();
+    const RunResult shown = run(clean, c, {});
+    const std::string after = clean.dir.Read(file);
+    const std::string audit = Audit(clean.dir);
+    ASSERT_NE(after, before) << c.name << shown.last_text();
+    ASSERT_NE(audit, "") << c.name;
+    for (const FileOp at : {FileOp::kWrite, FileOp::kSync}) {
+      SCOPED_TRACE(std::string(c.name) + (at == FileOp::kWrite ? ", killed at the write" : ", killed at the sync"));
+      Study s;
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        bool written = false;
+        run(s, c, [&](FileOp op, const std::string& path) {
+          if (!path.ends_with(file)) return 0;
+          if (op == FileOp::kWrite && at == FileOp::kWrite) raise(SIGKILL);
+          if (op == FileOp::kWrite) written = true;
+          if (op == FileOp::kSync && written) raise(SIGKILL);
+          return 0;
+        });
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      EXPECT_EQ(Audit(s.dir), audit);
+      EXPECT_EQ(s.dir.Read(file), at == FileOp::kWrite ? before : after);
+      EXPECT_EQ(s.Companions(), notes);
+    }
+  }
 }
 
 // ---- screens --------------------------------------------------------------------------------
