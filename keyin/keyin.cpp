@@ -341,7 +341,14 @@ void DrawHeading(Keyin& k) {
   }
 }
 
-std::string ReadingShown(float v) { return IsNoValue(v) ? std::string("-") : Trim(NumberStyle(v)); }
+/// A stored reading as the history and the correction show it: in the characteristic's format
+/// (25.000, not 25), right-aligned in the width of its field so that the columns line up.
+std::string ReadingShown(float v, const CharForm& f) {
+  if (IsNoValue(v)) return RightAligned("-", f.width);
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", std::clamp<int>(f.rec.decimals, 0, 6), static_cast<double>(v));
+  return RightAligned(text, f.width);
+}
 
 void DrawHistory(Keyin& k) {
   Screen& s = k.s();
@@ -364,7 +371,7 @@ void DrawHistory(Keyin& k) {
     std::string line = FormatUsing("#####", {static_cast<double>(no)});
     if (k.control) line += " " + Pad(r.sampleDate, 10) + " " + Pad(r.sampleTime, 5);
     line += " " + std::string(1, b.charFlag);
-    for (int j = 0; j < k.n; ++j) line += " " + ReadingShown(b.reading[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < k.n; ++j) line += " " + ReadingShown(b.reading[static_cast<std::size_t>(j)], f);
     if (k.control) line += "  " + Trim(r.sampleComment);
     s.PrintAt(row++, 2, Pad(line.substr(0, 78), 78));
     ++no;
@@ -645,7 +652,8 @@ void Correct(Keyin& k) {
         return Message(k, "");
       corr.j = static_cast<int>(jv);
     }
-    old = ReadingShown(rec.blocks[static_cast<std::size_t>(corr.c - 1)].reading[static_cast<std::size_t>(corr.j - 1)]);
+    old = ReadingShown(rec.blocks[static_cast<std::size_t>(corr.c - 1)].reading[static_cast<std::size_t>(corr.j - 1)],
+                       k.chars[static_cast<std::size_t>(corr.c - 1)]);
     width = k.chars[static_cast<std::size_t>(corr.c - 1)].width;
   } else {
     return Message(k, "");

@@ -507,11 +507,13 @@ TEST(KeyinHistory, PgUpPgDnScrollAndF6ShowsTheNextCharacteristic) {
         return true;
     return false;
   };
-  EXPECT_TRUE(rows("   14 03-15-1991 10:14 T 10.14", "   20 03-21-1991 10:20 T 10.2 "));
-  EXPECT_TRUE(rows("    7 03-08-1991 10:07 T 10.07", "   13 03-14-1991 10:13 T 10.13"));
-  EXPECT_TRUE(rows("    1 03-02-1991 10:01 T 10.01", "    7 03-08-1991 10:07 T 10.07"));  // stops at sample 1
+  // The readings in the characteristic's format, right-aligned in their field's width: 10.20,
+  // not 10.2, so the columns line up.
+  EXPECT_TRUE(rows("   14 03-15-1991 10:14 T  10.14  10.24", "   20 03-21-1991 10:20 T  10.20  10.30"));
+  EXPECT_TRUE(rows("    7 03-08-1991 10:07 T  10.07", "   13 03-14-1991 10:13 T  10.13"));
+  EXPECT_TRUE(rows("    1 03-02-1991 10:01 T  10.01", "    7 03-08-1991 10:07 T  10.07"));  // stops at sample 1
   EXPECT_NE(testkit::FindSnapshot(r, "LAST SAMPLES: CHAR. 2 LENGTH"), nullptr);
-  EXPECT_TRUE(rows("   14 03-15-1991 10:14 T 20.14", "   20 03-21-1991 10:20 T 20.2 "));
+  EXPECT_TRUE(rows("   14 03-15-1991 10:14 T  20.14", "   20 03-21-1991 10:20 T  20.20  20.30  20.40  LOT 20"));
 }
 
 // ---- exclusion and correction ----------------------------------------------------------------
