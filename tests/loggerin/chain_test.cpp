@@ -29,8 +29,8 @@ TEST(Chain, CharthubLoggerinAndTheDataEntryProgramForBothStudyTypes) {
     std::string option;
     const char* entry;
     const char* shown;  // a line the data-entry stand-in shows from the saved samples
-  } cases[] = {{"CTL", "1", "KEYINCHART", "    2 03-15-1991 10:30 T 12.5 12.75"},
-               {"CAP", "2", "KEYINSPREAD", "    3 T 12.5"}};
+  } cases[] = {{"CTL", "1", "KEYINCHART", "    2 03-15-1991 10:30 T  12.50  12.75"},
+               {"CAP", "2", "KEYINSPREAD", "    3 T  12.50"}};
   for (const Case& c : cases) {
     LoggerinFixture f;
     f.study.type = c.type;
