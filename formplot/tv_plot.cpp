@@ -500,6 +500,7 @@ enum Step : int {
   kStepPrint = 3405,
   kStepRemove = 3406,
   kStepHercules = 3407,
+  kStepClose = 3408,
 };
 
 /// Writes the file section by section under TV-PLOT's trap. Each write carries everything written
@@ -520,16 +521,11 @@ class FileRunner : public SectionRunner {
     fp_.Guarded(kStepDraw, [&] {
       PlotText t;
       body(t);
-      if (!open_) {
-        writer_ = fp_.p.files.CreateText(kPlotFile);
-        open_ = true;
-        writer_.Write(written_);
-      }
+      Reopen();
       try {
         writer_.Write(t.str());
       } catch (const SystemError&) {
-        writer_.Close();
-        open_ = false;
+        Drop();
         throw;
       }
       written_ += t.str();
@@ -558,12 +554,38 @@ class FileRunner : public SectionRunner {
     s.PrintAt(15, 49, std::string(30, ' '));
     s.PrintAt(15, 49, "Chart Being Generated");
   }
+  // The file's close may report a lost write (a network file system): F10 writes it again whole.
   void Close() {
-    writer_.Close();
-    open_ = false;
+    fp_.Guarded(kStepClose, [&] {
+      Reopen();
+      try {
+        writer_.Close();
+      } catch (const SystemError&) {
+        open_ = false;
+        throw;
+      }
+      open_ = false;
+    });
   }
 
  private:
+  // After a failure the file is made again with everything written so far.
+  void Reopen() {
+    if (open_) return;
+    writer_ = fp_.p.files.CreateText(kPlotFile);
+    open_ = true;
+    writer_.Write(written_);
+  }
+  // Gives the file up after a failed write.
+  void Drop() {
+    open_ = false;
+    try {
+      writer_.Close();
+    } catch (const SystemError&) {
+      // A close that fails too must not hide the write's error.
+    }
+  }
+
   Formplot& fp_;
   const ChartLabels& labels_;
   TextWriter writer_;

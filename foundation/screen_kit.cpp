@@ -130,6 +130,7 @@ std::string VolumeLabel(Kit& kit, const std::string& volume_letter) {
       try {
         kit.p.files.MakeDir(dir);
       } catch (const SystemError&) {
+        // Skipped silently, as the trap does with ErrFlag 1: a missing folder shows at its files.
       }
     }
     if (kit.error_state) kit.error_state->ErrFlag = 0;

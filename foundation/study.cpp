@@ -278,6 +278,7 @@ void SampleAppender::WritePiece(std::string_view bytes) {
     try {
       now = samples_.Length();
     } catch (const SystemError&) {
+      // No length: nothing is cut, and the write's own error is the one raised below.
     }
     const std::int64_t whole =
         std::clamp<std::int64_t>((now - length_) / record_length_ * record_length_, 0,
@@ -285,6 +286,7 @@ void SampleAppender::WritePiece(std::string_view bytes) {
     try {
       if (now != length_ + whole) samples_.Truncate(length_ + whole);
     } catch (const SystemError&) {
+      // A cut-back that fails too must not hide the write's error.
     }
     length_ += whole;
     queue_.erase(0, static_cast<std::size_t>(whole));
@@ -322,6 +324,7 @@ void SampleAppender::FillMissingCompanions() {
         if (end > companion_length_ && companions_.Length() > companion_length_)
           companions_.Truncate(companion_length_);
       } catch (const SystemError&) {
+        // A cut-back that fails too must not hide the write's error.
       }
       throw;
     }

@@ -170,6 +170,7 @@ ChildRun RunChildProcess(const std::string& file, const std::vector<std::string>
     try {
       output = CreateFresh(output_file, true);
     } catch (const SystemError&) {
+      // A log that cannot be made must not keep the program from running: its output is dropped.
     }
   }
   if (!output) output.reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));

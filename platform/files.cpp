@@ -249,7 +249,14 @@ void TextWriter::WriteLine(std::string_view line) {
   Write(buf);
 }
 
-void TextWriter::Close() { fd_.Close(host_path_); }
+void TextWriter::Close() {
+  if (!fd_) return;
+  if (const int e = FaultErrno(fault_, FileOp::kClose, host_path_); e != 0) {
+    fd_.reset();
+    ThrowFileErrno(e, host_path_);
+  }
+  fd_.Close(host_path_);
+}
 
 void IgnoreWriteSignals() {
   ::signal(SIGXFSZ, SIG_IGN);

@@ -30,9 +30,12 @@ namespace tv {
 /// kCreate (a hook failing kOpenForWriting, kCreate, kMakeDir, kWrite, kTruncate and kRemove
 /// plays a write-protected disk). kLock comes before a lock is taken (RandomFile::Lock: EAGAIN plays
 /// a lock another program holds past the wait, ENOLCK a mount without locking), kSync before a
-/// file's data are synced, kRename before a finished document takes its final name.
+/// file's data are synced, kRename before a finished document takes its final name, kClose before
+/// a text file written is closed (a failure plays a network file system reporting a lost write at
+/// the close).
 enum class FileOp {
-  kOpen, kRead, kWrite, kTruncate, kMakeDir, kRemove, kCreate, kOpenForWriting, kLock, kSync, kRename
+  kOpen, kRead, kWrite, kTruncate, kMakeDir, kRemove, kCreate, kOpenForWriting, kLock, kSync, kRename,
+  kClose
 };
 
 /// A test hook: called before each operation; a non-zero return is taken as the errno with which

@@ -77,7 +77,8 @@ void ExecProgramControl::StartWithState(const std::string& name, const std::stri
 int ExecProgramControl::RunChild(const std::vector<std::string>& argv) {
   if (argv.empty() || !Runnable(work_dir_, argv[0])) NotFound(argv.empty() ? "" : argv[0]);
   if (before_child) before_child();
-  ::mkdir(LogDir().c_str(), 0777);  // one that cannot be made leaves the child's output discarded
+  // Best effort: a log folder that cannot be made only sends the child's output to /dev/null.
+  ::mkdir(LogDir().c_str(), 0777);
   const std::string log = ChildLog(argv[0]);
   // The child runs in work_dir, where "./NAME" is found.
   const ChildRun run = RunChildProcess("./" + argv[0], argv, log, false, work_dir_);

@@ -94,6 +94,7 @@ int NumberOf(const std::string& name, const std::string& prefix) {
 void SyncFolder(const std::string& folder) {
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
+    // Best effort: the document has its name already, and some file systems refuse a folder sync.
     ::fsync(dir);
     ::close(dir);
   }
@@ -146,6 +147,8 @@ void Publication::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_path_.empty()) {
+    // A clean-up after a failure: its own failure must not hide the first error (a temporary
+    // left behind is removed as stale later).
     ::unlink(temp_path_.c_str());
     NoteLive(temp_path_, false);
   }
@@ -253,6 +256,7 @@ void RemoveStaleTemporaries(const std::string& folder) {
     if (gone) stale.push_back(path);
   }
   ::closedir(d);
+  // A sweep: a temporary another program removed first, or one that cannot go, is left to later.
   for (const std::string& path : stale) ::unlink(path.c_str());
 }
 
@@ -285,6 +289,7 @@ std::string Publication::PublishNumbered(const std::string& prefix, const std::s
       if (errno != EINVAL && errno != ENOSYS) ThrowFileErrno(errno, name);
       // A file system without the exclusive rename (NFS): link, which fails on an existing name.
       if (::link(temp_path_.c_str(), name.c_str()) == 0) {
+        // The document has its name; a temporary name left over is swept as stale later.
         ::unlink(temp_path_.c_str());
         Published();
         SyncFolder(folder_);

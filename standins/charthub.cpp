@@ -22,6 +22,7 @@ bool LoggerEntry(Kit& kit, SharedState& st, const std::string& type, std::string
     if (product <= lib.RecordCount()) latest = lib.Read(product).studyCount;
     lib.Close();
   } catch (const SystemError&) {
+    // Only the suggested study number: a library that cannot be read suggests study 1.
   }
   const int study = AskNumber(kit, 17, "STUDY NO.:   ", latest > 0 ? latest : 1);
   if (study == 0) return false;

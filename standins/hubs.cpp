@@ -601,6 +601,7 @@ bool ControlChartEntry(Kit& kit, SharedState& st, const std::string& studyType, 
     if (product <= lib.RecordCount()) latest = lib.Read(product).studyCount;
     lib.Close();
   } catch (const SystemError&) {
+    // Only the suggested study number: a library that cannot be read suggests study 1.
   }
   const int study = AskNumber(kit, row + 2, "STUDY NO.:   ", same && st.productNo == product && st.studyNo > 0 ? st.studyNo : std::max(latest, 1));
   if (study == 0) return false;

@@ -74,6 +74,7 @@ void RzRun::Log(const std::string& line, bool failure) {
       w.Close();
       logged = true;
     } catch (const SystemError&) {
+      // A log that cannot be written: the line goes to the standard error below instead.
     }
   }
   if ((failure || !logged) && !::isatty(2) && !(logged && StderrIsTheLog()))
@@ -110,6 +111,7 @@ int RzRun::Print(const std::string& plot_name) {
   try {
     found = !plot_name.empty() && p_.files.Exists(plot_name);
   } catch (const SystemError&) {
+    // A plot file that cannot be looked at is reported as not found.
   }
   if (!found)
     return Fail("RZ: plot file not found: " + (plot_name.empty() ? std::string("(none)") : plot_name));

@@ -67,6 +67,7 @@ struct sigaction g_previous_actions[std::size(kEndingSignals)];
 void RestoreOnEndingSignal(int signal_number) {
   if (g_crash.armed && g_curses_active) {
     ::tcsetattr(STDOUT_FILENO, TCSAFLUSH, &g_crash.modes);
+    // Best effort: a signal handler has nowhere to report a failed write, and the process ends.
     ssize_t ignored = ::write(STDOUT_FILENO, g_crash.undo, g_crash.undo_length);
     (void)ignored;
   }

@@ -292,6 +292,32 @@ TEST_F(Tvdb, BadCommandLinesChangeNothing) {
   }
 }
 
+// A directory that cannot be made (a file in its place) ends the command with status 1 and a
+// message naming it, and the file is left as it was: `init` once reported success for a volume
+// whose folder was never made.
+TEST_F(Tvdb, DirectoryThatCannotBeMadeIsNamed) {
+  struct Case {
+    const char* in_the_way;
+    const char* args;
+  };
+  const Case cases[] = {
+      {"db", "init"},                                                // DataPath
+      {"db/CTLDATA", "init"},                                        // the study type's
+      {"db/CTLDATA/B", "-v B init"},                                 // the volume's
+      {"db/CTLDATA/A", "add-product partNo=P charCount=1 subgroupSize=2"},
+      {"db/CTLDATA/C", "set-label C LABEL"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_.path() + "/db");
+    const fs::path blocker = fs::path(dir_.path()) / c.in_the_way;
+    fs::create_directories(blocker.parent_path());
+    std::ofstream(blocker) << "x";
+    EXPECT_EQ(Run(std::string("-d 'db/' ") + c.args), 1) << c.args << "\n" << err_;
+    EXPECT_NE(err_.find(std::string(c.in_the_way) + ")"), std::string::npos) << c.args << "\n" << err_;
+    EXPECT_EQ(ReadHost(blocker), "x") << c.args;
+  }
+}
+
 // Rewrites fields of product p in the library of db/ (as a damaged file or another program would).
 void PatchProduct(const std::string& dp, int p, const std::function<void(ProductRecord&)>& patch) {
   FileSystem files(Settings::FromValues({}));

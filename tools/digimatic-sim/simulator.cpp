@@ -141,6 +141,7 @@ std::string LoggerSimulator::device() const {
 
 void LoggerSimulator::Stop() {
   const char byte = 1;
+  // A wake-up: a full pipe already holds one, and a closed one means the loop has ended.
   [[maybe_unused]] ssize_t n = ::write(stop_pipe_[1], &byte, 1);
 }
 
@@ -177,6 +178,7 @@ void LoggerSimulator::HangUp() {
 
 void LoggerSimulator::Vanish() {
   pty_->Close();
+  // The device vanishing: a link already gone is what is wanted.
   if (!config_.link.empty()) ::unlink(config_.link.c_str());
   out_.clear();
   line_.clear();

@@ -16,6 +16,7 @@
 #include "foundation/editor.h"
 #include "foundation/format.h"
 #include "foundation/study.h"
+#include "platform/io.h"
 #include "platform/publish.h"
 #include "platform/system_error.h"
 #include "tools/tvdb/tvdb.h"
@@ -63,6 +64,12 @@ commands:
        label [V]
   demo DIR                          write the demo database below DIR
 )";
+}
+
+void MakeVolumeDirectories(FileSystem& files, std::string_view dataPath, std::string_view studyType,
+                           std::string_view volume) {
+  MakeFolder(files.Resolve(StudyTypeDirectory(dataPath, studyType)));
+  MakeFolder(files.Resolve(VolumeDirectory(dataPath, studyType, volume)));
 }
 
 int ParseInt(const std::string& what, const std::string& text, int low, int high) {
@@ -191,14 +198,16 @@ SampleFile OpenSamples(Context& ctx, const StudyRef& ref, FileMode mode = FileMo
 }
 
 // Creates the directory DataPath names (when it ends with a separator), then the study type and
-// volume directories.
+// volume directories; one that cannot be made raises SystemError naming it.
 void EnsureDirectories(Context& ctx, const std::string& volume) {
   const std::string& dp = ctx.dataPath;
   if (!dp.empty() && (dp.back() == '\\' || dp.back() == '/')) {
+    const std::string host = ctx.files.Resolve(dp);
     std::error_code ec;
-    std::filesystem::create_directories(ctx.files.Resolve(dp), ec);
+    std::filesystem::create_directories(host, ec);
+    if (ec) ThrowFileErrno(ec.value(), host);
   }
-  CreateVolumeDirectories(ctx.files, ctx.dataPath, ctx.studyType, volume);
+  MakeVolumeDirectories(ctx.files, ctx.dataPath, ctx.studyType, volume);
 }
 
 // A file the command writes, opened for writing (created when missing) and locked exclusively:
@@ -372,6 +381,7 @@ int AddStudy(Context& ctx, const std::vector<std::string>& args) {
     try {
       file.Truncate(before);
     } catch (const SystemError&) {
+      // A cut-back that fails too must not hide the write's error.
     }
     throw;
   }

@@ -129,7 +129,7 @@ class DemoWriter {
       : files_(files), dataPath_(std::move(dataPath)), draw_(19910315) {}
 
   void Volume(const std::string& type, const std::vector<std::pair<char, std::string>>& labels) {
-    CreateVolumeDirectories(files_, dataPath_, type, "A");
+    MakeVolumeDirectories(files_, dataPath_, type, "A");
     VolumeLabelLookup(files_, dataPath_, type, "A");
     RandomFile file = files_.OpenRandom(VolumeLabelName(dataPath_, type), kVolumeLabelRecordLength);
     for (const auto& [v, text] : labels) file.Write(v - 'A' + 1, EncodeLabelRecord({text}));
@@ -283,7 +283,8 @@ void WriteDemoDatabase(const std::string& dir) {
   }
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir)) throw DatabaseError("cannot create the directory " + dir);
+  if (!fs::is_directory(dir))
+    throw DatabaseError("cannot create the directory " + dir + (ec ? ": " + ec.message() : ""));
 
   FileSystem files(Settings::FromValues({}));
   DemoWriter w(files, dir + "/");

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/database_records.h"
@@ -52,6 +53,11 @@ std::string SamplesCsv(const std::vector<SampleRecord>& samples, SampleLayout la
 
 /// Writes the demo database below dir (dir is created; it must not hold a database yet).
 void WriteDemoDatabase(const std::string& dir);
+
+/// Makes the study type and volume directories; one there already is fine, one that cannot be
+/// made raises SystemError naming it (unlike the programs, which pass over such a failure).
+void MakeVolumeDirectories(FileSystem& files, std::string_view dataPath, std::string_view studyType,
+                           std::string_view volume);
 
 // ---- checked conversions of command-line values (raise UsageError) --------------------------
 
