@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "foundation/database_records.h"
-#include "foundation/shared_state.h"
 #include "standins/standins.h"
 #include "tests/testkit/database_fixture.h"
+#include "tests/testkit/study_fixture.h"
 
 namespace tv {
 namespace {
@@ -55,21 +55,15 @@ TEST(OutsideInput, PlotFileThatIsNoChartPlotIsRefused) {
 TEST(OutsideInput, SampleCountBeyond32BitsIsShownWhole) {
   testkit::WorkDir dir;
   testkit::WriteStandardSetup(dir);
-  testkit::TestProduct product = testkit::SimpleProduct("SHAFT");
-  product.studies[0].samples.clear();
-  testkit::WriteVolume(dir, "A", {product});
+  testkit::StudyFixture study;
+  study.chars = {{"DIA"}};
+  study.subgroupSize = 2;
+  study.samples = 0;
+  study.Write(dir);
   const std::int64_t samples = (std::int64_t{1} << 32) + 3;
-  const std::string file = dir.path() + "/CTLDATA/A/CTL-1.1";
+  const std::string file = dir.path() + "/" + study.SampleFileName();
   ASSERT_EQ(::truncate(file.c_str(), (1 + samples) * SampleRecordLength(SampleLayout::kControl, 1)), 0);
-  SharedState st;
-  st.volumeLetter = "A";
-  st.productNo = 1;
-  st.studyNo = 1;
-  st.charCount = 1;
-  st.subgroupSize = 2;
-  st.studyType = "CTL";
-  st.DisplayType = "C";
-  dir.Write("TVSTATE.DAT", EncodeSharedState(st));
+  study.WriteState(dir);
   dir.MakeProgram("CHARTHUB");
   const testkit::RunResult r = dir.Run(standins::KeyinchartMain, "<Enter>", {"TVSTATE.DAT"});
   EXPECT_NE(testkit::FindSnapshot(r, "IT HOLDS 4294967299 SAMPLES"), nullptr) << r.last_text();

@@ -8,18 +8,28 @@
 #include <string>
 
 #include "foundation/database_records.h"
-#include "foundation/shared_state.h"
 #include "tests/reliability/fault_sweep.h"
-#include "tests/testkit/database_fixture.h"
+#include "tests/testkit/study_fixture.h"
 #include "translate/translate.h"
 
 namespace tv::reliability {
 
-/// The sample file of the study, relative to the work directory, and its record length.
-inline const std::string kStudySampleFile = "CTLDATA/A/CTL-1.1";
-inline int StudyRecordLength() { return SampleRecordLength("CTL", 1); }
 /// Samples in the study before a run.
 inline constexpr int kStudySamples = 3;
+
+/// The study: the test kit's control study of one characteristic, subgroups of two.
+inline testkit::StudyFixture TranslateStudy() {
+  testkit::StudyFixture study;
+  study.partNo = "SHAFT 40-118";
+  study.chars = {{"CHAR 1"}};
+  study.subgroupSize = 2;
+  study.samples = kStudySamples;
+  return study;
+}
+
+/// The sample file of the study, relative to the work directory, and its record length.
+inline const std::string kStudySampleFile = TranslateStudy().SampleFileName();
+inline int StudyRecordLength() { return SampleRecordLength("CTL", 1); }
 
 /// The mapping of an import whose first record holds date, time and comment as texts in fields 1
 /// to 3 and the two readings in fields 4 and 5.
@@ -36,26 +46,11 @@ inline TranslateOutcome RunTranslate(const std::map<std::string, std::string>& f
                                      const std::function<void(Platform&)>& prepare = {},
                                      std::map<std::string, std::string>* before = nullptr) {
   testkit::WorkDir dir;
-  testkit::TestProduct product;
-  product.partNo = "SHAFT 40-118";
-  product.subgroupSize = 2;
-  product.chars.push_back({"CHAR 1"});
-  product.studies.push_back(testkit::SimpleStudy(kStudySamples));
-  testkit::WriteVolume(dir, "A", {product}, "CTL");
+  const testkit::StudyFixture study = TranslateStudy();
+  study.Write(dir);
   testkit::WriteStandardSetup(dir);
-  SharedState st;
-  st.volumeLetter = "A";
-  st.productNo = 1;
-  st.studyNo = 1;
-  st.partNo = "SHAFT 40-118    ";
-  st.firstSampleNo = 1;
-  st.lastSampleNo = kStudySamples;
-  st.charCount = 1;
-  st.subgroupSize = 2;
-  st.DisplayType = "C";
-  st.studyType = "CTL";
   for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
-  dir.Write("TVSTATE.DAT", EncodeSharedState(st));
+  study.WriteState(dir);
   for (const auto& [name, content] : files) dir.Write(name, content);
   if (before != nullptr) *before = FileImage(dir.path());
   TranslateOutcome out;
