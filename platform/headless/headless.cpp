@@ -281,11 +281,16 @@ void HeadlessHost::SaveChain() {
     chain_file_ = fs::absolute(file, ec).string();
     if (ec) chain_file_ = file.string();
   }
-  ChainState state{keyboard_->position(), snapshots_->count()};
-  // Written whole under another name, then renamed: a reader never sees half a file.
-  const std::string temp = chain_file_ + ".new";
-  WriteWholeFile(temp, EncodeChainState(state));
-  if (std::rename(temp.c_str(), chain_file_.c_str()) != 0) ThrowErrno(errno, chain_file_);
+  const std::string text = EncodeChainState(ChainState{keyboard_->position(), snapshots_->count()});
+  // A program that took no key and no snapshot hands on the file it was handed, as it is.
+  if (text != chain_text_) {
+    // Written whole under another name, then renamed: a reader never sees half a file.
+    chain_text_.clear();
+    const std::string temp = chain_file_ + ".new";
+    WriteWholeFile(temp, text);
+    if (std::rename(temp.c_str(), chain_file_.c_str()) != 0) ThrowErrno(errno, chain_file_);
+    chain_text_ = text;
+  }
   ::setenv(kChainVariable, chain_file_.c_str(), 1);
 }
 
@@ -294,7 +299,9 @@ void HeadlessHost::LoadChain() {
   std::ostringstream text;
   text << in.rdbuf();
   ChainState state;
+  chain_text_.clear();
   if (!in || !DecodeChainState(text.str(), state)) return;
+  chain_text_ = text.str();
   keyboard_->Resume(state.position);
   if (state.snapshots > snapshots_->count()) snapshots_->ContinueAfter(state.snapshots);
 }

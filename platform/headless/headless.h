@@ -120,13 +120,15 @@ class HeadlessHost : public PlatformHost {
   SnapshotWriter& snapshots() { return *snapshots_; }
 
   /// Writes the chain file before a program start (creating it, and naming it in the environment,
-  /// the first time); reads it back after a child has returned.
+  /// the first time), unless it holds that text already (it was read or written so and nothing
+  /// was used since); reads it back after a child has returned.
   void SaveChain();
   void LoadChain();
 
  private:
   Platform platform_;
   std::string chain_file_;  ///< empty until a program of the chain is started
+  std::string chain_text_;  ///< what the chain file holds, as read or written last ("" unknown)
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<ProgramControl> programs_;
   std::unique_ptr<ProgramControl> chain_programs_;

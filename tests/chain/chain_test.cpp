@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -173,6 +174,60 @@ TEST(ChainState, KeyboardResumesWithTheAheadKeysThenTheScriptItemsNotYetReached)
   } catch (const ScriptEnded&) {
   }
   EXPECT_EQ(typed, "bcdef");
+}
+
+// The chain file is written again only when it would change: a program that took no key and no
+// snapshot hands on the file it was handed, and after a child has returned the file is known by
+// what the child left, so a text that no longer matches it (or a file that could not be read) is
+// written, never skipped.
+TEST(ChainFile, RewrittenOnlyWhenTheStateItHoldsChanges) {
+  testkit::WorkDir dir;
+  HeadlessHost host(Settings::FromValues({{"snapshots", dir.path() + "/snaps"}, {"key_text", "abc"}}), {});
+  const std::string file = dir.path() + "/snaps/chain";
+  auto held = [&] {
+    ChainState s;
+    EXPECT_TRUE(DecodeChainState(dir.Read("snaps/chain"), s));
+    return s;
+  };
+  struct stat first {};
+  host.SaveChain();
+  ASSERT_EQ(::stat(file.c_str(), &first), 0);
+  EXPECT_EQ(held().position.used, 0u);
+  host.SaveChain();  // nothing used since: the same file, not replaced
+  struct stat again {};
+  ASSERT_EQ(::stat(file.c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, first.st_ino);
+
+  ScriptKeyboard& keys = host.keyboard();
+  ASSERT_TRUE(keys.WaitForKey(0));
+  EXPECT_EQ(keys.Poll(), "a");
+  host.SaveChain();
+  EXPECT_EQ(held().position.used, 1u);
+
+  // A child took "b" (a snapshot at its key wait) and wrote its own state; back from it, the caller
+  // goes on after "b", and with nothing used since it leaves the child's file as it is.
+  const ChainState child{ScriptPosition{2, {}}, 2};
+  dir.Write("snaps/chain", EncodeChainState(child));
+  struct stat written {};
+  ASSERT_EQ(::stat(file.c_str(), &written), 0);
+  host.LoadChain();
+  host.SaveChain();
+  EXPECT_EQ(held(), child);
+  ASSERT_EQ(::stat(file.c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, written.st_ino);
+  ASSERT_TRUE(keys.WaitForKey(0));
+  EXPECT_EQ(keys.Poll(), "c");
+
+  // A child that left a file that is no chain state: the caller's own state is written over it,
+  // even though the caller wrote that very text before.
+  host.SaveChain();
+  const ChainState mine = held();
+  EXPECT_EQ(mine.position.used, 3u);
+  dir.Write("snaps/chain", "garbage");
+  host.LoadChain();
+  host.SaveChain();
+  EXPECT_EQ(held(), mine);
+  ::unsetenv("TOLVANE_CHAIN");
 }
 
 // The snapshots of a writer that goes to a directory: numbered on from its caller's, and only the
