@@ -1,5 +1,7 @@
 #include "platform/print_document.h"
 
+#include <cairo-ft.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +38,9 @@ constexpr double kMarginPt = 36;
 constexpr double kDisplayAspect = 3.0 / 4.0;  // height : width of the screen the picture showed
 constexpr double kHardCopyDpi = 150;          // a hard copy's pixels across, per inch at least
 constexpr const char* kFontFamily = "monospace";
+// The file of the system's monospaced font, DejaVu Sans Mono of fonts-dejavu-core (a dependency of
+// the package).
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 [[noreturn]] void DocumentFault(const std::string& what) {
   throw SystemError(err::kDeviceFault, "Device fault: print job document: " + what);
@@ -120,6 +125,52 @@ Surface InkImage(std::string_view png) {
   return ink;
 }
 
+// The monospaced font read from its file through FreeType, once per program, or no face when the
+// file (or a function of cairo's FreeType backend) is missing. A font face cairo's toy interface
+// selects by family asks fontconfig, which reads its whole configuration (some two hundred files)
+// in every program that composes a job; the face from the file is the font fontconfig gives for
+// "monospace" where the package is installed, drawn the same, without that.
+struct FileFont {
+  cairo_font_face_t* face = nullptr;
+  decltype(&::cairo_set_font_face) set = nullptr;
+};
+
+const FileFont& FileFontFace() {
+  static const FileFont font = []() -> FileFont {
+    if (::access(kFontFile, R_OK) != 0) return {};
+    // cairo is loaded already (Cairo()); its FreeType backend and FreeType itself are reached
+    // through it.
+    void* library = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (library == nullptr) return {};
+    const auto set = reinterpret_cast<decltype(&::cairo_set_font_face)>(::dlsym(library, "cairo_set_font_face"));
+    const auto init = reinterpret_cast<decltype(&::FT_Init_FreeType)>(::dlsym(library, "FT_Init_FreeType"));
+    const auto open = reinterpret_cast<decltype(&::FT_New_Face)>(::dlsym(library, "FT_New_Face"));
+    const auto done = reinterpret_cast<decltype(&::FT_Done_Face)>(::dlsym(library, "FT_Done_Face"));
+    const auto create = reinterpret_cast<decltype(&::cairo_ft_font_face_create_for_ft_face)>(
+        ::dlsym(library, "cairo_ft_font_face_create_for_ft_face"));
+    const auto status = reinterpret_cast<decltype(&::cairo_font_face_status)>(::dlsym(library, "cairo_font_face_status"));
+    const auto destroy =
+        reinterpret_cast<decltype(&::cairo_font_face_destroy)>(::dlsym(library, "cairo_font_face_destroy"));
+    ::dlclose(library);  // the reference Cairo() holds keeps it loaded
+    if (set == nullptr || init == nullptr || open == nullptr || done == nullptr || create == nullptr ||
+        status == nullptr || destroy == nullptr)
+      return {};
+    // The FreeType library and face live as long as the program: the font face is never let go.
+    FT_Library freetype = nullptr;
+    if (init(&freetype) != 0) return {};
+    FT_Face ft = nullptr;
+    if (open(freetype, kFontFile, 0, &ft) != 0) return {};
+    cairo_font_face_t* made = create(ft, 0);
+    if (status(made) != CAIRO_STATUS_SUCCESS) {
+      destroy(made);
+      done(ft);
+      return {};
+    }
+    return {made, set};
+  }();
+  return font;
+}
+
 // Lays the pieces out on sheets: the current line's characters by column, the line on the sheet.
 class Composer {
  public:
@@ -127,7 +178,10 @@ class Composer {
     text_width_ = paper.width_pt - 2 * kMarginPt;
     pitch_ = (paper.height_pt - 2 * kMarginPt) / kPrintLinesPerSheet;
     advance_ = text_width_ / PrintHead::kColumns;
-    cairo_.select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    if (const FileFont& font = FileFontFace(); font.face != nullptr)
+      font.set(cr_, font.face);
+    else
+      cairo_.select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_.set_font_size(cr_, 10);
     cairo_text_extents_t m{};
     cairo_.text_extents(cr_, "M", &m);

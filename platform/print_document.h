@@ -3,7 +3,8 @@
 //
 // The sheet holds 66 lines of 80 columns (a printer page at six lines and ten characters to the
 // inch), scaled onto the paper with a margin of half an inch; the characters are set in the
-// system's monospaced font, the PC character set shown as its Unicode equivalents. A screen hard
+// system's monospaced font, DejaVu Sans Mono, read from its file (fontconfig's "monospace" only
+// where the file is missing), the PC character set shown as its Unicode equivalents. A screen hard
 // copy takes the full width of the 80 columns and the height of a 4:3 display below the line
 // where it was printed, the lit pixels of the screen printed in black on white. When it does not
 // fit in what is left of a sheet it starts the next one. The stream goes on at column 1 of the

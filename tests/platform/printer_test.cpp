@@ -8,14 +8,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "foundation/errors.h"
+#include "platform/child_process.h"
 #include "platform/cairo_loader.h"
 #include "platform/print_document.h"
 #include "platform/printer.h"
 #include "platform/system_error.h"
 #include "tests/testkit/headless_run.h"
 #include "tests/testkit/pdf_read.h"
+#include "tests/testkit/program_controls.h"
 #include "tests/testkit/png_read.h"
 
 namespace tv {
@@ -453,6 +456,43 @@ TEST(PrintJob, DocumentGoesToThePrinterCommand) {
   printer.Write("\f");
   ASSERT_EQ(Documents(dir).size(), 1u);
   EXPECT_EQ(dir.Read("TAKEN/JOB-0001.pdf"), dir.Read("PRINT/JOB-0001.pdf"));
+}
+
+// The text is set in DejaVu Sans Mono, embedded, its 80 columns filling the line between the
+// margins; the PC characters outside ASCII (box lines, shades, the pound sign, mu) come from the
+// same font. The font is read from its file: a fontconfig configuration that knows no font at all
+// changes nothing.
+TEST(PrintJob, TextIsSetInTheEmbeddedMonospacedFontAcrossTheLine) {
+  testkit::WorkDir dir;
+  dir.Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  ::setenv("FONTCONFIG_FILE", (dir.path() + "/fonts.conf").c_str(), 1);
+  SpoolPrinter printer(PrintSettings(dir));
+  printer.Write(std::string(80, 'M') + "\r\n\xc9\xcd\xbb \xb0\xb1\xb2 \x9c\xe6\f");
+  ::unsetenv("FONTCONFIG_FILE");
+  ASSERT_EQ(Documents(dir).size(), 1u);
+  const std::string pdf = Documents(dir)[0];
+  const std::string listing = dir.path() + "/fonts.txt";
+  ASSERT_EQ(RunTool({"pdffonts", pdf}, listing), 0);
+  std::istringstream lines(testkit::ReadHostFile(listing));
+  std::string line;
+  std::vector<std::string> fonts;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string name, rest;
+    fields >> name;
+    const std::size_t tag = name.find('+');
+    if (tag == std::string::npos) continue;  // the heading
+    fonts.push_back(name.substr(tag + 1));
+    EXPECT_NE(line.find(" yes yes "), std::string::npos) << "not embedded as a subset: " << line;
+  }
+  ASSERT_FALSE(fonts.empty());
+  for (const std::string& font : fonts) EXPECT_EQ(font, "DejaVuSansMono");
+  const auto words = testkit::PdfWords(pdf);
+  ASSERT_EQ(words.size(), 4u);
+  EXPECT_NEAR(words[0].x, kMargin, 0.5);
+  EXPECT_NEAR(words[0].x_end, 595.276 - kMargin, 0.5);
+  EXPECT_EQ(words[1].text, "\u2554\u2550\u2557");
+  EXPECT_EQ(words[3].text, "\u00a3\u00b5");
 }
 
 TEST(PrintJob, LetterPaper) {
