@@ -241,27 +241,29 @@ fig.tight_layout()
 fig.savefig(plot_png)
 
 # ---- chart run -------------------------------------------------------------------------------
-inproc = json.load(open(os.path.join(out, "formplot-inprocess.json")))
-charts = inproc["charts"]
-run_s = inproc["run_s"]
-floor_s = inproc["floor_s"]
-lines.append(f"### Chart run: FORMPLOT's all-products run, 200 products × 10 characteristics ({charts} charts)\n")
-lines.append("In process (bench/formplot_bench.cpp), the print utility a no-op; the floor is the same "
-             f"process writing the same {inproc['bytes'] / 1e6:.1f} MB to {charts} files, fresh (the files of the "
-             "run before removed outside the timed part).\n")
-lines.append("| run | median ms | min ms | max ms | runs | charts per second (median) |")
-lines.append("|---|---:|---:|---:|---:|---:|")
-for label, v in (("FORMPLOT F6, RZ a no-op", run_s), ("floor: one process writing the same files fresh", floor_s)):
-    med = statistics.median(v)
-    mark = ""
-    if v is floor_s and med > FLOOR_SPREAD * min(v):
-        mark = " ⚠"
-        warnings.append(f"chart run floor: median {ms(med)} ms is {med / min(v):.2f}x its minimum {ms(min(v))} ms")
-    lines.append(f"| {label}{mark} | {ms(med)} | {ms(min(v))} | {ms(max(v))} | {len(v)} | {charts / med:,.0f} |")
-lines.append("")
-r = statistics.median(run_s) / statistics.median(floor_s)
-verdicts.append(("chart forms in one process", "within 3x of the floor writing the same files fresh", f"{r:.1f}x",
-                 r <= 3))
+inproc_path = os.path.join(out, "formplot-inprocess.json")
+if os.path.exists(inproc_path):  # the chart run was part of this run
+    inproc = json.load(open(inproc_path))
+    charts = inproc["charts"]
+    run_s = inproc["run_s"]
+    floor_s = inproc["floor_s"]
+    lines.append(f"### Chart run: FORMPLOT's all-products run, 200 products × 10 characteristics ({charts} charts)\n")
+    lines.append("In process (bench/formplot_bench.cpp), the print utility a no-op; the floor is the same "
+                 f"process writing the same {inproc['bytes'] / 1e6:.1f} MB to {charts} files, fresh (the files of the "
+                 "run before removed outside the timed part).\n")
+    lines.append("| run | median ms | min ms | max ms | runs | charts per second (median) |")
+    lines.append("|---|---:|---:|---:|---:|---:|")
+    for label, v in (("FORMPLOT F6, RZ a no-op", run_s), ("floor: one process writing the same files fresh", floor_s)):
+        med = statistics.median(v)
+        mark = ""
+        if v is floor_s and med > FLOOR_SPREAD * min(v):
+            mark = " ⚠"
+            warnings.append(f"chart run floor: median {ms(med)} ms is {med / min(v):.2f}x its minimum {ms(min(v))} ms")
+        lines.append(f"| {label}{mark} | {ms(med)} | {ms(min(v))} | {ms(max(v))} | {len(v)} | {charts / med:,.0f} |")
+    lines.append("")
+    r = statistics.median(run_s) / statistics.median(floor_s)
+    verdicts.append(("chart forms in one process", "within 3x of the floor writing the same files fresh", f"{r:.1f}x",
+                     r <= 3))
 table("Chart run, whole process: FORMPLOT with RZ a program that does nothing (/bin/true), 2000 charts",
       [("FORMPLOT F6 (RZ: /bin/true)", "formplot-noop")], "formplot-noop")
 for fmt in ("png", "pdf"):
