@@ -100,6 +100,10 @@ class TextReader {
   /// The whole file is read at open.
   explicit TextReader(std::string content) : content_(std::move(content)) {}
   bool Eof() const { return pos_ >= content_.size(); }
+  /// What is left to read, as it is (valid while the reader lives); reads nothing.
+  std::string_view Rest() const {
+    return std::string_view(content_).substr(pos_ < content_.size() ? pos_ : content_.size());
+  }
   /// Next byte, or -1 at the end.
   int ReadChar();
   /// Next line without its CR LF or LF; raises SystemError(kInputPastEnd) at the end of the file.

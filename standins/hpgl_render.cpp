@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -36,6 +37,9 @@ class HpglReader {
   explicit HpglReader(std::string_view text) : text_(text) {}
 
   PlotDrawing Read() {
+    // A chart's plot holds a point for some ten of its characters.
+    drawing_.points.reserve(text_.size() / 8);
+    drawing_.ends.reserve(text_.size() / 32);
     Initialise();
     for (;;) {
       SkipSeparators(true);
@@ -50,7 +54,7 @@ class HpglReader {
       if (name == "IN") {
         Initialise();
       } else if (name == "SP") {
-        const std::vector<double> n = Numbers();
+        const std::vector<double>& n = Numbers();
         if (n.size() != 1 || n[0] != 1) Fail("SP selects pen 1 and no other");
       } else if (name == "PU") {
         if (!Numbers().empty()) Fail("PU takes no coordinates");
@@ -61,7 +65,7 @@ class HpglReader {
       } else if (name == "PA") {
         MoveThrough(Numbers(), "PA");
       } else if (name == "SI") {
-        const std::vector<double> n = Numbers();
+        const std::vector<double>& n = Numbers();
         if (n.size() != 2) Fail("SI takes a width and a height");
         if (n[0] < 0 || n[1] < 0 || n[0] > 100 || n[1] > 100) Fail("SI size out of range");
         char_width_ = n[0] * 400;  // centimetres to plotter units
@@ -114,9 +118,10 @@ class HpglReader {
     }
   }
 
-  /// The numbers after an instruction, separated by blanks or a comma.
-  std::vector<double> Numbers() {
-    std::vector<double> values;
+  /// The numbers after an instruction, separated by blanks or a comma; valid until the next call.
+  const std::vector<double>& Numbers() {
+    std::vector<double>& values = numbers_;
+    values.clear();
     for (;;) {
       std::size_t look = at_;
       while (look < text_.size() && (text_[look] == ' ' || text_[look] == '\r' || text_[look] == '\n'))
@@ -242,6 +247,7 @@ class HpglReader {
 
   std::string_view text_;
   std::size_t at_ = 0;
+  std::vector<double> numbers_;
   PlotDrawing drawing_;
   std::size_t stroke_start_ = 0;
   bool pen_down_ = false;
@@ -436,39 +442,134 @@ void WritePngPage(const PlotDrawing& drawing, const ChartSheet& sheet, const Pag
 
 namespace {
 
-struct PdfSink {
-  const PageSink* sink;
-  std::exception_ptr error;
+/// The longest number PutNumber writes: a sign, 19 digits, the point and two decimals.
+constexpr std::size_t kMaxNumberChars = 23;
+
+/// Writes v at p rounded to a hundredth, without trailing zeros, and returns the end: a hundredth
+/// of a point is some 4 µm on the sheet, far below a 300 dpi printer's dot.
+char* PutNumber(char* p, double v) {
+  const double hundredths = v * 100;
+  long long n = static_cast<long long>(hundredths < 0 ? hundredths - 0.5 : hundredths + 0.5);
+  if (n < 0) {
+    *p++ = '-';
+    n = -n;
+  }
+  const auto cents = static_cast<unsigned>(n % 100);
+  const long long whole = n / 100;
+  if (whole < 1000) {  // every point of a sheet: its digits written straight
+    const auto w = static_cast<unsigned>(whole);
+    if (w >= 100) *p++ = static_cast<char>('0' + w / 100);
+    if (w >= 10) *p++ = static_cast<char>('0' + w / 10 % 10);
+    *p++ = static_cast<char>('0' + w % 10);
+  } else {
+    char digits[20];
+    char* d = digits + sizeof digits;
+    for (long long rest = whole; rest > 0; rest /= 10) *--d = static_cast<char>('0' + rest % 10);
+    while (d < digits + sizeof digits) *p++ = *d++;
+  }
+  if (cents != 0) {
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + cents / 10);
+    if (cents % 10 != 0) *p++ = static_cast<char>('0' + cents % 10);
+  }
+  return p;
+}
+
+void PutNumber(std::string& out, double v) {
+  char number[kMaxNumberChars];
+  out.append(number, static_cast<std::size_t>(PutNumber(number, v) - number));
+}
+
+/// A page's content stream, written once into a buffer of its largest size.
+struct PdfStream {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::string_view view() const { return {bytes.get(), size}; }
 };
 
-cairo_status_t WritePdfBytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* s = static_cast<PdfSink*>(closure);
-  if (s->error) return CAIRO_STATUS_WRITE_ERROR;
-  try {
-    (*s->sink)(std::string_view(reinterpret_cast<const char*>(data), length));
-  } catch (...) {
-    s->error = std::current_exception();
-    return CAIRO_STATUS_WRITE_ERROR;
+/// The page's drawing as PDF path operators in the sheet's own coordinates (points, y upwards
+/// from the bottom edge), stroked once in black with the pen's round ends and corners.
+PdfStream PdfContent(const PlotDrawing& d, const Placement& at) {
+  char pen[64];
+  const int pen_size = std::snprintf(pen, sizeof pen, "0 G\n%.4f w\n1 J\n1 j\n", kPenPt);
+  // Each point: two numbers, a blank, the operator and a blank or line end; each dot's "h ".
+  constexpr std::size_t kPointChars = 2 * kMaxNumberChars + 4;
+  PdfStream out;
+  out.bytes.reset(new char[static_cast<std::size_t>(pen_size) + d.points.size() * kPointChars +
+                           d.ends.size() * 2 + 2]);
+  char* p = out.bytes.get();
+  std::memcpy(p, pen, static_cast<std::size_t>(pen_size));
+  p += pen_size;
+  char* line = p;  // PDF asks for lines of at most 255 characters
+  std::size_t begin = 0;
+  for (const std::size_t end : d.ends) {
+    for (std::size_t i = begin; i < end; ++i) {
+      p = PutNumber(p, at.dx + d.points[i].x * at.scale);
+      *p++ = ' ';
+      p = PutNumber(p, at.dy + d.points[i].y * at.scale);
+      *p++ = ' ';
+      *p++ = i == begin ? 'm' : 'l';
+      if (p - line > 200) {
+        *p++ = '\n';
+        line = p;
+      } else {
+        *p++ = ' ';
+      }
+    }
+    if (end - begin == 1) {  // a dot: a round cap on a stroke of no length
+      *p++ = 'h';
+      *p++ = ' ';
+    }
+    begin = end;
   }
-  return CAIRO_STATUS_SUCCESS;
+  *p++ = 'S';
+  *p++ = '\n';
+  out.size = static_cast<std::size_t>(p - out.bytes.get());
+  return out;
+}
+
+/// Appends the cross-reference entry of an object at that offset.
+void PutXrefEntry(std::string& out, std::size_t offset) {
+  char entry[24];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+  out += entry;
 }
 
 }  // namespace
 
+// The page is written here rather than by cairo's PDF surface: it is nothing but one stroked path,
+// and cairo's general document machinery (compressing the content, its transparency group and
+// font subsetting set-up, loading the library and its twenty dependencies) cost a chart some ten
+// times what the page's own bytes do. The content stays uncompressed: a chart is some 100 KB of
+// path operators, written faster than any compressor packs them.
 void WritePdfPage(const PlotDrawing& drawing, const ChartSheet& sheet, const PageSink& sink) {
-  const CairoFunctions& cairo = Cairo();
-  PdfSink out{&sink, nullptr};
-  Surface surface(cairo.pdf_surface_create_for_stream(WritePdfBytes, &out, sheet.width_pt, sheet.height_pt));
-  if (cairo.surface_status(surface.get()) == CAIRO_STATUS_SUCCESS) {
-    Context cr(cairo.create(surface.get()));
-    Draw(cr.get(), drawing, Place(drawing, sheet), 1, sheet.height_pt);
-    cairo.show_page(cr.get());
-  }
-  cairo.surface_finish(surface.get());
-  // The sink's own failure first: cairo's status does not always show that a write failed.
-  if (out.error) std::rethrow_exception(out.error);
-  if (cairo.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-    CairoFailed("the PDF", cairo.surface_status(surface.get()));
+  const PdfStream stream = PdfContent(drawing, Place(drawing, sheet));
+  const std::string_view content = stream.view();
+  std::size_t offset = 0;
+  std::array<std::size_t, 5> at{};  // the offsets of objects 1 to 4; [0] unused
+  std::string head = "%PDF-1.4\n%\xB5\xED\xAE\xFB\n";
+  at[1] = head.size();
+  head += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  at[2] = head.size();
+  head += "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
+  at[3] = head.size();
+  head += "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+  PutNumber(head, sheet.width_pt);
+  head += ' ';
+  PutNumber(head, sheet.height_pt);
+  head += "] /Resources << >> /Contents 4 0 R >>\nendobj\n";
+  at[4] = head.size();
+  head += "4 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n";
+  sink(head);
+  offset += head.size();
+  sink(content);
+  offset += content.size();
+  std::string tail = "endstream\nendobj\n";
+  const std::size_t xref = offset + tail.size();
+  tail += "xref\n0 5\n0000000000 65535 f \n";
+  for (std::size_t i = 1; i < at.size(); ++i) PutXrefEntry(tail, at[i]);
+  tail += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  sink(tail);
 }
 
 }  // namespace tv::standins

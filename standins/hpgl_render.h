@@ -1,6 +1,6 @@
 // The chart page renderer of the print utility stand-ins: reads the HP-GL that FORMPLOT writes
-// (PLOT.PLT) and draws it with cairo onto one landscape sheet, as a 300 dpi 1-bit PNG or as a
-// vector PDF. Only the instructions FORMPLOT writes are read:
+// (PLOT.PLT) and draws it onto one landscape sheet, as a 300 dpi 1-bit PNG (rasterised by cairo) or
+// as a vector PDF (written here, without cairo). Only the instructions FORMPLOT writes are read:
 //   IN            initialise (pen up at 0,0, the default character size)
 //   SP1           select pen 1 (the only pen)
 //   PU            lift the pen (no coordinates)
@@ -66,9 +66,9 @@ using PageSink = std::function<void(std::string_view bytes)>;
 /// Raises what sink raises, and std::runtime_error when cairo fails.
 void WritePngPage(const PlotDrawing& drawing, const ChartSheet& sheet, const PageSink& sink);
 
-/// Draws the plot onto the sheet as a one-page PDF of lines. The sink's failure is raised after
-/// cairo has finished the document, whatever cairo's own status says; a cairo failure raises
-/// std::runtime_error.
+/// Draws the plot onto the sheet as a one-page PDF 1.4 of lines: one uncompressed content stream
+/// of path operators in points, stroked with the pen's width and round ends. Needs no library;
+/// raises what sink raises, at the first failed write.
 void WritePdfPage(const PlotDrawing& drawing, const ChartSheet& sheet, const PageSink& sink);
 
 }  // namespace tv::standins

@@ -1,7 +1,7 @@
 // The stand-ins for the HP-GL print utilities. RZ turns the HP-GL file named by its first argument
-// into a printed page: the suite's own renderer (standins/hpgl_render.h) draws it with cairo at the
-// plotter's true size in the middle of a landscape sheet of the paper setting, as a 300 dpi 1-bit
-// PNG or a vector PDF. The page is written under a hidden temporary name in the printer directory
+// into a printed page: the suite's own renderer (standins/hpgl_render.h) draws it at the plotter's
+// true size in the middle of a landscape sheet of the paper setting, as a 300 dpi 1-bit PNG (with
+// cairo) or a vector PDF (written directly). The page is written under a hidden temporary name in the printer directory
 // and published as the next CHART-NNNN.png or .pdf of the folder's one number series, so a failed
 // write or a kill never leaves a page under a final name, and then handed to the printer. RZHERC
 // does the same for PLOT.PLT in the working directory and then starts SPCHUB afresh, as the
@@ -130,19 +130,21 @@ int RzRun::Print(const std::string& plot_name) {
   PlotDrawing drawing;
   try {
     TextReader in = p_.files.OpenText(plot_name, kMaxPlotBytes);
-    std::string text;
-    for (int c = in.ReadChar(); c >= 0; c = in.ReadChar()) text += static_cast<char>(c);
-    drawing = ReadHpgl(text);
+    drawing = ReadHpgl(in.Rest());
   } catch (const SystemError& e) {
     return Fail("RZ: cannot read " + plot_name + ": " + e.what());
   } catch (const PlotError& e) {
     return Fail("RZ: " + plot_name + " is not a chart plot: " + e.what());
   }
 
-  try {
-    Cairo();
-  } catch (const SystemError& e) {
-    return Fail(std::string("RZ: ") + e.what());
+  // Only the PNG page is drawn with cairo: a PDF page of lines needs no library, and RZ printing
+  // one does not load it.
+  if (format == "png") {
+    try {
+      Cairo();
+    } catch (const SystemError& e) {
+      return Fail(std::string("RZ: ") + e.what());
+    }
   }
   std::string page;
   try {
@@ -153,6 +155,13 @@ int RzRun::Print(const std::string& plot_name) {
     // The renderer hands over a page in small pieces; they reach the file some 64 KiB at a time.
     std::string pending;
     const PageSink sink = [&](std::string_view bytes) {
+      if (bytes.size() >= kWriteBytes) {
+        // A piece that large on its own (a PDF page's content) goes out as it is, not copied.
+        if (!pending.empty()) publication.Write(pending);
+        pending.clear();
+        publication.Write(bytes);
+        return;
+      }
       pending += bytes;
       if (pending.size() >= kWriteBytes) {
         publication.Write(pending);
