@@ -496,7 +496,7 @@ PdfStream PdfContent(const PlotDrawing& d, const Placement& at) {
   constexpr std::size_t kPointChars = 2 * kMaxNumberChars + 4;
   PdfStream out;
   out.bytes.reset(new char[static_cast<std::size_t>(pen_size) + d.points.size() * kPointChars +
-                           d.ends.size() * 2 + 2]);
+                           d.ends.size() * 2 + 1]);
   char* p = out.bytes.get();
   std::memcpy(p, pen, static_cast<std::size_t>(pen_size));
   p += pen_size;
@@ -523,7 +523,6 @@ PdfStream PdfContent(const PlotDrawing& d, const Placement& at) {
     begin = end;
   }
   *p++ = 'S';
-  *p++ = '\n';
   out.size = static_cast<std::size_t>(p - out.bytes.get());
   return out;
 }
@@ -544,31 +543,33 @@ void PutXrefEntry(std::string& out, std::size_t offset) {
 // path operators, written faster than any compressor packs them.
 void WritePdfPage(const PlotDrawing& drawing, const ChartSheet& sheet, const PageSink& sink) {
   const PdfStream stream = PdfContent(drawing, Place(drawing, sheet));
-  const std::string_view content = stream.view();
   std::size_t offset = 0;
-  std::array<std::size_t, 5> at{};  // the offsets of objects 1 to 4; [0] unused
-  std::string head = "%PDF-1.4\n%\xB5\xED\xAE\xFB\n";
-  at[1] = head.size();
-  head += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
-  at[2] = head.size();
-  head += "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
-  at[3] = head.size();
-  head += "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-  PutNumber(head, sheet.width_pt);
-  head += ' ';
-  PutNumber(head, sheet.height_pt);
-  head += "] /Resources << >> /Contents 4 0 R >>\nendobj\n";
-  at[4] = head.size();
-  head += "4 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n";
-  sink(head);
-  offset += head.size();
-  sink(content);
-  offset += content.size();
-  std::string tail = "endstream\nendobj\n";
-  const std::size_t xref = offset + tail.size();
-  tail += "xref\n0 5\n0000000000 65535 f \n";
-  for (std::size_t i = 1; i < at.size(); ++i) PutXrefEntry(tail, at[i]);
-  tail += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  std::array<std::size_t, 5> at{};  // where objects 1 to 4 start; [0] is the free entry's
+  const auto put = [&](std::string_view bytes) {
+    sink(bytes);
+    offset += bytes.size();
+  };
+  const auto object = [&](std::size_t n, const std::string& body) {
+    at[n] = offset;
+    put(std::to_string(n) + " 0 obj\n" + body + "\nendobj\n");
+  };
+  // The second line's bytes above 127 mark the file as binary for programs that look.
+  put("%PDF-1.4\n%\xB5\xED\xAE\xFB\n");
+  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+  PutNumber(page, sheet.width_pt);
+  page += ' ';
+  PutNumber(page, sheet.height_pt);
+  page += "] /Resources << >> /Contents 4 0 R >>";
+  object(3, page);
+  at[4] = offset;
+  put("4 0 obj\n<< /Length " + std::to_string(stream.size) + " >>\nstream\n");
+  put(stream.view());
+  put("\nendstream\nendobj\n");
+  std::string tail = "xref\n0 5\n0000000000 65535 f \n";
+  for (std::size_t n = 1; n < at.size(); ++n) PutXrefEntry(tail, at[n]);
+  tail += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(offset) + "\n%%EOF\n";
   sink(tail);
 }
 

@@ -1,7 +1,8 @@
 // The chart page renderer: it reads exactly the HP-GL FORMPLOT writes and refuses anything else by
 // line; its PNG page draws what hp2xx, an independent HP-GL reader, draws from the same plots (the
 // pixels compared within a tolerance, after placing both drawings at the frame's corner); its PDF,
-// rasterised by poppler, draws the same as its PNG; both sit on the sheet with the same margins.
+// rasterised by poppler, draws the same as its PNG and as the page cairo's PDF surface made of it
+// before; both sit on the sheet with the same margins.
 #include "standins/hpgl_render.h"
 
 #include <gtest/gtest.h>
@@ -312,8 +313,115 @@ TEST(HpglRender, PngAndPdfPagesAreTheSameSheetWithMargins) {
   std::filesystem::remove_all(dir);
 }
 
-// A failing sink stops the page: the PNG's first failed write is raised as it is, and the PDF's
-// after cairo has finished, even when cairo's own status would not show it.
+/// The whole output of a command (its standard output and error, in one file), and its status.
+struct Ran {
+  int status;
+  std::string output;
+};
+Ran RunIn(const std::string& dir, const std::string& command) {
+  const int status = Shell(command + " >" + dir + "/output.txt 2>&1");
+  return {status, testkit::ReadHostFile(dir + "/output.txt")};
+}
+
+// The PDF page is drawn as cairo drew it before the page was written directly: the pages cairo
+// made then of these plots (tests/golden/pages) and the pages of today, both rasterised by
+// poppler at 300 dpi, have the same ink within a pixel, in the same place on the same sheet.
+TEST(HpglRender, PdfPageDrawsWhatTheCairoPageDrew) {
+  ASSERT_EQ(Shell("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is not installed";
+  struct Case {
+    const char* plot;
+    ChartSheet sheet;
+    const char* cairo_page;
+  };
+  const std::string dir = ScratchDir("cairo");
+  for (const Case& c : {Case{"worked_example", {842, 595}, "worked_example-a4.pdf"},
+                        Case{"wide_span", {792, 612}, "wide_span-letter.pdf"}}) {
+    SCOPED_TRACE(c.cairo_page);
+    std::string pdf;
+    WritePdfPage(ReadHpgl(GoldenPlot(c.plot)), c.sheet, [&pdf](std::string_view b) { pdf += b; });
+    WriteFile(dir + "/ours.pdf", pdf);
+    ASSERT_EQ(Shell("pdftoppm -r 300 -png -gray -singlefile " + dir + "/ours.pdf " + dir + "/ours"), 0);
+    ASSERT_EQ(Shell("pdftoppm -r 300 -png -gray -singlefile " +
+                    testkit::GoldenPath(std::string("pages/") + c.cairo_page) + " " + dir + "/cairo"),
+              0);
+    const Ink ours = InkOf(testkit::ReadPng(dir + "/ours.png"));
+    const Ink cairo = InkOf(testkit::ReadPng(dir + "/cairo.png"));
+    ASSERT_EQ(ours.width, cairo.width);
+    ASSERT_EQ(ours.height, cairo.height);
+    ASSERT_GT(cairo.count, 100000);
+    EXPECT_NEAR(ours.count, cairo.count, cairo.count / 200) << "the amount of ink";
+    EXPECT_NEAR(ours.x0, cairo.x0, 1);
+    EXPECT_NEAR(ours.x1, cairo.x1, 1);
+    EXPECT_NEAR(ours.y0, cairo.y0, 1);
+    EXPECT_NEAR(ours.y1, cairo.y1, 1);
+    const Cover ours_in_cairo = Covered(ours, Widened(cairo, 1), 0, 0);
+    const Cover cairo_in_ours = Covered(cairo, Widened(ours, 1), 0, 0);
+    EXPECT_GE(ours_in_cairo.share, 0.999);
+    EXPECT_GE(cairo_in_ours.share, 0.999);
+    EXPECT_TRUE(ours_in_cairo.bare_cells.empty()) << Joined(ours_in_cairo.bare_cells);
+    EXPECT_TRUE(cairo_in_ours.bare_cells.empty()) << Joined(cairo_in_ours.bare_cells);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Every PDF page is a well-formed document whatever it draws (a chart, a single dot of the pen,
+// nothing): each cross-reference entry gives the offset its object starts at, startxref the
+// table's, the stream's length its bytes; poppler reads it without a complaint, and rasterised it
+// draws what the PNG page draws (a dot too: a round pen end on a stroke of no length).
+TEST(HpglRender, PdfPageIsAWellFormedDocument) {
+  ASSERT_EQ(Shell("command -v pdfinfo >/dev/null 2>&1"), 0) << "pdfinfo (poppler-utils) is not installed";
+  struct Case {
+    const char* name;
+    std::string plot;
+    bool ink;
+  };
+  const std::string dir = ScratchDir("document");
+  for (const Case& c : {Case{"chart", GoldenPlot("stored_limits"), true},
+                        Case{"dots", "IN;SP1;PU;PA 2000,1500;PD 2000,1500;PU;PA 2400,1700;PD 2400,1700;PU;", true},
+                        Case{"nothing", "IN;SP1;PU;", false}}) {
+    SCOPED_TRACE(c.name);
+    std::string pdf;
+    WritePdfPage(ReadHpgl(c.plot), {}, [&pdf](std::string_view b) { pdf += b; });
+    ASSERT_EQ(pdf.substr(0, 9), "%PDF-1.4\n");
+    ASSERT_GE(pdf.size(), 6u);
+    EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(startxref\n(\d+)\n%%EOF\n$)")));
+    const std::size_t xref = std::stoul(m[1]);
+    ASSERT_EQ(pdf.compare(xref, 9, "xref\n0 5\n"), 0) << "startxref " << xref;
+    std::size_t entry = xref + 9 + 20;  // past the free entry
+    for (int object = 1; object <= 4; ++object, entry += 20) {
+      ASSERT_LE(entry + 20, pdf.size());
+      ASSERT_EQ(pdf.substr(entry + 10, 10), " 00000 n \n") << "entry " << object;
+      const std::size_t at = std::stoul(pdf.substr(entry, 10));
+      const std::string start = std::to_string(object) + " 0 obj\n";
+      EXPECT_EQ(pdf.compare(at, start.size(), start), 0) << "object " << object << " at " << at;
+    }
+    ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(/Length (\d+) >>\nstream\n)")));
+    const std::size_t data = static_cast<std::size_t>(m.position(0) + m.length(0));
+    EXPECT_EQ(pdf.compare(data + std::stoul(m[1]), 11, "\nendstream\n"), 0) << "the stream's length";
+    WriteFile(dir + "/page.pdf", pdf);
+    const Ran info = RunIn(dir, "pdfinfo " + dir + "/page.pdf");
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("842 x 595 pts"), std::string::npos) << info.output;
+    const Ran raster = RunIn(dir, "pdftoppm -r 300 -png -gray -singlefile " + dir + "/page.pdf " + dir + "/pdf");
+    ASSERT_EQ(raster.status, 0);
+    EXPECT_EQ(raster.output, "");
+    WriteFile(dir + "/page.png", PngOf(c.plot));
+    const Ink png = InkOf(testkit::ReadPng(dir + "/page.png"));
+    const Ink poppler = InkOf(testkit::ReadPng(dir + "/pdf.png"));
+    EXPECT_EQ(png.count > 0, c.ink);
+    EXPECT_EQ(poppler.count > 0, c.ink);
+    if (c.ink) {
+      EXPECT_GE(Covered(poppler, Widened(png, 2), 0, 0).share, 0.99);
+      EXPECT_GE(Covered(png, Widened(poppler, 2), 0, 0).share, 0.99);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A failing sink stops the page: the first failed write of either format is raised as it is.
 TEST(HpglRender, SinkFailuresAreRaised) {
   const PlotDrawing d = ReadHpgl(GoldenPlot("worked_example"));
   for (const bool pdf : {false, true}) {
