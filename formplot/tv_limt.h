@@ -5,6 +5,7 @@
 // range one decimal more). All values are singles; counts are 16-bit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,14 +45,22 @@ struct LimitSet {
 
 /// The subgroup history arrays (indexed 1 ... 100; element 0 unused), the same shapes as in the
 /// shared state.
-using tv::FactorTable;
 using tv::SubgroupReadings;
 using tv::SubgroupSingles;
 using tv::SubgroupTexts;
 
-/// FORMPLOT's own factor table, built once per report run: the rows for n = 2 to 6 addressed by
-/// n - 1 (rows 1 to 5); row 0, row 6 and column 0 hold zeros. (The shared state's table is
-/// addressed by n: tv::BuildFactorTable.)
+/// FORMPLOT's own factor table, built once per report run: A2, d2, D2, D4 in columns 1 to 4 of
+/// the rows for n = 2 to 6, addressed by n - 1 (rows 1 to 5); row 0, row 6 and column 0 hold
+/// zeros. It is a type of its own beside the shared state's tv::FactorTable, which holds the same
+/// factors addressed by n: handing one where the other is meant does not compile.
+struct FactorTable {
+  std::array<std::array<float, 5>, 7> cell{};  ///< cell[row][column], row 0 ... 6
+  float operator()(int row, int column) const { return cell.at(row).at(column); }
+  float& operator()(int row, int column) { return cell.at(row).at(column); }
+  bool operator==(const FactorTable&) const = default;
+};
+
+/// Builds FORMPLOT's factor table from the constants of the shared state's (kControlChartFactors).
 FactorTable BuildFactorTable();
 
 /// Whether n is a subgroup size the control chart factors have a row for (2 ... 6).

@@ -46,8 +46,8 @@ using MeasurementList = std::array<float, kMeasurementBound + 1>;
 
 /// Control chart factors by subgroup size n, addressed as FactorTable(n, column) in the shared
 /// state: rows 1 to 6 hold A2, d2, D2, D4 in columns 1 to 4 for n = 1 to 6 (row 1 the individuals
-/// factors); row 0 and column 0 hold zeros. FORMPLOT builds a table of the same shape addressed by
-/// n - 1 for itself (formplot/tv_limt.h).
+/// factors); row 0 and column 0 hold zeros. FORMPLOT's own table, addressed by n - 1, is a type
+/// of its own (formplot::FactorTable, formplot/tv_limt.h), so the two cannot be mixed up.
 struct FactorTable {
   std::array<std::array<float, 5>, 7> cell{};  ///< cell[row][column], row 0 ... 6
   float operator()(int row, int column) const { return cell.at(row).at(column); }

@@ -51,7 +51,8 @@ double Published(const PublishedRow& row, int column) {
   }
 }
 
-void ExpectRow(const FactorTable& table, int row, const PublishedRow& published, double tolerance,
+template <typename Table>
+void ExpectRow(const Table& table, int row, const PublishedRow& published, double tolerance,
                const char* which) {
   for (int column = 1; column <= 4; ++column)
     EXPECT_NEAR(table(row, column), Published(published, column), tolerance)
@@ -65,7 +66,7 @@ TEST(FactorTablePublished, EveryCellOfTheSharedStateTable) {
 }
 
 TEST(FactorTablePublished, EveryCellOfFormplotsTable) {
-  const FactorTable table = formplot::BuildFactorTable();
+  const formplot::FactorTable table = formplot::BuildFactorTable();
   for (const PublishedRow& row : kPublished) ExpectRow(table, row.n - 1, row, kThirdDecimal, "FORMPLOT");
 }
 

@@ -307,10 +307,23 @@ TEST(FactorTableValues, SharedStateTableByN) {
   EXPECT_THROW(t(7, 1), std::out_of_range);
 }
 
+// The two tables are types of their own: the control limits take FORMPLOT's table only, and the
+// shared state's field holds the shared state's only.
+template <typename Table>
+concept ChartsLimitsWith = requires(formplot::LimitSet& limits, const Table& table) {
+  formplot::CntlLimit(limits, table, std::int16_t{5});
+};
+template <typename Table>
+concept FillsTheStateWith = requires(SharedState& state, const Table& table) {
+  state.factorTable = table;
+};
+static_assert(ChartsLimitsWith<formplot::FactorTable> && !ChartsLimitsWith<FactorTable>);
+static_assert(FillsTheStateWith<FactorTable> && !FillsTheStateWith<formplot::FactorTable>);
+
 // FORMPLOT's own table holds the same factors one row lower (addressed by n - 1).
 TEST(FactorTableValues, FormplotTableByNMinusOne) {
   const FactorTable shared = BuildFactorTable();
-  const FactorTable chart = formplot::BuildFactorTable();
+  const formplot::FactorTable chart = formplot::BuildFactorTable();
   for (int n = 2; n <= 6; ++n)
     for (int c = 1; c <= 4; ++c) EXPECT_EQ(chart(n - 1, c), shared(n, c)) << n << "," << c;
   for (int c = 0; c <= 4; ++c) EXPECT_EQ(chart(6, c), 0.0f) << "no row for n = 7";

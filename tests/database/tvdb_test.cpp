@@ -111,7 +111,7 @@ TEST_F(Tvdb, DemoDatabaseSuitsTheChartRun) {
   ASSERT_GE(lib.RecordCount(), 5);
   int free_slots = 0, stored = 0, excluded = 0, skipped = 0, fell_back = 0;
   std::set<int> sizes;
-  const FactorTable factors = formplot::BuildFactorTable();
+  const formplot::FactorTable factors = formplot::BuildFactorTable();
   for (int p = 1; p <= lib.RecordCount(); ++p) {
     const ProductRecord prod = lib.Read(p);
     if (prod.IsFreeSlot()) {
