@@ -341,13 +341,17 @@ void DrawHeading(Keyin& k) {
   }
 }
 
-/// A stored reading as the history and the correction show it: in the characteristic's format
-/// (25.000, not 25), right-aligned in the width of its field so that the columns line up.
-std::string ReadingShown(float v, const CharForm& f) {
-  if (IsNoValue(v)) return RightAligned("-", f.width);
+/// A number with a fixed count of decimals (0.012, not .012; 25.000, not 25).
+std::string Decimal(float v, int decimals) {
   char text[48];
-  std::snprintf(text, sizeof text, "%.*f", std::clamp<int>(f.rec.decimals, 0, 6), static_cast<double>(v));
-  return RightAligned(text, f.width);
+  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 7), static_cast<double>(v));
+  return text;
+}
+
+/// A stored reading as the history and the correction show it: in the characteristic's format,
+/// right-aligned in the width of its field so that the columns line up.
+std::string ReadingShown(float v, const CharForm& f) {
+  return RightAligned(IsNoValue(v) ? std::string("-") : Decimal(v, f.rec.decimals), f.width);
 }
 
 void DrawHistory(Keyin& k) {
@@ -525,12 +529,12 @@ bool Save(Keyin& k) {
         const int d = k.chars[c].rec.decimals;
         if (moving) {
           const float i = k.chars[c].values.front();
-          result += " " + std::to_string(c + 1) + ":I" + Trim(NumberStyle(RoundedTo(i, d)));
+          result += " " + std::to_string(c + 1) + ":I" + Decimal(RoundedTo(i, d), d);
           if (!before.empty() && before.front().blocks[c].charFlag == 'T')
-            result += " MR" + Trim(NumberStyle(RoundedTo(std::fabs(i - before.front().blocks[c].reading[0]), d)));
+            result += " MR" + Decimal(RoundedTo(std::fabs(i - before.front().blocks[c].reading[0]), d), d);
         } else {
-          result += " " + std::to_string(c + 1) + ":X" + Trim(NumberStyle(RoundedTo(g.average, d + 1))) + " R" +
-                    Trim(NumberStyle(RoundedTo(g.range, d)));
+          result += " " + std::to_string(c + 1) + ":X" + Decimal(RoundedTo(g.average, d + 1), d + 1) + " R" +
+                    Decimal(RoundedTo(g.range, d), d);
         }
       }
       const std::string signals = SignalsOf(k, number);

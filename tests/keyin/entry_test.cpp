@@ -180,7 +180,7 @@ TEST(KeyinEntry, SavedSubgroupsAverageAndRange) {
   RunResult r = s.Run("<Enter><Enter><Enter>25.004<Enter>24.99<Enter>25.3<Enter><F9><F2>");
   const Snapshot* shot = testkit::FindSnapshot(r, "SAVED.");
   ASSERT_NE(shot, nullptr) << r.last_text();
-  EXPECT_NE(RunResult::Row(*shot, 23).find("SAMPLE     6 SAVED. 1:X25.097 R.31"), std::string::npos)
+  EXPECT_NE(RunResult::Row(*shot, 23).find("SAMPLE     6 SAVED. 1:X25.097 R0.31"), std::string::npos)
       << RunResult::Row(*shot, 23);
 }
 
@@ -278,7 +278,7 @@ TEST(KeyinEntry, MovingStudyShowsIndividualAndMovingRange) {
   const Snapshot* shot = testkit::FindSnapshot(r, "SAVED.");
   ASSERT_NE(shot, nullptr) << r.last_text();
   // Sample 5's first reading of characteristic 1 is 10.05.
-  EXPECT_NE(RunResult::Row(*shot, 23).find("SAMPLE     6 SAVED. 1:I10.25 MR.2 "), std::string::npos)
+  EXPECT_NE(RunResult::Row(*shot, 23).find("SAMPLE     6 SAVED. 1:I10.25 MR0.20 "), std::string::npos)
       << RunResult::Row(*shot, 23);
   EXPECT_EQ(r.starts, (std::vector<std::string>{"state MOVEHUB TVSTATE.DAT"}));
 }
