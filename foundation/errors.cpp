@@ -13,22 +13,25 @@ std::string ErrorKey(Platform& p) { return ToUpper(WaitKey(*p.keyboard)); }
 
 }  // namespace
 
-bool Guard(TrapSlot& slot, int step, const std::function<void()>& op) {
+Outcome Attempt(TrapSlot& slot, int step, const std::function<void()>& op) {
   for (;;) {
     try {
       op();
-      return true;
+      return {};
     } catch (SystemError& e) {
       if (e.step() == 0) e.set_step(step);
       ErrorTrap* trap = slot.installed();
       if (trap == nullptr) throw;
-      switch (trap->Handle(e)) {
-        case Verdict::kRetry: continue;
-        case Verdict::kSkip: return false;
-        case Verdict::kQuit: throw ProgramEnd{kExitError};
-      }
+      const Verdict verdict = trap->Handle(e);
+      if (verdict != Verdict::kRetry) return {false, verdict, e.number()};
     }
   }
+}
+
+bool Guard(TrapSlot& slot, int step, const std::function<void()>& op) {
+  const Outcome outcome = Attempt(slot, step, op);
+  if (outcome.Is(Verdict::kQuit)) throw ProgramEnd{kExitError};
+  return outcome.done;
 }
 
 // ---- FORMPLOT's verdict scheme -------------------------------------------------------------
@@ -121,9 +124,8 @@ Verdict Row25Trap::Handle(const SystemError& error) {
       std::string k = WaitKey(*p_.keyboard);
       if (k == key::kF10) break;
       if (options_.loggerin && k == key::kF2) {
-        left_with_f2_ = true;
         if (colour) s.SetColour(7, 1);
-        return Verdict::kSkip;
+        return Verdict::kLeaveToExit;
       }
     }
     if (options_.loggerin) {

@@ -1,9 +1,11 @@
-// The error trap of a program. A failing platform operation raises SystemError with its error
-// number; the call site runs it through Guard with a stable step code, and the installed trap
-// gives its verdict: retry repeats exactly the operation that failed, skip goes on after it, quit
-// ends the program. Two traps are built on this: FORMPLOT's verdict scheme (ReportError with
-// ModName, RtnName, ErrNum, ErrFlag) and the row-25 scheme of the other programs, each with a hook
-// for the program's own cases.
+// The error trap of a program, the one way a failure is reported. A failing platform operation
+// raises SystemError with its error number; the call site runs it through Guard (or Attempt) with
+// a stable step code, and the installed trap gives its verdict: retry repeats exactly the
+// operation that failed, quit ends the program, skip goes on after it, leave to the exit step goes
+// to the program's exit step. A retry is done inside Guard; every other verdict comes back to the
+// guarded call's caller, which acts on it. Two traps are built on this: FORMPLOT's verdict scheme
+// (ReportError with ModName, RtnName, ErrNum, ErrFlag) and the row-25 scheme of the other
+// programs, each with a hook for the program's own cases.
 #pragma once
 
 #include <functional>
@@ -15,8 +17,13 @@
 
 namespace tv {
 
-/// What the operator decided about a failed operation.
-enum class Verdict { kRetry, kSkip, kQuit };
+/// What the operator (or a program's own case) decided about a failed operation.
+enum class Verdict {
+  kRetry,        ///< the operation runs again
+  kQuit,         ///< the program ends
+  kSkip,         ///< the operation is given up; the program goes on after it
+  kLeaveToExit,  ///< the operation is given up; the program goes to its exit step (LOGGERIN's F2)
+};
 
 /// An error trap: shows the failure and returns the verdict.
 class ErrorTrap {
@@ -35,9 +42,25 @@ class TrapSlot {
   ErrorTrap* trap_ = nullptr;
 };
 
-/// Runs op; on SystemError asks the installed trap (rethrows when none is installed). Retry runs
-/// op again, skip returns false, quit throws ProgramEnd{kExitError}. Returns true once op has
-/// succeeded.
+/// How a guarded operation ended for its caller: done, or given up by a verdict other than retry
+/// on the failure numbered `error`.
+struct Outcome {
+  bool done = true;
+  Verdict verdict = Verdict::kRetry;  ///< when not done: kQuit, kSkip or kLeaveToExit
+  int error = 0;                      ///< when not done: the failure's error number
+
+  /// Given up with the verdict v.
+  bool Is(Verdict v) const { return !done && verdict == v; }
+};
+
+/// Runs op; on SystemError (its step set to `step` unless it has one) asks the installed trap
+/// (rethrows when none is installed). Retry runs op again; any other verdict is returned, for the
+/// caller to act on. Nothing is thrown for a verdict.
+Outcome Attempt(TrapSlot& slot, int step, const std::function<void()>& op);
+
+/// Attempt for a caller that has nothing of its own to do on quit: quit throws
+/// ProgramEnd{kExitError}. Returns true once op has succeeded, false when it was given up (skip,
+/// leave to the exit step).
 bool Guard(TrapSlot& slot, int step, const std::function<void()>& op);
 
 // ---- FORMPLOT's verdict scheme -------------------------------------------------------------
@@ -90,16 +113,15 @@ class Row25Trap : public ErrorTrap {
 
   Row25Trap(Platform& p, const Profile& profile, Options options = {}, Special special = {})
       : p_(p), profile_(profile), options_(options), special_(std::move(special)) {}
+  /// A device-class error: retry on F10 (LOGGERIN: leave to the exit step on F2); any other:
+  /// quit after one key.
   Verdict Handle(const SystemError& error) override;
-  /// LOGGERIN: set when the operator left a device error with F2.
-  bool left_with_f2() const { return left_with_f2_; }
 
  private:
   Platform& p_;
   const Profile& profile_;
   Options options_;
   Special special_;
-  bool left_with_f2_ = false;
 };
 
 /// Whether an error number is one of the row-25 scheme's device-class errors.

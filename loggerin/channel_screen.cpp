@@ -1,6 +1,8 @@
 // The channel screen, the channel assignment and the readiness prompt.
+#include "loggerin/channel_screen.h"
+
 #include "foundation/format.h"
-#include "loggerin/loggerin.h"
+#include "loggerin/logger_field.h"
 #include "platform/keys.h"
 
 namespace tv::loggerin {

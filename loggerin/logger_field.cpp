@@ -1,7 +1,8 @@
 // LOGGERIN's entry field and the instruction window. There is no cursor in LOGGERIN: full blocks
 // show the field.
+#include "loggerin/logger_field.h"
+
 #include "foundation/pc_chars.h"
-#include "loggerin/loggerin.h"
 #include "platform/keys.h"
 
 namespace tv::loggerin {

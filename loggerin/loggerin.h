@@ -2,15 +2,20 @@
 // appends them to the study the shared state names as new samples; then starts the data-entry
 // program of the study type (KEYINCHART for "CTL", KEYINSPREAD for "CAP") with the shared state.
 //
-// Modules, by the routines they hold:
-//   loggerin_main.cpp   Run, Start (start-up, product, characteristics, study), ExitStep
+// This header holds the program's values (Loggerin), its step codes and the routines of
+// loggerin_main.cpp; every other module declares its routines in a header of its own name
+// (transfer.h for transfer.cpp, ...), which a caller includes.
+// Modules (each routine under its own name):
+//   loggerin_main.cpp   Run, Start (start-up, product, characteristics, study), ExitStep, and
+//                       LOGGERIN's own cases of the error trap
 //   logger_field.cpp    LoggerField, ClearInstructions
 //   channel_screen.cpp  ChannelScreen, ChannelAssignment, ReadinessPrompt
 //   transfer.cpp        TransferRun, DownloadChar, ConvertReading, RoundSingle
 //   saving.cpp          SavePrompt, AbandonConfirmation, SaveControlSamples,
-//                       SaveCapabilitySamples, DiskFull
+//                       SaveCapabilitySamples
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,13 +59,6 @@ constexpr int kInstructionWidth = 43;
 /// The channel screen's title.
 inline constexpr const char* kTitle = "DIGIMATIC DATA TRANSMISSION";
 
-/// What LoggerField returns: the typed text, or an extended key (its code letter).
-struct FieldAnswer {
-  std::string text;
-  bool extended = false;
-  char code = 0;
-};
-
 /// One characteristic as LOGGERIN keeps it.
 struct Characteristic {
   std::string name;
@@ -69,17 +67,17 @@ struct Characteristic {
   float readingFactor = 1;
 };
 
-/// Leaving a screen for the exit step (F2 on a prompt or on the row-25 line).
-struct LeaveToExit {};
-/// F10 on the row-25 line of an item longer than the serial reader takes: the rest of the item was
-/// dropped and the characteristic's transfer fails (dropping only the item would move every later
-/// reading into the wrong sample).
-struct RejectedItem {};
-/// The transfer run starts again at the open of the port; `afresh`: from its first step, the
-/// readings so far discarded and the automatic restart armed again.
-struct RestartTransfer {
-  bool afresh = false;
+/// Where LOGGERIN goes after a step of its run.
+enum class Next {
+  kGoOn,      ///< on with the run
+  kExitStep,  ///< to the exit step (F2 on a prompt or on the row-25 line, a refused study)
+  kEnd,       ///< LOGGERIN ends without the exit step (the trap's quit: a full disk, an error of no
+              ///< known kind)
 };
+
+/// Where a guarded operation's outcome sends LOGGERIN: done goes on, quit ends, skip and leave to
+/// the exit step go to the exit step.
+Next NextAfter(const Outcome& outcome);
 
 /// The program-wide state of LOGGERIN.
 struct Loggerin {
@@ -99,15 +97,10 @@ struct Loggerin {
   std::vector<int> ChannelMap;        ///< ChannelMap[c]: logger channel 1-10, 0 = skip (index 0 unused)
   int SaveCount = 0;
 
-  // The transfer run.
+  // The readings of the transfer run, kept until they are saved or abandoned.
   std::vector<std::vector<std::string>> ReadingBuffer;  ///< [c][n], index 0 unused in both
   std::vector<int> ReadingCount;                        ///< [c]
-  int MinSamples = 0;
-  bool TransferFailed = false;
-  bool FirstAnswerRetry = false;
-  bool readingFirstAnswer = false;  ///< the two items of the start command are being read
-  bool inTransfer = false;          ///< a transfer run is talking to the logger
-  bool saving = false;              ///< the transferred readings are being saved
+  bool saving = false;                                  ///< the transferred readings are being saved
 
   // The serial port: the platform's when it has one, otherwise made from the settings.
   std::unique_ptr<SerialPort> ownPort;
@@ -117,12 +110,12 @@ struct Loggerin {
   // device errors those cases pass on.
   std::unique_ptr<Row25Trap> trap;
   std::unique_ptr<Row25Trap> deviceTrap;
-  bool diskFull = false;  ///< "DATA DISK IS FULL" was shown and F10 pressed
 
   bool control() const { return state.studyType != "CAP"; }
-  /// Runs a guarded operation; F2 on the row-25 line leaves for the exit step (LeaveToExit).
-  void Guarded(int step, const std::function<void()>& op);
-  /// LOGGERIN's own error cases, tested before the row-25 scheme.
+  /// Runs a guarded operation; where LOGGERIN goes after it (NextAfter).
+  Next Guarded(int step, const std::function<void()>& op);
+  /// LOGGERIN's own error cases, tested before the row-25 scheme: a full disk (quit, after "DATA
+  /// DISK IS FULL" and F10) and a refused lock.
   bool SpecialError(const SystemError& e, Verdict& verdict);
   /// A device error of the transfer run: the reason on kReasonRow, then the row-25 line.
   Verdict DeviceError(const SystemError& e);
@@ -130,6 +123,9 @@ struct Loggerin {
   /// on kReasonRow (what F2 drops), the row-25 line with F10 (a fresh wait) and F2.
   Verdict LockRefused(const SystemError& e);
 };
+
+/// Whether an error number is one of those "DATA DISK IS FULL" reports (disk full, too many files).
+bool DataDiskFull(int error);
 
 /// Runs LOGGERIN.
 int Run(Platform& p);
@@ -144,53 +140,11 @@ std::string DeviceErrorReason(const SystemError& e, const std::string& device, b
 void Refuse(Loggerin& lg, const std::vector<std::string>& lines);
 /// The instruction window's lines for a study that cannot take samples.
 std::vector<std::string> SampleRefusalLines(SampleRefusal refusal, bool control);
-/// Start-up, product, characteristics and study; false when the study cannot take samples (the
-/// message was shown and the operator pressed Enter).
-bool Start(Loggerin& lg);
+/// Start-up, product, characteristics and study; kExitStep when the study cannot take samples
+/// (the message was shown and the operator pressed Enter) or F2 left an error line.
+Next Start(Loggerin& lg);
 /// The exit step: "PLEASE WAIT", the files closed, KEYINCHART or KEYINSPREAD started with the
 /// shared state (any other study type: LOGGERIN just ends).
 int ExitStep(Loggerin& lg);
-
-// ---- logger_field.cpp ----------------------------------------------------------------------------
-
-/// LOGGERIN's entry field at row, col of width blocks: the text as typed (no filtering, no case
-/// change), or an extended key at once.
-FieldAnswer LoggerField(Loggerin& lg, int row, int col, int width);
-/// Blanks the instruction window (rows 2-10, columns 2-44).
-void ClearInstructions(Loggerin& lg);
-
-// ---- channel_screen.cpp --------------------------------------------------------------------------
-
-/// Draws the channel screen: banner, title, the characteristic list and the study panel.
-void ChannelScreen(Loggerin& lg);
-/// Asks a channel for every characteristic; returns the code letter of F2 or F3 when one of them
-/// stopped the assignment, 0 when every characteristic has its channel.
-char ChannelAssignment(Loggerin& lg);
-/// "MAKE  SURE  DATA  LOGGER ..."; false when F2 was pressed.
-bool ReadinessPrompt(Loggerin& lg);
-
-// ---- transfer.cpp --------------------------------------------------------------------------------
-
-/// The transfer run: fills ReadingBuffer, ReadingCount and MinSamples; returns false when it
-/// failed (TransferFailed, the failure screen was shown).
-bool TransferRun(Loggerin& lg);
-/// Downloads characteristic c; sets TransferFailed when its data did not end with "8".
-void DownloadChar(Loggerin& lg, int c);
-/// Rounds in single precision to d decimal places, halves away from zero.
-float RoundSingle(float value, int decimals);
-/// The reading conversion: offset + factor x raw in single precision, rounded to decimals.
-float ConvertReading(float raw, float offset, float factor, int decimals);
-/// The text a converted reading is kept as in ReadingBuffer (number style without the sign
-/// position: "12.35", "-12.35").
-std::string ReadingText(float value);
-
-// ---- saving.cpp ----------------------------------------------------------------------------------
-
-/// The save prompt and the abandon confirmation: true to save, false to leave without saving.
-bool SavePrompt(Loggerin& lg);
-/// Appends SaveCount control samples and keeps the companion file.
-void SaveControlSamples(Loggerin& lg);
-/// Appends SaveCount capability samples.
-void SaveCapabilitySamples(Loggerin& lg);
 
 }  // namespace tv::loggerin

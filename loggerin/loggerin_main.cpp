@@ -1,5 +1,7 @@
 // LOGGERIN's main module: start-up, loading the product, its characteristics and the study, the
 // main loop from the channel screen to the save, LOGGERIN's own error cases and the exit step.
+#include "loggerin/loggerin.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +16,10 @@
 #include "foundation/pc_chars.h"
 #include "foundation/setup.h"
 #include "foundation/study.h"
-#include "loggerin/loggerin.h"
+#include "loggerin/channel_screen.h"
+#include "loggerin/logger_field.h"
+#include "loggerin/saving.h"
+#include "loggerin/transfer.h"
 #include "platform/keys.h"
 
 namespace tv::loggerin {
@@ -47,18 +52,20 @@ std::vector<std::string> SampleRefusalLines(SampleRefusal refusal, bool control)
   return {};
 }
 
+Next NextAfter(const Outcome& outcome) {
+  if (outcome.done) return Next::kGoOn;
+  return outcome.verdict == Verdict::kQuit ? Next::kEnd : Next::kExitStep;
+}
+
+bool DataDiskFull(int error) { return error == err::kDiskFull || error == err::kTooManyFiles; }
 
 Loggerin::Loggerin(Platform& platform) : p(platform), kit{platform, profile, &traps, {}, nullptr} {}
 
-void Loggerin::Guarded(int step, const std::function<void()>& op) {
-  if (Guard(traps, step, op)) return;
-  if (diskFull) throw ProgramEnd{kExitError};
-  throw LeaveToExit{};
-}
+Next Loggerin::Guarded(int step, const std::function<void()>& op) { return NextAfter(Attempt(traps, step, op)); }
 
 bool Loggerin::SpecialError(const SystemError& e, Verdict& verdict) {
   const int n = e.number();
-  if (n == err::kDiskFull || n == err::kTooManyFiles) {
+  if (DataDiskFull(n)) {
     Screen& s = p.screen;
     if (profile.colour()) s.SetColour(0, 8);
     s.PrintAt(25, 3, "DATA DISK IS FULL. <F10> TO CONTINUE.");
@@ -67,35 +74,14 @@ bool Loggerin::SpecialError(const SystemError& e, Verdict& verdict) {
     }
     if (profile.colour()) s.SetColour(7, 1);
     s.Clear();
-    diskFull = true;
-    verdict = Verdict::kSkip;
+    verdict = Verdict::kQuit;
     return true;
   }
   if (n == err::kFileLocked || n == err::kLockingUnavailable) {
     verdict = LockRefused(e);
     return true;
   }
-  if (!inTransfer || !IsDeviceClassError(n)) return false;
-  // A hang-up: the first one on the logger's first answer restarts the transfer at the open of
-  // the port at once; after any other, F10 cannot retry the read of a line that is gone, so it
-  // opens the port again and starts the transfer run afresh.
-  if (n == err::kDeviceIo && readingFirstAnswer && FirstAnswerRetry) {
-    FirstAnswerRetry = false;
-    throw RestartTransfer{false};
-  }
-  const bool rejected = n == err::kDeviceFault && e.step() == kStepReading && port != nullptr && port->item_rejected();
-  verdict = DeviceError(e);
-  if (verdict != Verdict::kRetry) return true;
-  if (n == err::kDeviceIo) throw RestartTransfer{true};
-  if (rejected) {
-    // The rest of the item goes, as far as it comes within the time-out.
-    try {
-      port->SkipRejectedItem();
-    } catch (const SystemError&) {
-    }
-    throw RejectedItem{};
-  }
-  return true;
+  return false;
 }
 
 Verdict Loggerin::DeviceError(const SystemError& e) {
@@ -140,7 +126,7 @@ Verdict Loggerin::LockRefused(const SystemError& e) {
       const std::string k = WaitKey(*p.keyboard);
       if (k == key::kF10) break;
       if (k == key::kF2) {
-        verdict = Verdict::kSkip;
+        verdict = Verdict::kLeaveToExit;
         break;
       }
     }
@@ -178,7 +164,7 @@ std::string DeviceErrorReason(const SystemError& e, const std::string& device, b
   }
 }
 
-bool Start(Loggerin& lg) {
+Next Start(Loggerin& lg) {
   Platform& p = lg.p;
   SharedState& st = lg.state;
   Profile& pr = lg.profile;
@@ -209,7 +195,7 @@ bool Start(Loggerin& lg) {
   // The files of the study: one that is a symbolic link is refused now, before any transfer
   // (75), as the first open of it would refuse it.
   const Study study(p.files, StudyAddress::Of(st));
-  lg.Guarded(kStepProductLibrary, [&] {
+  Next next = lg.Guarded(kStepProductLibrary, [&] {
     const StudyAddress& a = study.address();
     for (const std::string& name :
          {a.LibraryName(), a.CharacteristicFileName(), a.SampleFileName(), a.CompanionFileName()}) {
@@ -219,24 +205,26 @@ bool Start(Loggerin& lg) {
         throw SystemError(err::kPathFileAccess, "Path/File access error: " + host + " is a symbolic link");
     }
   });
+  if (next != Next::kGoOn) return next;
 
   // The product and its characteristics. A product past the end of the library or in a free slot
   // is refused before anything of its record reaches the shared state, which goes on to the
   // data-entry program as it came.
   StudyProfile profile;
   ProfileRefusal refusal = ProfileRefusal::kNone;
-  lg.Guarded(kStepProductLibrary, [&] { refusal = study.LoadProfile(profile); });
+  next = lg.Guarded(kStepProductLibrary, [&] { refusal = study.LoadProfile(profile); });
+  if (next != Next::kGoOn) return next;
   const std::string number = NumberStyle(static_cast<double>(st.productNo));
   switch (refusal) {
     case ProfileRefusal::kNoLibrary:
       Refuse(lg, {"NO PRODUCT" + number + "IN THE LIBRARY", "(THE VOLUME HAS NO LIBRARY)."});
-      return false;
+      return Next::kExitStep;
     case ProfileRefusal::kProductPastEnd:
       Refuse(lg, {"NO PRODUCT" + number + "IN THE LIBRARY", "(THE LIBRARY ENDS BEFORE IT)."});
-      return false;
+      return Next::kExitStep;
     case ProfileRefusal::kFreeSlot:
       Refuse(lg, {"NO PRODUCT" + number + "IN THE LIBRARY", "(ITS SLOT IS FREE: IT WAS DELETED)."});
-      return false;
+      return Next::kExitStep;
     default: break;
   }
   const ProductRecord& product = profile.product;
@@ -246,14 +234,14 @@ bool Start(Loggerin& lg) {
   if (lg.charCount < 1 || lg.charCount > kMaxCharCount) {
     Refuse(lg, {"THE PRODUCT HAS" + NumberStyle(static_cast<double>(lg.charCount)) + "CHARACTERISTICS:",
                 "1 TO 10 CAN BE READ FROM THE LOGGER."});
-    return false;
+    return Next::kExitStep;
   }
   // A capability product's sample size counts the readings of a sample too (the transfer's
   // complete samples), so both study types are held to it.
   if (lg.subgroupSize < 1 || lg.subgroupSize > kMaxSubgroupSize) {
     Refuse(lg, {"THE PRODUCT'S SAMPLE SIZE IS" + NumberStyle(static_cast<double>(lg.subgroupSize)) + ":",
                 "IT MUST BE 1 TO 6."});
-    return false;
+    return Next::kExitStep;
   }
   // The characteristics; the last one stays in the shared state.
   lg.chars.clear();
@@ -265,16 +253,17 @@ bool Start(Loggerin& lg) {
 
   // The study: its header values (and, for a capability study, its date, time and comment).
   StudyFacts facts;
-  lg.Guarded(kStepSampleFile, [&] { facts = study.Facts(lg.charCount); });
+  next = lg.Guarded(kStepSampleFile, [&] { facts = study.Facts(lg.charCount); });
+  if (next != Next::kGoOn) return next;
   if (facts.records >= 1) CopySampleHeader(facts.header, st);
   if (!lg.control() && facts.records >= 2) CopyStudyRecord(facts.studyRecord, st);
   if (facts.refusal != SampleRefusal::kNone) {
     Refuse(lg, SampleRefusalLines(facts.refusal, lg.control()));
-    return false;
+    return Next::kExitStep;
   }
   lg.existingSamples = static_cast<int>(facts.samples);
   lg.ChannelMap.assign(static_cast<std::size_t>(lg.charCount) + 1, 0);
-  return true;
+  return Next::kGoOn;
 }
 
 int ExitStep(Loggerin& lg) {
@@ -289,34 +278,38 @@ int ExitStep(Loggerin& lg) {
   const char* program = type == "CTL" ? "KEYINCHART" : type == "CAP" ? "KEYINSPREAD" : nullptr;
   if (program == nullptr) return kExitOk;
   // F2 on an error line here has no exit step left to go to: LOGGERIN ends.
-  if (!Guard(lg.traps, kStepStartEntry, [&] { StartWithSharedState(lg.p, program, lg.state); }))
-    return lg.diskFull ? kExitError : kExitOk;
-  return kExitOk;
+  const Outcome started = Attempt(lg.traps, kStepStartEntry, [&] { StartWithSharedState(lg.p, program, lg.state); });
+  return started.Is(Verdict::kQuit) ? kExitError : kExitOk;
 }
+
+namespace {
+
+// The run from the start to the save: where LOGGERIN goes after it.
+Next Session(Loggerin& lg) {
+  if (const Next started = Start(lg); started != Next::kGoOn) return started;
+  TransferResult transfer;
+  for (;;) {
+    ChannelScreen(lg);
+    const char stop = ChannelAssignment(lg);
+    if (stop == code_letter::kF2) return Next::kExitStep;
+    if (stop == code_letter::kF3) continue;
+    if (!ReadinessPrompt(lg)) return Next::kExitStep;
+    transfer = TransferRun(lg);
+    if (transfer.next != Next::kGoOn) return transfer.next;
+    if (!transfer.TransferFailed) break;
+  }
+  // Only as many samples as the study has room for; the save prompt says how many.
+  lg.SaveCount = std::min<int>(transfer.MinSamples, static_cast<int>(kMaxSamples) - lg.existingSamples);
+  if (!SavePrompt(lg)) return Next::kExitStep;
+  return lg.control() ? SaveControlSamples(lg) : SaveCapabilitySamples(lg);
+}
+
+}  // namespace
 
 int Run(Platform& p) {
   Loggerin lg(p);
   lg.state = ReceiveSharedState(p, kLoggerinStateFields);
-  try {
-    if (!Start(lg)) return ExitStep(lg);
-    for (;;) {
-      ChannelScreen(lg);
-      const char stop = ChannelAssignment(lg);
-      if (stop == code_letter::kF2) return ExitStep(lg);
-      if (stop == code_letter::kF3) continue;
-      if (!ReadinessPrompt(lg)) return ExitStep(lg);
-      if (TransferRun(lg)) break;
-    }
-    // Only as many samples as the study has room for; the save prompt says how many.
-    lg.SaveCount = std::min<int>(lg.MinSamples, static_cast<int>(kMaxSamples) - lg.existingSamples);
-    if (SavePrompt(lg)) {
-      if (lg.control())
-        SaveControlSamples(lg);
-      else
-        SaveCapabilitySamples(lg);
-    }
-  } catch (const LeaveToExit&) {
-  }
+  if (Session(lg) == Next::kEnd) return kExitError;
   return ExitStep(lg);
 }
 

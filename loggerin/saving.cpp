@@ -2,6 +2,8 @@
 // sample per set of readings appended to the study's sample file through the study handle's
 // appender (whole records only, under the study's locks, synced once), and for a control study
 // the companion records of every sample that has none.
+#include "loggerin/saving.h"
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -10,7 +12,8 @@
 #include "foundation/database_records.h"
 #include "foundation/format.h"
 #include "foundation/study.h"
-#include "loggerin/loggerin.h"
+#include "loggerin/logger_field.h"
+#include "loggerin/transfer.h"
 #include "platform/keys.h"
 
 namespace tv::loggerin {
@@ -37,14 +40,14 @@ bool AbandonConfirmation(Loggerin& lg) {
   }
 }
 
-// The companion records of every sample in the file that has none, under the appender's locks;
-// once more after a full disk; when that fails too, says how many of the saved samples have none
-// and ends LOGGERIN.
-void KeepCompanionFile(Loggerin& lg, SampleAppender& app) {
+// The companion records of every sample in the file that has none, under the appender's locks.
+// After a full disk (after_full_disk, or a full disk here) once more unguarded; when that fails
+// too, says how many of the saved samples have none; then LOGGERIN ends.
+Next KeepCompanionFile(Loggerin& lg, SampleAppender& app, bool after_full_disk) {
   auto fill = [&] { app.FillMissingCompanions(); };
-  if (!lg.diskFull) {
-    if (Guard(lg.traps, kStepCompanion, fill)) return;
-    if (!lg.diskFull) throw LeaveToExit{};
+  if (!after_full_disk) {
+    const Outcome filled = Attempt(lg.traps, kStepCompanion, fill);
+    if (!filled.Is(Verdict::kQuit) || !DataDiskFull(filled.error)) return NextAfter(filled);
   }
   // After "DATA DISK IS FULL" and F10: one more try, then LOGGERIN ends.
   try {
@@ -70,19 +73,67 @@ void KeepCompanionFile(Loggerin& lg, SampleAppender& app) {
     WaitKey(*lg.p.keyboard);
     s.Clear();
   }
-  throw ProgramEnd{kExitError};
+  return Next::kEnd;
 }
 
 // Begins the appends: the study's files locked (F10 on a refused lock waits afresh), the count
 // the samples follow taken under the lock. A study that can no longer take samples (deleted or
 // filled by another program since the start) is refused, the readings not saved.
-void BeginSave(Loggerin& lg, SampleAppender& app, bool companion) {
+Next BeginSave(Loggerin& lg, SampleAppender& app, bool companion) {
   lg.saving = true;
   SampleRefusal refusal = SampleRefusal::kNone;
-  lg.Guarded(kStepLockStudy, [&] { refusal = app.Begin(companion); });
-  if (refusal == SampleRefusal::kNone) return;
+  if (const Next locked = lg.Guarded(kStepLockStudy, [&] { refusal = app.Begin(companion); });
+      locked != Next::kGoOn)
+    return locked;
+  if (refusal == SampleRefusal::kNone) return Next::kGoOn;
   Refuse(lg, SampleRefusalLines(refusal, lg.control()));
-  throw LeaveToExit{};
+  return Next::kExitStep;
+}
+
+// The companion records the study's samples lack, then the samples: SaveCount control samples
+// appended (fewer when another program filled the study meanwhile) and flushed. The first step
+// given up ends them.
+Outcome AppendControlSamples(Loggerin& lg, SampleAppender& app) {
+  Screen& s = lg.p.screen;
+  const DateTime now = lg.p.clock->Now();
+  const std::string date = DateText(now);
+  const std::string time = TimeText(now).substr(0, 5);
+  // The samples the study already had without companion records get theirs first, so the new
+  // samples leave no hole behind them.
+  if (const Outcome filled = Attempt(lg.traps, kStepCompanion, [&] { app.FillMissingCompanions(); }); !filled.done)
+    return filled;
+  const int n = lg.subgroupSize;
+  for (int sample = 1; sample <= lg.SaveCount; ++sample) {
+    s.PrintAt(6, 10, FormatUsing("SAVING SAMPLE  ##", {static_cast<double>(sample)}));
+    SampleRecord record;
+    record.sampleDate = date;
+    record.sampleTime = time;
+    record.sampleComment = std::string(20, ' ');
+    for (int c = 1; c <= lg.charCount; ++c) {
+      const std::size_t ci = static_cast<std::size_t>(c);
+      if (lg.ChannelMap[ci] >= 1) {
+        std::vector<float> readings;
+        for (int j = 1; j <= n; ++j)
+          readings.push_back(ReadBack(lg.ReadingBuffer[ci][static_cast<std::size_t>((sample - 1) * n + j)],
+                                      lg.chars[ci - 1].decimals));
+        record.blocks.push_back(CharBlock::Taken(readings));
+      } else {
+        record.blocks.push_back(CharBlock::Skipped());
+      }
+    }
+    bool taken = true;
+    const Outcome appended = Attempt(lg.traps, kStepSaveSample, [&] { taken = app.Append(record); });
+    if (!appended.done) return appended;
+    lg.p.PresentIfChanged();
+    if (!taken) break;  // another program filled the study meanwhile
+  }
+  return Attempt(lg.traps, kStepSaveSample, [&] { app.Flush(); });
+}
+
+// The samples' data synced and the study's locks given back.
+Next EndSave(Loggerin& lg, SampleAppender& app) {
+  if (const Next synced = lg.Guarded(kStepSaveSample, [&] { app.Sync(); }); synced != Next::kGoOn) return synced;
+  return lg.Guarded(kStepSaveSample, [&] { app.End(); });
 }
 
 }  // namespace
@@ -106,63 +157,27 @@ bool SavePrompt(Loggerin& lg) {
   }
 }
 
-void SaveControlSamples(Loggerin& lg) {
-  Screen& s = lg.p.screen;
-  const DateTime now = lg.p.clock->Now();
-  const std::string date = DateText(now);
-  const std::string time = TimeText(now).substr(0, 5);
+Next SaveControlSamples(Loggerin& lg) {
   // The sample file and the companion file stay locked from before the count is taken until the
   // companion records of the samples appended are written and synced, so no other program
   // appends in between; the count is taken under the lock (it may have grown since the channel
   // screen showed it).
   SampleAppender app(lg.p.files, StudyAddress::Of(lg.state), lg.charCount, lg.subgroupSize);
-  BeginSave(lg, app, true);
-  bool whole = true;
-  try {
-    // The samples the study already had without companion records get theirs first, so the new
-    // samples leave no hole behind them.
-    lg.Guarded(kStepCompanion, [&] { app.FillMissingCompanions(); });
-    const int n = lg.subgroupSize;
-    for (int sample = 1; sample <= lg.SaveCount; ++sample) {
-      s.PrintAt(6, 10, FormatUsing("SAVING SAMPLE  ##", {static_cast<double>(sample)}));
-      SampleRecord record;
-      record.sampleDate = date;
-      record.sampleTime = time;
-      record.sampleComment = std::string(20, ' ');
-      for (int c = 1; c <= lg.charCount; ++c) {
-        const std::size_t ci = static_cast<std::size_t>(c);
-        if (lg.ChannelMap[ci] >= 1) {
-          std::vector<float> readings;
-          for (int j = 1; j <= n; ++j)
-            readings.push_back(ReadBack(lg.ReadingBuffer[ci][static_cast<std::size_t>((sample - 1) * n + j)],
-                                        lg.chars[ci - 1].decimals));
-          record.blocks.push_back(CharBlock::Taken(readings));
-        } else {
-          record.blocks.push_back(CharBlock::Skipped());
-        }
-      }
-      bool taken = true;
-      lg.Guarded(kStepSaveSample, [&] { taken = app.Append(record); });
-      lg.p.PresentIfChanged();
-      if (!taken) break;  // another program filled the study meanwhile
-    }
-    lg.Guarded(kStepSaveSample, [&] { app.Flush(); });
-  } catch (const LeaveToExit&) {
-    whole = false;
-  } catch (const ProgramEnd&) {
-    if (!lg.diskFull) throw;
-  }
+  if (const Next begun = BeginSave(lg, app, true); begun != Next::kGoOn) return begun;
+  const Outcome appended = AppendControlSamples(lg, app);
+  const bool full_disk = appended.Is(Verdict::kQuit) && DataDiskFull(appended.error);
+  // Any other quit ends LOGGERIN at once.
+  if (appended.Is(Verdict::kQuit) && !full_disk) return Next::kEnd;
   // The samples in the file get their companion records, also when the save stopped part way.
-  KeepCompanionFile(lg, app);
-  if (!whole) throw LeaveToExit{};
-  lg.Guarded(kStepSaveSample, [&] { app.Sync(); });
-  lg.Guarded(kStepSaveSample, [&] { app.End(); });
+  if (const Next kept = KeepCompanionFile(lg, app, full_disk); kept != Next::kGoOn) return kept;
+  if (!appended.done) return Next::kExitStep;
+  return EndSave(lg, app);
 }
 
-void SaveCapabilitySamples(Loggerin& lg) {
+Next SaveCapabilitySamples(Loggerin& lg) {
   Screen& s = lg.p.screen;
   SampleAppender app(lg.p.files, StudyAddress::Of(lg.state), lg.charCount, 1);
-  BeginSave(lg, app, false);
+  if (const Next begun = BeginSave(lg, app, false); begun != Next::kGoOn) return begun;
   for (int sample = 1; sample <= lg.SaveCount; ++sample) {
     s.PrintAt(6, 10, FormatUsing("SAVING SAMPLE  ##", {static_cast<double>(sample)}));
     SampleRecord record;
@@ -172,12 +187,13 @@ void SaveCapabilitySamples(Loggerin& lg) {
           {ReadBack(lg.ReadingBuffer[ci][static_cast<std::size_t>(sample)], lg.chars[ci - 1].decimals)}));
     }
     bool taken = true;
-    lg.Guarded(kStepSaveSample, [&] { taken = app.Append(record); });
+    if (const Next appended = lg.Guarded(kStepSaveSample, [&] { taken = app.Append(record); });
+        appended != Next::kGoOn)
+      return appended;
     lg.p.PresentIfChanged();
     if (!taken) break;
   }
-  lg.Guarded(kStepSaveSample, [&] { app.Sync(); });
-  lg.Guarded(kStepSaveSample, [&] { app.End(); });
+  return EndSave(lg, app);
 }
 
 }  // namespace tv::loggerin

@@ -3,11 +3,13 @@
 //
 // Everything a reading goes through is single precision, the rounding included: +0001.005 with
 // two decimals is 1.01 here where a double computation gives 1.00.
+#include "loggerin/transfer.h"
+
 #include <cmath>
 #include <limits>
 
 #include "foundation/format.h"
-#include "loggerin/loggerin.h"
+#include "loggerin/logger_field.h"
 #include "platform/keys.h"
 
 namespace tv::loggerin {
@@ -17,16 +19,6 @@ constexpr const char* kStartCommand = "S1A0001";
 /// Entries of ReadingBuffer shared by the characteristics.
 constexpr int kBufferEntries = 1000;
 constexpr int kMinSamplesStart = 5000;
-
-// Marks the transfer run as talking to the logger while it is alive.
-struct InTransfer {
-  explicit InTransfer(Loggerin& lg) : lg_(lg) { lg_.inTransfer = true; }
-  ~InTransfer() {
-    lg_.inTransfer = false;
-    lg_.readingFirstAnswer = false;
-  }
-  Loggerin& lg_;
-};
 
 // The reading conversion of one item; false when its number does not fit a single.
 bool ConvertItem(const std::string& item, const Characteristic& ch, float& converted) {
@@ -56,38 +48,83 @@ void TransferFailedScreen(Loggerin& lg) {
   ClearInstructions(lg);
 }
 
-// Steps 2 to 7 of the transfer run, from the open of the port.
-bool RunFromOpen(Loggerin& lg) {
-  InTransfer talking(lg);
+// One step of the transfer run under LOGGERIN's trap. A device error shows its reason with the
+// row-25 line; the verdict is acted on here, with LOGGERIN's own restarts of the run: F10 cannot
+// retry the read of a line that hung up, so it starts the run afresh, and F10 on an item longer
+// than the serial reader takes fails the characteristic. The first hang-up on the logger's first
+// answer (first_answer_retry armed) restarts the run at the open of the port at once.
+RunStep TransferStep(Loggerin& lg, int step, const std::function<void()>& op, bool* first_answer_retry = nullptr) {
+  for (;;) {
+    try {
+      op();
+      return RunStep::kDone;
+    } catch (SystemError& e) {
+      if (e.step() == 0) e.set_step(step);
+      const int n = e.number();
+      if (n == err::kDeviceIo && first_answer_retry != nullptr && *first_answer_retry) {
+        *first_answer_retry = false;
+        return RunStep::kRestartAtOpen;
+      }
+      const bool device = IsDeviceClassError(n);
+      const bool rejected =
+          device && n == err::kDeviceFault && step == kStepReading && lg.port != nullptr && lg.port->item_rejected();
+      switch (device ? lg.DeviceError(e) : lg.trap->Handle(e)) {
+        case Verdict::kRetry:
+          if (device && n == err::kDeviceIo) return RunStep::kRestartAfresh;
+          if (rejected) {
+            // The rest of the item goes, as far as it comes within the time-out; best effort, the
+            // characteristic fails whatever is left of it.
+            try {
+              lg.port->SkipRejectedItem();
+            } catch (const SystemError&) {
+            }
+            return RunStep::kItemRejected;
+          }
+          continue;
+        case Verdict::kQuit: return RunStep::kEnd;
+        case Verdict::kSkip:
+        case Verdict::kLeaveToExit: return RunStep::kExitStep;
+      }
+    }
+  }
+}
+
+// Steps 2 to 7 of the transfer run, from the open of the port: kDone when the run ended (result
+// says how), otherwise the step that stopped it.
+RunStep RunFromOpen(Loggerin& lg, TransferResult& result, bool& first_answer_retry) {
   SerialPort& port = *lg.port;
   Screen& s = lg.p.screen;
   port.Close();
-  lg.Guarded(kStepOpenPort, [&] { port.Open(); });
-  lg.Guarded(kStepStartCommand, [&] { port.WriteLine(kStartCommand); });
-  lg.readingFirstAnswer = true;
-  for (int i = 0; i < 2; ++i) lg.Guarded(kStepFirstAnswer, [&] { port.ReadItem(); });
-  lg.readingFirstAnswer = false;
+  if (const RunStep r = TransferStep(lg, kStepOpenPort, [&] { port.Open(); }); r != RunStep::kDone) return r;
+  if (const RunStep r = TransferStep(lg, kStepStartCommand, [&] { port.WriteLine(kStartCommand); });
+      r != RunStep::kDone)
+    return r;
+  for (int i = 0; i < 2; ++i) {
+    const RunStep r = TransferStep(lg, kStepFirstAnswer, [&] { port.ReadItem(); }, &first_answer_retry);
+    if (r != RunStep::kDone) return r;
+  }
   bool transferred = false;
   for (int c = 1; c <= lg.charCount; ++c) {
     if (lg.ChannelMap[static_cast<std::size_t>(c)] == 0) {
       s.PrintAt(c + 13, 65, "SKIP");
       continue;
     }
-    lg.TransferFailed = false;
-    DownloadChar(lg, c);
-    if (lg.TransferFailed) break;
+    const CharDownload download = DownloadChar(lg, c);
+    if (download.step != RunStep::kDone) return download.step;
+    result.TransferFailed = download.TransferFailed;
+    if (result.TransferFailed) break;
     transferred = true;
     const int samples = lg.ReadingCount[static_cast<std::size_t>(c)] / lg.subgroupSize;
-    if (samples < lg.MinSamples) lg.MinSamples = samples;
+    if (samples < result.MinSamples) result.MinSamples = samples;
     s.PrintAt(c + 13, 65, NumberStyle(static_cast<double>(samples)));
     lg.p.PresentIfChanged();
   }
-  if (lg.TransferFailed) {
+  if (result.TransferFailed) {
     lg.ReadingBuffer.clear();
-    return false;
+    return RunStep::kDone;
   }
-  if (!transferred) lg.MinSamples = 0;
-  return true;
+  if (!transferred) result.MinSamples = 0;
+  return RunStep::kDone;
 }
 
 }  // namespace
@@ -114,13 +151,15 @@ std::string ReadingText(float value) {
   return text;
 }
 
-void DownloadChar(Loggerin& lg, int c) {
+CharDownload DownloadChar(Loggerin& lg, int c) {
   Screen& s = lg.p.screen;
   SerialPort& port = *lg.port;
   const std::size_t ci = static_cast<std::size_t>(c);
   s.PrintAt(5, 2, "TRANSFERING CHAR. " + NumberStyle(static_cast<double>(c)));
   const char letter = static_cast<char>(64 + lg.ChannelMap[ci]);
-  lg.Guarded(kStepChannelCommand, [&] { port.WriteLine(std::string("S1") + letter + "1000"); });
+  if (const RunStep r = TransferStep(lg, kStepChannelCommand, [&] { port.WriteLine(std::string("S1") + letter + "1000"); });
+      r != RunStep::kDone)
+    return {r};
   // The characteristic's share of the buffer: its readings and the end item.
   const int share = kBufferEntries / lg.charCount;
   std::vector<std::string>& entries = lg.ReadingBuffer[ci];
@@ -129,11 +168,9 @@ void DownloadChar(Loggerin& lg, int c) {
   std::string end_item;
   for (int n = 1;; ++n) {
     std::string item;
-    try {
-      lg.Guarded(kStepReading, [&] { item = port.ReadItem(); });
-    } catch (const RejectedItem&) {
-      break;
-    }
+    const RunStep r = TransferStep(lg, kStepReading, [&] { item = port.ReadItem(); });
+    if (r == RunStep::kItemRejected) break;
+    if (r != RunStep::kDone) return {r};
     lg.p.PresentIfChanged();
     if (item.size() < 8) {
       entries[static_cast<std::size_t>(n)] = item;
@@ -150,27 +187,32 @@ void DownloadChar(Loggerin& lg, int c) {
     entries[static_cast<std::size_t>(n)] = ReadingText(converted);
   }
   s.PrintAt(5, 2, std::string(30, ' '));
-  if (ended && end_item == "8") return;
-  lg.TransferFailed = true;
+  if (ended && end_item == "8") return {};
   TransferFailedScreen(lg);
+  return {RunStep::kDone, true};
 }
 
-bool TransferRun(Loggerin& lg) {
+TransferResult TransferRun(Loggerin& lg) {
+  TransferResult result;
+  bool FirstAnswerRetry = false;
   bool afresh = true;
   for (;;) {
-    try {
-      if (afresh) {
-        afresh = false;
-        lg.MinSamples = kMinSamplesStart;
-        const int share = kBufferEntries / lg.charCount;
-        lg.ReadingBuffer.assign(static_cast<std::size_t>(lg.charCount) + 1,
-                                std::vector<std::string>(static_cast<std::size_t>(share) + 1));
-        lg.ReadingCount.assign(static_cast<std::size_t>(lg.charCount) + 1, 0);
-        lg.FirstAnswerRetry = true;
-      }
-      return RunFromOpen(lg);
-    } catch (const RestartTransfer& restart) {
-      afresh = restart.afresh;
+    if (afresh) {
+      afresh = false;
+      result.MinSamples = kMinSamplesStart;
+      const int share = kBufferEntries / lg.charCount;
+      lg.ReadingBuffer.assign(static_cast<std::size_t>(lg.charCount) + 1,
+                              std::vector<std::string>(static_cast<std::size_t>(share) + 1));
+      lg.ReadingCount.assign(static_cast<std::size_t>(lg.charCount) + 1, 0);
+      FirstAnswerRetry = true;
+    }
+    switch (RunFromOpen(lg, result, FirstAnswerRetry)) {
+      case RunStep::kRestartAtOpen: continue;
+      case RunStep::kRestartAfresh: afresh = true; continue;
+      case RunStep::kExitStep: result.next = Next::kExitStep; return result;
+      case RunStep::kEnd: result.next = Next::kEnd; return result;
+      case RunStep::kDone:
+      case RunStep::kItemRejected: return result;
     }
   }
 }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
-#include <type_traits>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "tests/testkit/headless_run.h"
@@ -225,9 +225,10 @@ TEST(Row25Scheme, LoggerinOffersF2AndUsesItsColumnAndColours) {
         Row25Trap trap(p, profile, Row25Options{3, true});
         TrapSlot slot;
         slot.Install(&trap);
-        bool done = Guard(slot, 5, [&] { p.files.OpenRandom("X", 10); });
-        EXPECT_FALSE(done);
-        left = trap.left_with_f2();
+        const Outcome o = Attempt(slot, 5, [&] { p.files.OpenRandom("X", 10); });
+        EXPECT_FALSE(o.done);
+        EXPECT_EQ(o.error, err::kDeviceIo);
+        left = o.Is(Verdict::kLeaveToExit);
         return 0;
       },
       "<F2>");
@@ -285,7 +286,7 @@ struct SchemeRun {
   RunResult run;
   bool done = false;
   int attempts = 0;
-  bool left_with_f2 = false;
+  Outcome outcome;
 };
 
 template <typename MakeTrap>
@@ -297,13 +298,11 @@ SchemeRun RunScheme(int number, MakeTrap make_trap, const std::string& keys = "<
         auto trap = make_trap(p);
         TrapSlot slot;
         slot.Install(trap.get());
-        out.done = Guard(slot, 42, [&] {
+        out.outcome = Attempt(slot, 42, [&] {
           if (++out.attempts == 1) throw SystemError(number, "injected");
         });
-        if constexpr (std::is_same_v<decltype(trap), std::unique_ptr<Row25Trap>>) {
-          out.left_with_f2 = trap->left_with_f2();
-        }
-        return 0;
+        out.done = out.outcome.done;
+        return out.outcome.Is(Verdict::kQuit) ? kExitError : 0;
       },
       keys);
   return out;
@@ -445,11 +444,11 @@ TEST(ErrorSchemes, LoggerinRow25LineAndKeySetForEveryNumber) {
     EXPECT_EQ(left.attempts, 1) << c.number;
     if (device) {
       // F2 leaves to the exit step: the operation is skipped, the program goes on.
-      EXPECT_TRUE(left.left_with_f2) << c.number;
+      EXPECT_TRUE(left.outcome.Is(Verdict::kLeaveToExit)) << c.number;
       EXPECT_EQ(left.run.exit_code, 0) << c.number;
       EXPECT_EQ(left.run.keys_left, 1u) << c.number;
     } else {
-      EXPECT_FALSE(left.left_with_f2) << c.number;
+      EXPECT_TRUE(left.outcome.Is(Verdict::kQuit)) << c.number;
       EXPECT_EQ(left.run.exit_code, kExitError) << c.number;
       EXPECT_EQ(left.run.keys_left, 5u) << c.number;
     }
@@ -461,6 +460,70 @@ TEST(ErrorSchemes, LoggerinRow25LineAndKeySetForEveryNumber) {
       std::string frame;
       for (int i = 0; i < 77; ++i) frame += "═";
       EXPECT_EQ(Row25(retried.run.final_screen).substr(2, frame.size()), frame) << c.number;
+    }
+  }
+}
+
+// A trap that gives the verdicts of a list in turn.
+class ScriptedTrap : public ErrorTrap {
+ public:
+  explicit ScriptedTrap(std::vector<Verdict> verdicts) : verdicts_(std::move(verdicts)) {}
+  Verdict Handle(const SystemError&) override { return verdicts_.at(next_++); }
+
+ private:
+  std::vector<Verdict> verdicts_;
+  std::size_t next_ = 0;
+};
+
+// Each verdict as Attempt hands it to the caller and as Guard acts on it: retry runs the
+// operation again, every other verdict gives it up with the failure's number (Guard: quit ends
+// the program, skip and leave to the exit step give false).
+TEST(Guard, EachVerdictAsAttemptReturnsItAndGuardActsOnIt) {
+  struct Case {
+    const char* what;
+    std::vector<Verdict> verdicts;  // the trap's verdicts, one per failure
+    int failures;                   // the operation fails this many times, then succeeds
+    int attempts;                   // how often it runs
+    bool done;
+    Verdict given_up_by;            // when not done
+    bool guard_ends_program;
+  };
+  const Case cases[] = {
+      {"retried until it succeeds", {Verdict::kRetry, Verdict::kRetry}, 2, 3, true, Verdict::kRetry, false},
+      {"quit after a retry", {Verdict::kRetry, Verdict::kQuit}, 5, 2, false, Verdict::kQuit, true},
+      {"skipped", {Verdict::kSkip}, 5, 1, false, Verdict::kSkip, false},
+      {"left to the exit step after a retry", {Verdict::kRetry, Verdict::kLeaveToExit}, 5, 2, false,
+       Verdict::kLeaveToExit, false},
+      {"no failure", {}, 0, 1, true, Verdict::kRetry, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.what;
+    for (const bool through_guard : {false, true}) {
+      ScriptedTrap trap(c.verdicts);
+      TrapSlot slot;
+      slot.Install(&trap);
+      int attempts = 0;
+      auto op = [&] {
+        if (++attempts <= c.failures) throw SystemError(err::kDeviceTimeout, "injected");
+      };
+      if (!through_guard) {
+        const Outcome o = Attempt(slot, 9, op);
+        EXPECT_EQ(o.done, c.done) << what;
+        if (!c.done) {
+          EXPECT_TRUE(o.Is(c.given_up_by)) << what;
+          EXPECT_EQ(o.error, err::kDeviceTimeout) << what;
+        }
+      } else if (c.guard_ends_program) {
+        try {
+          Guard(slot, 9, op);
+          ADD_FAILURE() << what << ": Guard returned on quit";
+        } catch (const ProgramEnd& end) {
+          EXPECT_EQ(end.exit_code, kExitError) << what;
+        }
+      } else {
+        EXPECT_EQ(Guard(slot, 9, op), c.done) << what;
+      }
+      EXPECT_EQ(attempts, c.attempts) << what << (through_guard ? " (Guard)" : " (Attempt)");
     }
   }
 }

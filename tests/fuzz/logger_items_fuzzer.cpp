@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/format.h"
-#include "loggerin/loggerin.h"
+#include "loggerin/transfer.h"
 #include "platform/serial.h"
 #include "platform/system_error.h"
 

@@ -7,6 +7,7 @@
 
 #include "foundation/database_records.h"
 #include "foundation/format.h"
+#include "loggerin/transfer.h"
 #include "tests/loggerin/loggerin_run.h"
 
 namespace tv::loggerin {
