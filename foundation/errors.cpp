@@ -111,37 +111,36 @@ Verdict Row25Trap::Handle(const SystemError& error) {
   if (special_ && special_(error, verdict)) return verdict;
   Screen& s = p_.screen;
   const int n = error.number();
-  const bool colour = profile_.colour();
-  if (options_.loggerin && colour) s.SetColour(0, 8);
+  const bool colours = style_.ownColours && profile_.colour();
+  auto working_colours = [&] {
+    if (colours) s.SetColour(style_.workingFg, style_.workingBg);
+  };
+  if (colours) s.SetColour(style_.errorFg, style_.errorBg);
+  s.Locate(25, style_.column);
   if (IsDeviceClassError(n)) {
-    s.Locate(25, options_.column);
-    s.Print(std::string(FindError(n)->row25_line));
-    if (options_.loggerin)
-      s.Print(" CORRECT AND PRESS <F10>  or  <F2> EXIT" + std::string(25, ' '));
-    else
-      s.Print(" CORRECT AND PRESS <F10>");
+    s.Print(std::string(FindError(n)->row25_line) + std::string(style_.deviceSuffix) +
+            std::string(static_cast<std::size_t>(style_.suffixBlanks), ' '));
     for (;;) {
       std::string k = WaitKey(*p_.keyboard);
       if (k == key::kF10) break;
-      if (options_.loggerin && k == key::kF2) {
-        if (colour) s.SetColour(7, 1);
+      if (style_.f2LeavesToExit && k == key::kF2) {
+        working_colours();
         return Verdict::kLeaveToExit;
       }
     }
-    if (options_.loggerin) {
-      if (colour) s.SetColour(profile_.FrameFg, profile_.FrameBg);
-      s.PrintAt(25, 3, std::string(77, pc::kHorizontal));
-      if (colour) s.SetColour(7, 1);
+    if (style_.redrawsFrame) {
+      if (colours) s.SetColour(profile_.FrameFg, profile_.FrameBg);
+      s.PrintAt(25, style_.column, std::string(static_cast<std::size_t>(80 - style_.column), pc::kHorizontal));
+      working_colours();
     } else {
       s.PrintAt(25, 1, std::string(79, ' '));
     }
     return Verdict::kRetry;
   }
-  s.Locate(25, options_.column);
   s.Print("SYSTEM ERROR # " + NumberStyle(static_cast<double>(n)) + " AT LINE # " +
           NumberStyle(static_cast<double>(error.step())) + ".  PRESS ANY KEY TO EXIT.");
   WaitKey(*p_.keyboard);
-  if (options_.loggerin && colour) s.SetColour(7, 1);
+  working_colours();
   return Verdict::kQuit;
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "foundation/profile.h"
 #include "platform/platform.h"
@@ -99,28 +100,55 @@ class ModuleTrap : public ErrorTrap {
 
 // ---- the row-25 scheme ----------------------------------------------------------------------
 
-/// The row-25 handler of LAUNCHER, SPREADSTAT, TRANSLATE and LOGGERIN. A program's own cases go
-/// first through `special`, which returns true (and sets the verdict) when it handled the error.
-struct Row25Options {
-  int column = 1;         ///< LOGGERIN writes from column 3
-  bool loggerin = false;  ///< LOGGERIN's texts, colours and F2 exit
+/// How a program's row-25 line looks and which keys it takes besides F10. LAUNCHER, SPREADSTAT and
+/// TRANSLATE use kRow25Plain; LOGGERIN's is kLoggerinRow25.
+struct Row25Style {
+  int column = 1;  ///< where the message starts
+  /// On a colour display: the message in errorFg on errorBg, and workingFg on workingBg set after
+  /// it; without, the current colours stay.
+  bool ownColours = false;
+  int errorFg = 0;
+  int errorBg = 0;
+  int workingFg = 0;
+  int workingBg = 0;
+  /// Written after a device-class error's message, then suffixBlanks blanks.
+  std::string_view deviceSuffix = " CORRECT AND PRESS <F10>";
+  int suffixBlanks = 0;
+  /// F2 on a device-class error leaves to the program's exit step.
+  bool f2LeavesToExit = false;
+  /// F10 redraws the frame line from `column` to column 79 (in the frame colours) instead of
+  /// blanking columns 1-79.
+  bool redrawsFrame = false;
+  /// The program's own line for a full disk (shown by the program's own case), empty for none.
+  std::string_view diskFullLine = {};
 };
 
+inline constexpr Row25Style kRow25Plain{};
+
+/// LOGGERIN's row-25 line: from column 3, black on dark grey, light grey on blue after it; F2
+/// leaves to the exit step; F10 redraws the frame line; a full disk has its own line.
+inline constexpr Row25Style kLoggerinRow25{
+    3, true, 0, 8, 7, 1, " CORRECT AND PRESS <F10>  or  <F2> EXIT", 25, true, true,
+    "DATA DISK IS FULL. <F10> TO CONTINUE."};
+
+/// The row-25 handler of LAUNCHER, SPREADSTAT, TRANSLATE and LOGGERIN, in the program's style. A
+/// program's own cases go first through `special`, which returns true (and sets the verdict) when
+/// it handled the error.
 class Row25Trap : public ErrorTrap {
  public:
-  using Options = Row25Options;
   using Special = std::function<bool(const SystemError&, Verdict&)>;
 
-  Row25Trap(Platform& p, const Profile& profile, Options options = {}, Special special = {})
-      : p_(p), profile_(profile), options_(options), special_(std::move(special)) {}
-  /// A device-class error: retry on F10 (LOGGERIN: leave to the exit step on F2); any other:
-  /// quit after one key.
+  Row25Trap(Platform& p, const Profile& profile, const Row25Style& style = kRow25Plain, Special special = {})
+      : p_(p), profile_(profile), style_(style), special_(std::move(special)) {}
+  /// A device-class error: retry on F10 (leave to the exit step on F2 where the style says so);
+  /// any other: quit after one key.
   Verdict Handle(const SystemError& error) override;
+  const Row25Style& style() const { return style_; }
 
  private:
   Platform& p_;
   const Profile& profile_;
-  Options options_;
+  Row25Style style_;
   Special special_;
 };
 

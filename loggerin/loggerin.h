@@ -114,6 +114,9 @@ struct Loggerin {
   bool control() const { return state.studyType != "CAP"; }
   /// Runs a guarded operation; where LOGGERIN goes after it (NextAfter).
   Next Guarded(int step, const std::function<void()>& op);
+  /// The colours of LOGGERIN's row-25 style (kLoggerinRow25), on a colour display.
+  void ErrorColours();
+  void WorkingColours();
   /// LOGGERIN's own error cases, tested before the row-25 scheme: a full disk (quit, after "DATA
   /// DISK IS FULL" and F10) and a refused lock.
   bool SpecialError(const SystemError& e, Verdict& verdict);

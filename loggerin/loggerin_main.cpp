@@ -63,16 +63,24 @@ Loggerin::Loggerin(Platform& platform) : p(platform), kit{platform, profile, &tr
 
 Next Loggerin::Guarded(int step, const std::function<void()>& op) { return NextAfter(Attempt(traps, step, op)); }
 
+void Loggerin::ErrorColours() {
+  if (profile.colour()) p.screen.SetColour(kLoggerinRow25.errorFg, kLoggerinRow25.errorBg);
+}
+
+void Loggerin::WorkingColours() {
+  if (profile.colour()) p.screen.SetColour(kLoggerinRow25.workingFg, kLoggerinRow25.workingBg);
+}
+
 bool Loggerin::SpecialError(const SystemError& e, Verdict& verdict) {
   const int n = e.number();
   if (DataDiskFull(n)) {
     Screen& s = p.screen;
-    if (profile.colour()) s.SetColour(0, 8);
-    s.PrintAt(25, 3, "DATA DISK IS FULL. <F10> TO CONTINUE.");
+    ErrorColours();
+    s.PrintAt(25, kLoggerinRow25.column, std::string(kLoggerinRow25.diskFullLine));
     p.keyboard->Flush();
     while (WaitKey(*p.keyboard) != key::kF10) {
     }
-    if (profile.colour()) s.SetColour(7, 1);
+    WorkingColours();
     s.Clear();
     verdict = Verdict::kQuit;
     return true;
@@ -95,9 +103,9 @@ Verdict Loggerin::DeviceError(const SystemError& e) {
     const std::size_t head = reason.size() - device.size();
     reason = reason.substr(0, head) + "..." + device.substr(device.size() - (kWidth - head - 3));
   }
-  if (profile.colour()) s.SetColour(0, 8);
-  s.PrintAt(kReasonRow, 3, reason);
-  if (profile.colour()) s.SetColour(7, 1);
+  ErrorColours();
+  s.PrintAt(kReasonRow, kLoggerinRow25.column, reason);
+  WorkingColours();
   p.keyboard->Flush();
   const Verdict verdict = deviceTrap->Handle(e);
   s.PrintAt(kReasonRow, 2, std::string(78, ' '));
@@ -110,18 +118,19 @@ Verdict Loggerin::LockRefused(const SystemError& e) {
   const std::string f2 = saving ? "<F2> DROPS THE READINGS" : "<F2> LEAVES";
   const std::string reason = e.number() == err::kFileLocked ? "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN, " + f2
                                                             : "NO FILE LOCKS ON THIS DISK. <F10> TRIES AGAIN, " + f2;
-  if (colour) s.SetColour(0, 8);
-  s.PrintAt(kReasonRow, 3, reason);
+  ErrorColours();
+  s.PrintAt(kReasonRow, kLoggerinRow25.column, reason);
   p.keyboard->Flush();
   Verdict verdict = Verdict::kRetry;
   if (e.number() == err::kFileLocked) {
-    if (colour) s.SetColour(7, 1);
+    WorkingColours();
     verdict = deviceTrap->Handle(e);
   } else {
-    // The row-25 scheme has no retry for this number; the line is LOGGERIN's own, as a device's.
-    std::string line = std::string(FindError(e.number())->row25_line) + " CORRECT AND PRESS <F10>  or  <F2> EXIT";
+    // The row-25 scheme has no retry for this number; the line is LOGGERIN's own, as a device's,
+    // cut at the frame.
+    std::string line = std::string(FindError(e.number())->row25_line) + std::string(kLoggerinRow25.deviceSuffix);
     line.resize(77, ' ');
-    s.PrintAt(25, 3, line);
+    s.PrintAt(25, kLoggerinRow25.column, line);
     for (;;) {
       const std::string k = WaitKey(*p.keyboard);
       if (k == key::kF10) break;
@@ -131,8 +140,8 @@ Verdict Loggerin::LockRefused(const SystemError& e) {
       }
     }
     if (colour) s.SetColour(profile.FrameFg, profile.FrameBg);
-    s.PrintAt(25, 3, std::string(77, pc::kHorizontal));
-    if (colour) s.SetColour(7, 1);
+    s.PrintAt(25, kLoggerinRow25.column, std::string(77, pc::kHorizontal));
+    WorkingColours();
   }
   s.PrintAt(kReasonRow, 2, std::string(78, ' '));
   return verdict;
@@ -177,9 +186,8 @@ Next Start(Loggerin& lg) {
   p.screen.SetMode(pr.colour() ? ScreenMode::kColourText : ScreenMode::kHercules);
   p.screen.ShowCursor(false);
   p.keyboard->ClearFunctionKeyLabels();
-  const Row25Options options{3, true};
-  lg.deviceTrap = std::make_unique<Row25Trap>(p, pr, options);
-  lg.trap = std::make_unique<Row25Trap>(p, pr, options, [&lg](const SystemError& e, Verdict& v) {
+  lg.deviceTrap = std::make_unique<Row25Trap>(p, pr, kLoggerinRow25);
+  lg.trap = std::make_unique<Row25Trap>(p, pr, kLoggerinRow25, [&lg](const SystemError& e, Verdict& v) {
     return lg.SpecialError(e, v);
   });
   lg.traps.Install(lg.trap.get());

@@ -222,7 +222,7 @@ TEST(Row25Scheme, LoggerinOffersF2AndUsesItsColumnAndColours) {
       [&](Platform& p) {
         Injector inj{1, EIO};
         p.files.SetFaultHook(inj.hook());
-        Row25Trap trap(p, profile, Row25Options{3, true});
+        Row25Trap trap(p, profile, kLoggerinRow25);
         TrapSlot slot;
         slot.Install(&trap);
         const Outcome o = Attempt(slot, 5, [&] { p.files.OpenRandom("X", 10); });
@@ -429,7 +429,7 @@ TEST(ErrorSchemes, Row25SchemeKeySetForEveryNumber) {
 TEST(ErrorSchemes, LoggerinRow25LineAndKeySetForEveryNumber) {
   const Profile profile = Colour();
   auto trap = [&](Platform& p) {
-    return std::make_unique<Row25Trap>(p, profile, Row25Options{3, true});
+    return std::make_unique<Row25Trap>(p, profile, kLoggerinRow25);
   };
   for (const SchemeCase& c : kSchemeCases) {
     const bool device = c.row25_line != nullptr;
