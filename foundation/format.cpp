@@ -496,7 +496,7 @@ void AppendNumberStyle(std::string& out, double value) {
 
 void AppendNumberText(std::string& out, double value) { AppendNumberBody(out, value); }
 
-double ReadNumber(std::string_view text) {
+std::optional<double> TryReadNumber(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -554,10 +554,16 @@ double ReadNumber(std::string_view text) {
     res = std::from_chars(text.data() + start, text.data() + end, value);
   }
   if (res.ec == std::errc::result_out_of_range) {
-    if (magnitude > 0) ThrowOverflow();
+    if (magnitude > 0) return std::nullopt;
     value = 0.0;
   }
   return negative ? -value : value;
+}
+
+double ReadNumber(std::string_view text) {
+  const std::optional<double> value = TryReadNumber(text);
+  if (!value) ThrowOverflow();
+  return *value;
 }
 
 std::vector<std::string> SplitItems(std::string_view text) {

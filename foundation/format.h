@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -97,6 +98,9 @@ void AppendNumberText(std::string& out, double value);
 /// E or D in either case ("1D2" is 100); an exponent without digits is not taken ("5E" is 5).
 /// A value too small for a double gives 0; one too large raises SystemError(err::kOverflow).
 double ReadNumber(std::string_view text);
+/// ReadNumber for a caller that decides itself what a number beyond a double means: empty where
+/// ReadNumber raises overflow, ReadNumber's value otherwise (text without a number still gives 0).
+std::optional<double> TryReadNumber(std::string_view text);
 
 /// Splits a text by the comma rule: items end at a comma or a line end; leading and trailing
 /// blanks dropped; an item in double quotes is taken without them and may hold commas and blanks.

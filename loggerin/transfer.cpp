@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "foundation/format.h"
 #include "loggerin/logger_field.h"
@@ -22,14 +23,9 @@ constexpr int kMinSamplesStart = 5000;
 
 // The reading conversion of one item; false when its number does not fit a single.
 bool ConvertItem(const std::string& item, const Characteristic& ch, float& converted) {
-  double raw = 0;
-  try {
-    raw = ReadNumber(item);
-  } catch (const SystemError&) {
-    return false;
-  }
-  if (!(std::fabs(raw) <= std::numeric_limits<float>::max())) return false;
-  converted = ConvertReading(static_cast<float>(raw), ch.readingOffset, ch.readingFactor, ch.decimals);
+  const std::optional<double> raw = TryReadNumber(item);
+  if (!raw || !(std::fabs(*raw) <= std::numeric_limits<float>::max())) return false;
+  converted = ConvertReading(static_cast<float>(*raw), ch.readingOffset, ch.readingFactor, ch.decimals);
   return std::isfinite(converted);
 }
 

@@ -17,14 +17,9 @@ namespace {
 // A cell layout number as a single; one beyond the single's range is kept as a huge value
 // that the checks refuse.
 float SpecNumber(std::string_view text) {
-  double v = 0;
-  try {
-    v = ReadNumber(text);
-  } catch (const SystemError&) {
-    return std::numeric_limits<float>::infinity();
-  }
-  if (std::fabs(v) > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-  return static_cast<float>(v);
+  const std::optional<double> v = TryReadNumber(text);
+  if (!v || std::fabs(*v) > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  return static_cast<float>(*v);
 }
 
 }  // namespace

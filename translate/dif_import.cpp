@@ -28,11 +28,9 @@ std::string_view Trim(std::string_view s) {
 
 // A number of a numbers line; false for one that is beyond a double.
 bool NumberOf(std::string_view text, double& value) {
-  try {
-    value = ReadNumber(text);
-  } catch (const SystemError&) {
-    return false;
-  }
+  const std::optional<double> number = TryReadNumber(text);
+  if (!number) return false;
+  value = *number;
   return std::isfinite(value);
 }
 

@@ -74,14 +74,9 @@ void StudyPanel(Translate& t, bool withRange) {
 }
 
 int RoutineChoice(std::string_view text, bool capability) {
-  double value = 0;
-  try {
-    value = ReadNumber(text);
-  } catch (const SystemError&) {
-    return 0;
-  }
-  if (!(std::fabs(value) < 32767)) return 0;
-  const int choice = ToInt16(value);
+  const std::optional<double> value = TryReadNumber(text);
+  if (!value || !(std::fabs(*value) < 32767)) return 0;
+  const int choice = ToInt16(*value);
   if (choice < 1 || choice > 5) return 0;
   if (capability) {
     if (choice > 3) return 0;

@@ -23,14 +23,9 @@ const SourceField* MappedField(const Translate& t, int slot) {
 // A reading as the database stores it: the lenient value of the field as a single; false for a
 // value no single can hold.
 bool ReadingOf(const SourceField& f, float& reading) {
-  double v = 0;
-  try {
-    v = ReadNumber(f.value);
-  } catch (const SystemError&) {
-    return false;
-  }
-  if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return false;
-  reading = static_cast<float>(v);
+  const std::optional<double> v = TryReadNumber(f.value);
+  if (!v || !(std::fabs(*v) <= std::numeric_limits<float>::max())) return false;
+  reading = static_cast<float>(*v);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,41 @@ TEST(FormatReadNumber, BeyondTheRangeOfRealsRaisesOverflow) {
   ExpectOverflow([] { ReadNumber("1E400"); }, "1E400");
   ExpectOverflow([] { ReadNumber("-9" + std::string(400, '9')); }, "400 nines");
   EXPECT_DOUBLE_EQ(ReadNumber("0." + std::string(400, '0') + "1E400"), 1e-1);
+}
+
+// TryReadNumber is empty exactly where ReadNumber overflows; text without a number, a number too
+// small for a double and the largest doubles still give their values.
+TEST(FormatReadNumber, TryReadNumberIsEmptyOnlyWhereReadNumberOverflows) {
+  struct TryCase {
+    std::string text;
+    std::optional<double> expected;
+  };
+  const TryCase cases[] = {
+      {"1E400", std::nullopt},
+      {"-1D309", std::nullopt},
+      {"-9" + std::string(400, '9'), std::nullopt},
+      {"  2E999999 junk", std::nullopt},
+      {"1.7976931348623157E308", 1.7976931348623157e308},
+      {"-1.7976931348623157E308", -1.7976931348623157e308},
+      {"1E-400", 0.0},
+      {"0." + std::string(400, '0') + "1E400", 1e-1},
+      {"ABC", 0.0},
+      {"", 0.0},
+      {"E400", 0.0},
+      {"1E", 1.0},
+      {" -12.5E-1x", -1.25},
+  };
+  for (const TryCase& c : cases) {
+    const std::optional<double> got = TryReadNumber(c.text);
+    const std::string what = c.text.substr(0, 30);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << what;
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *c.expected) << what;
+      EXPECT_DOUBLE_EQ(ReadNumber(c.text), *got) << what;
+    } else {
+      ExpectOverflow([&] { ReadNumber(c.text); }, what);
+    }
+  }
 }
 
 // ---- Comma-separated items ----

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/format.h"
@@ -33,14 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (item.size() > tv::SerialPort::kMaxItemLength || item.size() > content.size()) __builtin_trap();
     if (++items > content.size() + 1) __builtin_trap();
     if (item.size() < 8) continue;
-    double raw = 0;
-    try {
-      raw = tv::ReadNumber(item);
-    } catch (const tv::SystemError&) {
-      continue;
-    }
-    if (!(std::fabs(raw) <= 3.4e38)) continue;
-    const float v = tv::loggerin::ConvertReading(static_cast<float>(raw), 0.5f, 2.0f, decimals);
+    const std::optional<double> raw = tv::TryReadNumber(item);
+    if (!raw || !(std::fabs(*raw) <= 3.4e38)) continue;
+    const float v = tv::loggerin::ConvertReading(static_cast<float>(*raw), 0.5f, 2.0f, decimals);
     if (std::isfinite(v)) {
       const std::string text = tv::loggerin::ReadingText(v);
       if (text.empty() || text[0] == ' ') __builtin_trap();
