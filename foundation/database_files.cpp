@@ -16,10 +16,12 @@ void CreateVolumeDirectories(FileSystem& files, std::string_view dataPath,
   try {
     files.MakeDir(StudyTypeDirectory(dataPath, studyType));
   } catch (const SystemError&) {
+    // Skipped silently, as FORMPLOT's start-up does: a folder missing shows at its files.
   }
   try {
     files.MakeDir(VolumeDirectory(dataPath, studyType, volume));
   } catch (const SystemError&) {
+    // Skipped silently, as above.
   }
 }
 
@@ -38,6 +40,7 @@ std::int64_t AppendWholeRecord(RandomFile& file, std::string_view bytes) {
     try {
       if (file.Length() != before) file.Truncate(before);
     } catch (const SystemError&) {
+      // A cut-back that fails too must not hide the write's error.
     }
     throw;
   }
@@ -160,6 +163,7 @@ void CompanionUpdate::Run(RandomFile& file) {
       try {
         if (file.Length() > before) file.Truncate(before);
       } catch (const SystemError&) {
+        // A cut-back that fails too must not hide the write's error.
       }
       throw;
     }
@@ -211,6 +215,7 @@ std::string VolumeLabelLookup(FileSystem& files, std::string_view dataPath,
           try {
             if (fill.Length() != before) fill.Truncate(before);
           } catch (const SystemError&) {
+            // A cut-back that fails too must not hide the write's error.
           }
           throw;
         }
