@@ -108,7 +108,7 @@ class CsvFixtureTest : public translate_test::StudyFixture {};
 TEST_F(CsvFixtureTest, RealToolFilesImportAsTheTableSays) {
   for (const Fixture& f : Fixtures()) {
     SCOPED_TRACE(f.file);
-    WriteStudy("CTL", Chars(2), 2, testkit::SimpleStudy(0));
+    WriteStudy("CTL", Chars(2), 2, 0);
     const std::string content = ReadSource(std::string("tests/translate/csv/") + f.file);
     ASSERT_FALSE(content.empty());
     dir.Write(f.file, content);

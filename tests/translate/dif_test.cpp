@@ -47,7 +47,7 @@ class DifTest : public translate_test::StudyFixture {
  public:
   // Product 1, study 1 of volume A with the given samples, and the shared state naming it.
   void Study(const std::string& type, int charCount, int n, const std::vector<TestSampleRow>& rows) {
-    WriteStudy(type, Chars(charCount), n, testkit::SimpleStudy(0));
+    WriteStudy(type, Chars(charCount), n, 0);
     std::vector<translate_test::StoredSample> stored;
     for (const TestSampleRow& row : rows) {
       stored.push_back({row.date, row.time, row.comment, std::string(row.flags.begin(), row.flags.end()), {}});

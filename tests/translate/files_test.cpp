@@ -40,7 +40,7 @@ std::map<std::string, std::string> Tree(const testkit::WorkDir& dir) {
 class SuiteFilesTest : public translate_test::StudyFixture {
  protected:
   void SetUp() override {
-    WriteStudy("CTL", Chars(1), 2, testkit::SimpleStudy(3));
+    WriteStudy("CTL", Chars(1), 2, 3);
     dir.Write("CTLDATA/A/CTL-1.2", dir.Read("CTLDATA/A/CTL-1.1"));  // another study of product 1
     dir.Write("platform.conf", "paper = a4\n");
     dir.Write("PRINT/JOB-0001.pdf", "%PDF-1.4\n");
@@ -220,7 +220,7 @@ TEST_F(SuiteFilesTest, StateThatDoesNotFitTheProductIsRefused) {
   for (const Case& c : cases) {
     for (const char* routine : {"1", "2", "3", "4", "5"}) {
       SCOPED_TRACE(std::string(c.what) + ", routine " + routine);
-      WriteStudy("CTL", Chars(1), 2, testkit::SimpleStudy(3));
+      WriteStudy("CTL", Chars(1), 2, 3);
       c.change(*this);
       const auto before = Tree(dir);
       RunResult r = Run(std::string(routine) + "<Enter>OK.CSV<Enter><snap><Enter><snap>");

@@ -37,7 +37,7 @@ class FixedTest : public translate_test::StudyFixture {
       chars[c].intDigits = formats[c].intDigits;
       chars[c].decimals = formats[c].decimals;
     }
-    WriteStudy("CTL", chars, n, testkit::SimpleStudy(0));
+    WriteStudy("CTL", chars, n, 0);
     AppendSamples(rows);
   }
 };

@@ -26,7 +26,7 @@ using translate_test::Cols;
 class TranslateTest : public translate_test::StudyFixture {
  public:
   void Study(const std::string& type, int charCount, int n, int samples = 5) {
-    WriteStudy(type, Chars(charCount), n, testkit::SimpleStudy(samples));
+    WriteStudy(type, Chars(charCount), n, samples);
     st.further = "FIELDS OF OTHER PROGRAMS";
   }
   RunResult RunKeys(const std::string& keys) { return Run(keys); }

@@ -14,6 +14,7 @@
 #include "foundation/shared_state.h"
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
+#include "tests/testkit/study_fixture.h"
 #include "translate/translate.h"
 
 namespace tv::translate_test {
@@ -27,32 +28,21 @@ struct StoredSample {
 
 class StudyFixture : public ::testing::Test {
  public:
-  /// Writes product "SHAFT 40-118" with the characteristics and subgroup size, its study 1, and
-  /// the shared state naming it (the panel's texts, the study's samples as the range, a colour
-  /// display), with the programs TRANSLATE starts.
+  /// Writes the test kit's study of the type: product "SHAFT 40-118" with the characteristics and
+  /// subgroup size, its study 1 of `samples` samples, and the shared state naming it (the panel's
+  /// texts, the study's samples as the range, a colour display), with the programs TRANSLATE
+  /// starts.
   void WriteStudy(const std::string& type, std::vector<testkit::TestChar> chars, int n,
-                  const testkit::TestStudy& study) {
+                  int samples) {
     type_ = type;
-    testkit::TestProduct product;
-    product.partNo = "SHAFT 40-118";
-    product.subgroupSize = n;
-    product.chars = std::move(chars);
-    product.studies.push_back(study);
-    testkit::WriteVolume(dir, "A", {product}, type);
+    study.studyType = type;
+    study.partNo = "SHAFT 40-118";
+    study.chars = std::move(chars);
+    study.subgroupSize = n;
+    study.samples = samples;
+    study.Write(dir);
     testkit::WriteStandardSetup(dir);
-    st.volumeLetter = "A";
-    st.productNo = 1;
-    st.studyNo = 1;
-    st.partNo = "SHAFT 40-118    ";
-    st.partId = "ID-1    ";
-    st.headerCaption1 = "MACHINE   ";
-    st.headerValue1 = "LATHE 4   ";
-    st.firstSampleNo = 1;
-    st.lastSampleNo = static_cast<std::int16_t>(study.samples.size());
-    st.charCount = static_cast<std::int16_t>(product.chars.size());
-    st.subgroupSize = static_cast<std::int16_t>(n);
-    st.DisplayType = "C";
-    st.studyType = type;
+    st = study.State();
     for (const char* program : {"SPCHUB", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
   }
   /// Characteristics "CHAR 1" ... with the kit's display format.
@@ -99,6 +89,7 @@ class StudyFixture : public ::testing::Test {
   }
 
   testkit::WorkDir dir;
+  testkit::StudyFixture study;
   SharedState st;
   std::string type_;
 };

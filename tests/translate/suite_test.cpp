@@ -14,6 +14,7 @@
 #include "standins/standins.h"
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
+#include "tests/testkit/study_fixture.h"
 #include "translate/translate.h"
 
 namespace tv {
@@ -67,20 +68,14 @@ class SuiteTest : public ::testing::Test {
  protected:
   // A control study of two characteristics with subgroups of two and three samples.
   void SetUp() override {
-    testkit::TestProduct product;
-    product.partNo = "SHAFT 40-118";
-    product.subgroupSize = 2;
-    product.chars = {{"DIAMETER"}, {"LENGTH"}};
-    product.studies.push_back(testkit::SimpleStudy(3));
-    testkit::WriteVolume(dir, "A", {product}, "CTL");
+    testkit::StudyFixture study;
+    study.partNo = "SHAFT 40-118";
+    study.chars = {{"DIAMETER"}, {"LENGTH"}};
+    study.subgroupSize = 2;
+    study.samples = 3;
+    study.Write(dir);
     testkit::WriteStandardSetup(dir);
-    st.volumeLetter = "A";
-    st.productNo = 1;
-    st.studyNo = 1;
-    st.charCount = 2;
-    st.subgroupSize = 2;
-    st.DisplayType = "C";
-    st.studyType = "CTL";
+    st = study.State();
     dir.MakeProgram("CHARTHUB");
     dir.MakeProgram("SPCHUB");
   }
