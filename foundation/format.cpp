@@ -1,5 +1,5 @@
 // The suite's number and text formatting: output templates, the number style, lenient number
-// reading, comma-separated items, halves-to-even integer conversion and the rounding primitives.
+// reading, comma-separated items and halves-to-even integer conversion.
 //
 // Numbers are formatted from their decimal digits. A value is first turned into a `Decimal`: the
 // significant digits of its shortest decimal form (the shortest text that reads back as the same
@@ -390,8 +390,6 @@ double NearestEven(double value) {
 
 [[noreturn]] void ThrowOverflow() { throw SystemError(err::kOverflow, ErrorText(err::kOverflow)); }
 
-double PowerOfTen(int decimals) { return std::pow(10.0, decimals); }
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The templates FormatUsing parsed last: the screens and exports use a handful of templates over
@@ -609,16 +607,6 @@ std::int32_t ToInt32(double value) {
   const double r = NearestEven(value);
   if (r < -2147483648.0 || r > 2147483647.0) ThrowOverflow();
   return static_cast<std::int32_t>(r);
-}
-
-double RoundHalfAwayFromZero(double value, int decimals) {
-  const double scale = PowerOfTen(decimals);
-  return std::trunc(value * scale + std::copysign(0.5, value)) / scale;
-}
-
-double RoundHalfEvenInt32(double value, int decimals) {
-  const double scale = PowerOfTen(decimals);
-  return ToInt32(value * scale) / scale;
 }
 
 std::string PadRight(std::string_view text, std::size_t width, char fill) {

@@ -1,6 +1,18 @@
 // The shared helpers of the suite for numbers and texts: output templates, the number style,
-// comma-separated reading, lenient number reading, conversion of reals to integers (halves to
-// even) and the two rounding primitives.
+// comma-separated reading, lenient number reading and conversion of reals to integers.
+//
+// Where each number rule of the suite is implemented:
+//   output templates ("#", ".", "\  \", "&", "!", "_", "%")  FormatUsing, ParsedTemplate (here)
+//   the number style, printed and as text                     NumberStyle, NumberText (here)
+//   reading comma-separated text                              SplitItems (here)
+//   reading numbers leniently (text without a number is 0)    ReadNumber (here)
+//   a real to an integer, halves to the even neighbour        ToInt16, ToInt32 (here)
+//   d decimals, halves away from zero                         RoundDecimals (spreadstat/rounding.h)
+//     the same in LOGGERIN's reading conversion               RoundSingle (loggerin/loggerin.h)
+//   d decimals, halves to even through a 32-bit integer       CnvrtFormat (formplot/tv_limt.h),
+//                                                             RoundEven (spreadstat/rounding.h)
+// The roundings to decimals live with the programs that name them; a template's number field
+// rounds on its own (halves away from zero, on the value's shortest decimal form).
 #pragma once
 
 #include <cstdint>
@@ -115,14 +127,6 @@ std::vector<std::string> SplitItems(std::string_view text);
 std::int16_t ToInt16(double value);
 /// The same for 32 bits (CLNG).
 std::int32_t ToInt32(double value);
-
-/// Rounds to d decimal places with halves away from zero: value x 10^d plus 0.5 with the value's
-/// sign, cut toward zero, divided by 10^d.
-double RoundHalfAwayFromZero(double value, int decimals);
-/// Rounds to d decimal places with halves to even through a 32-bit integer: value x 10^d is formed
-/// in double from the operands, converted with ToInt32 (overflow raises err::kOverflow), divided by
-/// 10^d.
-double RoundHalfEvenInt32(double value, int decimals);
 
 /// Pads or cuts a text to a width (text fields of records and templates).
 std::string PadRight(std::string_view text, std::size_t width, char fill = ' ');

@@ -2,6 +2,8 @@
 // rounding to the characteristic's decimals.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "formplot/tv_limt.h"
 #include "foundation/database_records.h"
 #include "foundation/errors.h"
@@ -223,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundCase{0.375f, 2, 0.38f}, RoundCase{2.675f, 2, 2.67f},
                       RoundCase{12.154f, 2, 12.15f}, RoundCase{9.846f, 2, 9.85f},
                       RoundCase{25.4005f, 3, 25.4f}, RoundCase{-1.23456f, 4, -1.2346f},
-                      RoundCase{7.0f, 5, 7.0f}));
+                      RoundCase{7.0f, 5, 7.0f}, RoundCase{-7.25f, 1, -7.2f}));
 
 TEST(CnvrtFormat, OverflowOfThe32BitIntegerIsError6) {
   FormplotErrorState err;
@@ -237,6 +239,13 @@ TEST(CnvrtFormat, OverflowOfThe32BitIntegerIsError6) {
   EXPECT_EQ(err.RtnName, "CnvrtFormat");
   float fits = 214748.3f;
   EXPECT_NO_THROW(CnvrtFormat(fits, 4));
+  float nan = std::nanf("");
+  try {
+    CnvrtFormat(nan, 0);
+    ADD_FAILURE() << "NaN accepted";
+  } catch (const SystemError& e) {
+    EXPECT_EQ(e.number(), err::kOverflow) << "NaN";
+  }
 }
 
 }  // namespace

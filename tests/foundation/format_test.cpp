@@ -1,5 +1,5 @@
-// Tests of the shared number and text helpers: integer conversion, the two rounding primitives,
-// the number style, output templates, lenient number reading and comma-separated items.
+// Tests of the shared number and text helpers: integer conversion, the number style, output
+// templates, lenient number reading and comma-separated items.
 
 #include "foundation/format.h"
 
@@ -60,47 +60,6 @@ TEST(FormatToInt, OutOfRangeOrNaNRaisesOverflow) {
   for (double v : {2147483647.5, -2147483648.6, 1e10, nan, inf, -inf}) {
     ExpectOverflow([v] { ToInt32(v); }, "ToInt32(" + std::to_string(v) + ")");
   }
-}
-
-// ---- Rounding to decimals ----
-
-struct RoundCase {
-  double value;
-  int decimals;
-  double expected;
-};
-
-TEST(FormatRounding, HalfAwayFromZeroScalesAddsHalfAndCuts) {
-  const RoundCase cases[] = {
-      {2.5, 0, 3.0},      {-2.5, 0, -3.0},   {1.25, 1, 1.3},    {-1.25, 1, -1.3},
-      {0.0, 2, 0.0},      {12.3449, 2, 12.34}, {-0.004, 2, 0.0}, {99.995001, 2, 100.0},
-      // The product is formed in double: 1.005 x 100 is 100.49999999999999, so it cuts to 100.
-      {1.005, 2, 1.0},    {0.285, 2, 0.28},  {3e9 + 0.5, 0, 3e9 + 1.0},
-  };
-  for (const RoundCase& c : cases) {
-    EXPECT_DOUBLE_EQ(RoundHalfAwayFromZero(c.value, c.decimals), c.expected)
-        << c.value << " to " << c.decimals;
-  }
-}
-
-TEST(FormatRounding, HalfEvenThroughInt32) {
-  const RoundCase cases[] = {
-      // The single 2.675 is 2.67499995...; its scaled product in double is 267.499995 -> 267.
-      {static_cast<double>(2.675f), 2, 2.67},
-      {2.5, 0, 2.0},
-      {3.5, 0, 4.0},
-      {0.125, 2, 0.12},
-      {-0.125, 2, -0.12},
-      {0.375, 2, 0.38},
-      {12.3456, 3, 12.346},
-      {-7.25, 1, -7.2},
-  };
-  for (const RoundCase& c : cases) {
-    EXPECT_DOUBLE_EQ(RoundHalfEvenInt32(c.value, c.decimals), c.expected)
-        << c.value << " to " << c.decimals;
-  }
-  ExpectOverflow([] { RoundHalfEvenInt32(1e9, 2); }, "1e9 to 2 places");
-  ExpectOverflow([] { RoundHalfEvenInt32(std::nan(""), 0); }, "NaN");
 }
 
 // ---- Number style ----

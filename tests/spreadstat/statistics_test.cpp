@@ -120,6 +120,23 @@ TEST(RoundDecimalsLarge, BelowTwoToThe23TheSingleFormulaAboveTheShortestText) {
   for (const auto& c : large) EXPECT_EQ(RoundDecimals(c.x, c.d), c.want) << c.x << " to " << c.d;
 }
 
+// The double flavour (the probability plot's midvalues) forms x x 10^d in double: 1.005 x 100 is
+// 100.49999999999999 there and cuts to 100; 0.285 x 100 is 28.499999999999996.
+TEST(RoundDecimalsDouble, ScalesAddsTheHalfAndCutsInDouble) {
+  const struct {
+    double x;
+    int d;
+    double want;
+  } cases[] = {
+      {2.5, 0, 3.0},      {-2.5, 0, -3.0},     {1.25, 1, 1.3},    {-1.25, 1, -1.3},
+      {0.0, 2, 0.0},      {12.3449, 2, 12.34}, {-0.004, 2, 0.0},  {99.995001, 2, 100.0},
+      {1.005, 2, 1.0},    {0.285, 2, 0.28},    {3e9 + 0.5, 0, 3e9 + 1.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(RoundDecimals(c.x, c.d), c.want) << c.x << " to " << c.d;
+  }
+}
+
 TEST(RoundEvenOverflow, ScaledValueOutside32BitsIsError6) {
   // A mean of 30000 with 5 decimals is rounded to 6: 3E+10 does not fit 32 bits.
   EXPECT_EQ(ErrorOf([] { RoundEven(30000.0f, 6); }), err::kOverflow);
