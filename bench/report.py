@@ -293,8 +293,8 @@ starts = open(os.path.join(out, "summary-starts.txt")).read().strip() if os.path
 table("Capability, summary report of 200 characteristics (20 products × 10, CHARTHUB and SPREADSTAT in turn)",
       [("CHARTHUB and SPREADSTAT option 220, 200 times each", "summary-200"),
        ("python3 + scipy, the same 200 characteristics in one process", "scipy-summary-200"),
-       (f"design floor: {starts} starts of a program linked as the suite's, each reading and writing the "
-        "state file", "summary-design-floor")], "summary-200")
+       (f"design floor: {starts} starts of a program linked as the suite's, each reading the state file "
+        "and replacing it as the programs do (a temporary renamed over it)", "summary-design-floor")], "summary-200")
 within("summary report", "summary-200", "summary-design-floor", f"the design floor ({starts} bare starts)", 1.3)
 
 # ---- logger ----------------------------------------------------------------------------------
