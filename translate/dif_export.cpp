@@ -85,7 +85,6 @@ void DifExport(Translate& t) {
   const int vectors = t.capability() ? 2 * charCount : (n + 1) * charCount + 3;
   const CountLine progress("TRANSFERING SAMPLE NO. ###");
   // A retry after a failed write starts the file afresh.
-  t.stepError = 0;
   const bool written = Guard(t.traps, kStepWriteDif, [&] {
     // The samples are read under one shared lock, which is let go before the file is written.
     const std::vector<std::string> records = Study(t.p.files, StudyAddress::Of(st))

@@ -197,7 +197,6 @@ TransferResult Transfer(Translate& t) {
   const SharedState& st = t.st;
   DifFile file;
   double tuples = 0;
-  t.stepError = 0;
   if (!Guard(t.traps, kStepOpenSource, [&] { file.source.Open(t.p.files, t.transferPath); })) {
     result.transferStatus = kStatusSourceGone;
     return result;

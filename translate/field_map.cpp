@@ -62,12 +62,12 @@ bool TakesText(const Translate& t, ItemKind kind, const SourceField& f) {
   return kind == ItemKind::kComment && t.routineNo == kDelimitedToDatabase;
 }
 
-int CheckEntry(Translate& t, int i, const std::string& text, int& transferStatus) {
+int CheckEntry(Translate& t, int i, int exitKey, const std::string& text, int& transferStatus) {
   transferStatus = kStatusOk;
   const Item item = ItemOf(t, i);
   const bool textItem = item.kind == ItemKind::kDate || item.kind == ItemKind::kTime ||
                         item.kind == ItemKind::kComment;
-  if (t.exitKey == code_letter::kF9) {
+  if (exitKey == code_letter::kF9) {
     if (textItem) {
       t.itemMap[i] = 0;
       return i + 1;
@@ -79,7 +79,7 @@ int CheckEntry(Translate& t, int i, const std::string& text, int& transferStatus
     transferStatus = kStatusWrongKey;
     return i;
   }
-  if (t.exitKey == code_letter::kF10) {
+  if (exitKey == code_letter::kF10) {
     if (item.kind == ItemKind::kTransfer) {
       t.itemMap[i] = 1;
       return i + 1;
@@ -181,7 +181,7 @@ std::string Prompt(const Translate& t, const Item& item) {
 
 }  // namespace
 
-void MapFields(Translate& t) {
+bool MapFields(Translate& t) {
   Screen& s = t.p.screen;
   DrawGrid(t);
   s.PrintAt(23, 1, "THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN. EACH FIELD IS NUMBERED AND");
@@ -198,13 +198,14 @@ void MapFields(Translate& t) {
     s.PrintAt(23, 10, Prompt(t, item));
     KeyLegend(t, item, "<##> Item");
     std::string text;
-    GetField(t, 23, 3, text, 2, kNumericField, CodeLetters({key::kF2, key::kF9, key::kF10}));
-    if (t.exitKey == code_letter::kF2) return;
+    const int exitKey = GetField(t, 23, 3, text, 2, kNumericField, CodeLetters({key::kF2, key::kF9, key::kF10}));
+    if (exitKey == code_letter::kF2) return false;
     int refused = kStatusOk;
-    i = CheckEntry(t, i, text, refused);
+    i = CheckEntry(t, i, exitKey, text, refused);
     const std::string message = MappingMessage(refused);
     s.PrintAt(23, 44, std::string(35 - message.size(), ' ') + message);
   }
+  return true;
 }
 
 }  // namespace tv::translate

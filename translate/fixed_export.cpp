@@ -104,10 +104,10 @@ bool FileStructureScreen(Translate& t) {
     s.PrintAt(15, 49, "<P> PRINT ON PAPER");
     s.PrintAt(17, 49, "ENTER SELECTION:");
     std::string text;
-    GetField(t, 17, 67, text, 1, kTextField, CodeLetters({key::kF1, key::kF2}));
-    if (t.exitKey == code_letter::kF1 || t.exitKey == code_letter::kF2) {
+    const int exitKey = GetField(t, 17, 67, text, 1, kTextField, CodeLetters({key::kF1, key::kF2}));
+    if (exitKey == code_letter::kF1 || exitKey == code_letter::kF2) {
       ClearWindow(t.kit);
-      return t.exitKey == code_letter::kF1;
+      return exitKey == code_letter::kF1;
     }
     if (text == "P") {
       ClearWindow(t.kit);
@@ -165,7 +165,6 @@ std::string FitRefusal(Translate& t, std::string& lines) {
 // per sample, each of the same length and ended by CR LF, written in pieces. `lines` holds the
 // lines already built (empty: they are built here). A retry after a failed write starts again.
 void WriteFixedFile(Translate& t, const std::string& lines) {
-  t.stepError = 0;
   const bool written = Guard(t.traps, kStepWriteFixed, [&] {
     ExportFile out(t);
     if (!lines.empty()) {

@@ -109,7 +109,7 @@ char WaitAllowedKey(Translate& t, const std::string& allowed) {
 
 }  // namespace
 
-void MarkPositions(Translate& t) {
+bool MarkPositions(Translate& t) {
   Screen& s = t.p.screen;
   DrawBands(t);
   s.PrintAt(20, 1, "THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN. YOU WILL BE PROMPTED TO");
@@ -164,14 +164,13 @@ void MarkPositions(Translate& t) {
             next = i + 1;
             break;
           default:  // F2
-            t.exitKey = code_letter::kF2;
-            return;
+            return false;
         }
       }
     }
     i = next;
   }
-  t.exitKey = 0;
+  return true;
 }
 
 namespace {

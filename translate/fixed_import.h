@@ -20,9 +20,9 @@ struct PointerPlace {
   int row, col;
 };
 PointerPlace PointerAt(int place);
-/// The marking screen for the first line (t.firstLine): fills t.marks, or returns with exitKey 60
-/// (F2) when the operator left it.
-void MarkPositions(Translate& t);
+/// The marking screen for the first line (t.firstLine): true with t.marks filled, false when the
+/// operator left it with F2.
+bool MarkPositions(Translate& t);
 /// Routine 3, "ASCII FIXED LENGTH to TOLVANE".
 void FixedImport(Translate& t);
 

@@ -48,7 +48,6 @@ bool AppendFields(Translate& t, SampleAppender& samples, TransferResult& result)
   // records it did not write queued, so a retry writes them (and never queues the sample twice).
   bool queued = false;
   bool room = true;
-  t.stepError = 0;
   const bool done = Guard(t.traps, kStepAppend, [&] {
     if (queued) {
       samples.Flush();
@@ -70,11 +69,12 @@ bool AppendFields(Translate& t, SampleAppender& samples, TransferResult& result)
 }
 
 bool BeginAppending(Translate& t, SampleAppender& samples, TransferResult& result) {
-  t.stepError = 0;
   SampleRefusal refusal = SampleRefusal::kNone;
-  if (!Guard(t.traps, kStepOpenTransfer, [&] { refusal = samples.Begin(false); })) {
-    result.transferStatus =
-        t.stepError == err::kLockingUnavailable ? kStatusNoLocking : kStatusStudyLocked;
+  const Outcome locked = Attempt(t.traps, kStepOpenTransfer, [&] { refusal = samples.Begin(false); });
+  if (locked.Is(Verdict::kQuit)) throw ProgramEnd{kExitError};
+  if (!locked.done) {
+    // TRANSLATE's own case skipped the lock: refused, or no locks on the disk.
+    result.transferStatus = locked.error == err::kLockingUnavailable ? kStatusNoLocking : kStatusStudyLocked;
     return false;
   }
   if (refusal != SampleRefusal::kNone) {
@@ -92,7 +92,6 @@ TransferResult EndAppending(Translate& t, SampleAppender& samples, TransferResul
     return result;
   }
   // Once per transfer, before the result is shown: the samples are on the disk.
-  t.stepError = 0;
   const bool synced = Guard(t.traps, kStepSyncTransfer, [&] {
     samples.Sync();
     samples.End();
@@ -106,7 +105,7 @@ TransferResult EndAppending(Translate& t, SampleAppender& samples, TransferResul
 
 void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
                const std::function<TransferResult(Translate&)>& transfer,
-               const std::function<void(Translate&)>& choose, const char* resultPrompt) {
+               const std::function<bool(Translate&)>& choose, const char* resultPrompt) {
   for (;;) {
     if (!FileNameScreen(t)) return;
     t.headerLine = false;
@@ -122,8 +121,7 @@ void RunImport(Translate& t, const std::function<std::string(Translate&)>& readS
       RefusalScreen(t, refusal);
       return;
     }
-    choose(t);
-    if (t.exitKey == code_letter::kF2) continue;
+    if (!choose(t)) continue;
     ResultScreen(t, transfer(t), resultPrompt);
     return;
   }
@@ -159,7 +157,6 @@ TransferResult TransferLines(Translate& t,
   TransferResult result;
   const SharedState& st = t.st;
   TransferSource source;
-  t.stepError = 0;
   if (!Guard(t.traps, kStepOpenSource, [&] { source.Open(t.p.files, t.transferPath); })) {
     result.transferStatus = kStatusSourceGone;
     return result;

@@ -26,11 +26,11 @@ StudyFacts StudyFactsOf(Translate& t, int step);
 std::string SampleRefusalText(SampleRefusal refusal);
 /// The steps every import shares: the file name screen (F2: back), the characteristic formats,
 /// the sample file's refusal, readStart (the first record into the fields, or a refusal shown
-/// and waited on), the screen that chooses where the items come from (the mapping screen; F2:
-/// back to the file name) and transfer, whose count the result screen shows over resultPrompt.
+/// and waited on), the screen that chooses where the items come from (the mapping screen; false
+/// after F2: back to the file name) and transfer, whose count the result screen shows over resultPrompt.
 void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
                const std::function<TransferResult(Translate&)>& transfer,
-               const std::function<void(Translate&)>& choose = MapFields,
+               const std::function<bool(Translate&)>& choose = MapFields,
                const char* resultPrompt = kResultPrompt);
 /// The refusal of an import into a sample file that lacks its header record (and, for "CAP",
 /// its study record), where the first sample would take their place, into a deleted study or into

@@ -46,14 +46,13 @@ void Banner(Translate& t, const std::string& title) {
   SCRNS(t.kit, ScrnsArgs{title, t.st.studyType, true, t.st.volumeLetter, ""});
 }
 
-void GetField(Translate& t, int row, int col, std::string& text, int width,
-              const std::string& fieldType, const std::string& exitKeys) {
-  t.exitKey = 0;
+int GetField(Translate& t, int row, int col, std::string& text, int width, const std::string& fieldType,
+             const std::string& exitKeys) {
   std::string key;
   float pollOnly = 0;
   GETINP(t.kit, row, col, text, width, exitKeys, fieldType, key, t.profile.DisplayType,
          kEditingFirst, pollOnly);
-  t.exitKey = static_cast<unsigned char>(CodeLetterOf(key));
+  return static_cast<unsigned char>(CodeLetterOf(key));
 }
 
 void StudyPanel(Translate& t, bool withRange) {
@@ -85,7 +84,7 @@ int RoutineChoice(std::string_view text, bool capability) {
   return choice;
 }
 
-int RoutineSelection(Translate& t) {
+RoutineSelected RoutineSelection(Translate& t) {
   Banner(t, "ROUTINE SELECTION");
   StudyPanel(t);
   Screen& s = t.p.screen;
@@ -105,10 +104,10 @@ int RoutineSelection(Translate& t) {
   s.PrintAt(15, 49, "ENTER SELECTION:");
   for (;;) {
     std::string text;
-    GetField(t, 15, 67, text, 1, kNumericField, CodeLetters({key::kF2, key::kF10}));
-    if (t.exitKey == code_letter::kF2 || t.exitKey == code_letter::kF10) return 0;
+    const int exitKey = GetField(t, 15, 67, text, 1, kNumericField, CodeLetters({key::kF2, key::kF10}));
+    if (exitKey == code_letter::kF2 || exitKey == code_letter::kF10) return {0, exitKey};
     const int routine = RoutineChoice(text, t.capability());
-    if (routine != 0) return routine;
+    if (routine != 0) return {routine, 0};
   }
 }
 
@@ -124,9 +123,9 @@ bool FileNameScreen(Translate& t) {
   s.PrintAt(8, 5, "FILE NAME:");
   for (;;) {
     std::string text;
-    GetField(t, 10, 5, text, 35, kTextField, CodeLetters({key::kF2}));
+    const int exitKey = GetField(t, 10, 5, text, 35, kTextField, CodeLetters({key::kF2}));
     s.PrintAt(12, 49, std::string(kSuiteFileRefusal.size(), ' '));
-    if (t.exitKey == code_letter::kF2) return false;
+    if (exitKey == code_letter::kF2) return false;
     t.transferFile = text;
     t.transferPath = HostName(text);
     // A file of the suite is refused before the check below, which would create an export's file.

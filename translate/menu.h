@@ -6,15 +6,20 @@
 
 namespace tv::translate {
 
-/// GETINP with TRANSLATE's arguments; sets exitKey (0, or the code of the function key).
-void GetField(Translate& t, int row, int col, std::string& text, int width,
-              const std::string& fieldType, const std::string& exitKeys);
+/// GETINP with TRANSLATE's arguments; returns exitKey: the code letter of the function key that
+/// ended the input, 0 when Enter or Esc ended it.
+int GetField(Translate& t, int row, int col, std::string& text, int width, const std::string& fieldType,
+             const std::string& exitKeys);
 /// The routine number a choice typed on the routine selection screen stands for: the text's
 /// value rounded; 0 when it is to be asked again. For "CAP" only 1 ... 3, and 3 is routine 5.
 int RoutineChoice(std::string_view text, bool capability);
-/// The routine selection screen. Returns routineNo, or 0 when it was left with F2 or F10
-/// (exitKey tells which).
-int RoutineSelection(Translate& t);
+/// What the routine selection screen was left with: routineNo, or 0 and the exitKey of F2 or F10.
+struct RoutineSelected {
+  int routineNo = 0;
+  int exitKey = 0;
+};
+/// The routine selection screen.
+RoutineSelected RoutineSelection(Translate& t);
 /// The banner of TRANSLATE's screens with its title.
 void Banner(Translate& t, const std::string& title);
 /// The study panel of the upper right window; with the range, its row 9 line: the unit word and

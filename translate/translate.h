@@ -155,7 +155,6 @@ struct Translate {
   std::string transferFile;
   /// The name the transfer file is opened by: transferFile, with "~/" standing for the home folder.
   std::string transferPath;
-  int exitKey = 0;
   /// formatOf[c] and decimalsOf[c] for c = 1 ... charCount (entry 0 unused).
   std::vector<std::string> formatOf;
   std::vector<int> decimalsOf;
@@ -166,9 +165,6 @@ struct Translate {
   std::vector<SourceField> fields;
   /// The field count of the mapping screen (fields of the first record).
   int fieldCount = 0;
-  /// The error number of a failure a step was left with (TRANSLATE's own cases of the trap: a
-  /// full disk during a transfer, a source file gone), 0 when none.
-  int stepError = 0;
   /// The transfer read a header line of column names before the first sample (routine 5).
   bool headerLine = false;
   /// The fixed-length import: the first line of the source file, and the position marks of each

@@ -53,7 +53,6 @@ bool OwnCases(Translate& t, const SystemError& e, Verdict& verdict) {
   const bool lock = e.step() == kStepOpenTransfer &&
                     (e.number() == err::kFileLocked || e.number() == err::kLockingUnavailable);
   if ((writing && e.number() == err::kDiskFull) || source_gone || lock) {
-    t.stepError = e.number();
     verdict = Verdict::kSkip;
     return true;
   }
@@ -121,9 +120,10 @@ int Run(Platform& p) {
   static void (*const kRoutines[])(Translate&) = {nullptr,      DifImport,   DifExport,
                                                   FixedImport, FixedExport, AsciiDelimitedImport};
   for (;;) {
-    t.routineNo = RoutineSelection(t);
+    const RoutineSelected selected = RoutineSelection(t);
+    t.routineNo = selected.routineNo;
     if (t.routineNo == 0) {
-      if (t.exitKey == code_letter::kF10)
+      if (selected.exitKey == code_letter::kF10)
         QuickExit(t);
       else
         LeaveToModule(t);

@@ -170,8 +170,8 @@ class MappingTest : public ::testing::Test {
   }
   // One entry: a key (empty: Enter with the text) at item i; returns the next item.
   int Enter(int i, const std::string& key, const std::string& text = "") {
-    t.exitKey = key.empty() ? 0 : static_cast<unsigned char>(CodeLetterOf(key));
-    return translate::CheckEntry(t, i, text, status);
+    const int exitKey = key.empty() ? 0 : static_cast<unsigned char>(CodeLetterOf(key));
+    return translate::CheckEntry(t, i, exitKey, text, status);
   }
   // What the last entry was refused for (kStatusOk when it was taken).
   int status = translate::kStatusOk;
