@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Looks at the process until it ends; the first and the last tenth of the run time are compared
-  // afterwards, so every look is kept with its time.
+  // Looks at the process until it ends; every look is kept, and each program's first looks are
+  // compared with its last ones afterwards.
   std::vector<std::pair<double, Sample>> looks;
   int status = 0;
   for (;;) {
@@ -151,13 +151,21 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
+  // Each program is judged on its own looks: the first and the last tenth of them (at least one
+  // each), so that a loaded machine, which gives a program few looks in a tenth of the run time,
+  // still compares it with itself.
+  std::map<std::string, std::vector<const Sample*>> by_program;
+  for (const auto& [t, s] : looks) by_program[s.program].push_back(&s);
   std::map<std::string, Peak> first, last;
-  for (const auto& [t, s] : looks) {
-    Peak* p = t < seconds / 10 ? &first[s.program] : t > seconds * 9 / 10 ? &last[s.program] : nullptr;
-    if (p == nullptr) continue;
-    p->fds = std::max(p->fds, s.fds);
-    p->rss_kib = std::max(p->rss_kib, s.rss_kib);
-    ++p->looks;
+  for (const auto& [name, seen] : by_program) {
+    const std::size_t tenth = std::max<std::size_t>(1, seen.size() / 10);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      Peak* p = i < tenth ? &first[name] : i >= seen.size() - tenth ? &last[name] : nullptr;
+      if (p == nullptr) continue;
+      p->fds = std::max(p->fds, seen[i]->fds);
+      p->rss_kib = std::max(p->rss_kib, seen[i]->rss_kib);
+      ++p->looks;
+    }
   }
   // The chain file says how far the script got: every item used.
   std::ifstream chain(dir / "headless.chain");
