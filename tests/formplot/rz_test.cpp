@@ -454,6 +454,39 @@ class FileSizeLimit {
   sighandler_t old_handler_ = SIG_DFL;
 };
 
+// RZ printing a PDF page does not load cairo at all: where libcairo.so.2 cannot be loaded (a file
+// of that name that is no library comes first in the library path), the PDF page is printed all
+// the same, while a PNG page fails with the library and the reason in RZ.LOG.
+TEST(Rz, PdfPagesNeedNoCairo) {
+  struct Case {
+    const char* format;
+    bool printed;
+  };
+  for (const Case& c : {Case{"pdf", true}, Case{"png", false}}) {
+    SCOPED_TRACE(c.format);
+    testkit::WorkDir dir;
+    std::filesystem::create_symlink(std::string(TV_BINARY_DIR) + "/standins/tv-standin", dir.path() + "/RZ");
+    std::filesystem::create_directories(dir.path() + "/lib");
+    dir.Write("lib/libcairo.so.2", "no library\n");
+    dir.Write("platform.conf", std::string("printer_dir = PRINT\nrz_format = ") + c.format + "\n");
+    dir.Write("PLOT.PLT", Golden());
+    const std::string command = "cd '" + dir.path() + "' && LD_LIBRARY_PATH='" + dir.path() +
+                                "/lib' ./RZ PLOT.PLT PLOT.RZ 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string log = dir.Read("PRINT/RZ.LOG");
+    if (c.printed) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+      EXPECT_EQ(Pages(dir), std::vector<std::string>{"CHART-0001.pdf"});
+      EXPECT_EQ(dir.Read("PRINT/CHART-0001.pdf").substr(0, 9), "%PDF-1.4\n");
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 2);
+      EXPECT_NE(log.find("libcairo.so.2 cannot be used"), std::string::npos) << log;
+      EXPECT_TRUE(Pages(dir).empty());
+    }
+  }
+}
+
 // FORMPLOT running the real RZ program as its child while the disk is too full for a page (a
 // file-size limit above the plot file's size and below the page's): the device error with F10,
 // Esc keeps PLOT.PLT for a later print, and the printer folder holds neither a page nor a
