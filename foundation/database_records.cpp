@@ -335,11 +335,11 @@ std::string EncodeSampleRecord(const SampleRecord& s, SampleLayout layout, int c
   // A control block takes the subgroup's readings, a capability block always its one reading.
   const int slots = layout == SampleLayout::kControl ? std::clamp(subgroupSize, 0, place.reading_slots)
                                                      : place.reading_slots;
+  static const CharBlock kSkipped = CharBlock::Skipped();
+  std::string field;
   for (int c = 1; c <= charCount; ++c) {
-    const CharBlock block = static_cast<std::size_t>(c) <= s.blocks.size()
-                                ? s.blocks[c - 1]
-                                : CharBlock::Skipped();
-    std::string field(place.width, ' ');
+    const CharBlock& block = static_cast<std::size_t>(c) <= s.blocks.size() ? s.blocks[c - 1] : kSkipped;
+    field.assign(place.width, ' ');
     EncodeFields(CharBlockFields(), block, field, slots);
     b.replace(static_cast<std::size_t>(CharBlockOffset(layout, c)), place.width, field);
   }

@@ -596,6 +596,11 @@ std::vector<std::string> SplitItems(std::string_view text) {
 }
 
 std::int16_t ToInt16(double value) {
+  // A whole value in range (an item number, a count) is itself.
+  if (value >= -32768.0 && value <= 32767.0) {
+    const auto whole = static_cast<std::int16_t>(value);
+    if (whole == value) return whole;
+  }
   if (std::isnan(value)) ThrowOverflow();
   const double r = NearestEven(value);
   if (r < -32768.0 || r > 32767.0) ThrowOverflow();

@@ -260,9 +260,10 @@ bool SampleAppender::AppendRecord(std::string_view bytes) {
     throw SystemError(err::kBadFileMode, "Bad file mode: the study was not opened for appending");
   }
   if (full()) return false;
-  std::string record(bytes.substr(0, std::min<std::size_t>(bytes.size(), record_length_)));
-  record.resize(static_cast<std::size_t>(record_length_), '\0');
-  queue_ += record;
+  const auto length = static_cast<std::size_t>(record_length_);
+  const std::size_t at = queue_.size();
+  queue_.append(bytes.substr(0, std::min(bytes.size(), length)));
+  queue_.resize(at + length, '\0');
   if (queue_.size() + static_cast<std::size_t>(record_length_) > kAppendPieceBytes) Flush();
   return true;
 }

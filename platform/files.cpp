@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <limits>
@@ -195,16 +196,19 @@ bool LineReader::Fill() {
   CheckFault(fault_, FileOp::kRead, host_path_);
   buf_.erase(0, pos_);
   pos_ = 0;
-  char chunk[8192];
+  // The file is read in pieces straight into the buffer, behind what is left of the last piece.
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::size_t kept = buf_.size();
+  buf_.resize(kept + kPiece);
   for (;;) {
-    ssize_t n = ::read(fd_.get(), chunk, sizeof chunk);
+    ssize_t n = ::read(fd_.get(), buf_.data() + kept, kPiece);
     if (n < 0) {
       if (errno == EINTR) continue;
+      buf_.resize(kept);
       ThrowFileErrno(errno, host_path_);
     }
-    if (n == 0) return false;
-    buf_.append(chunk, static_cast<std::size_t>(n));
-    return true;
+    buf_.resize(kept + static_cast<std::size_t>(n));
+    return n > 0;
   }
 }
 
@@ -214,26 +218,39 @@ bool LineReader::Eof() {
 }
 
 std::string LineReader::ReadLine() {
-  if (Eof()) throw SystemError(err::kInputPastEnd, "Input past end of file");
   std::string line;
+  ReadLine(line);
+  return line;
+}
+
+void LineReader::ReadLine(std::string& line) {
+  if (Eof()) throw SystemError(err::kInputPastEnd, "Input past end of file");
+  line.clear();
   bool overflow = false;
   for (;;) {
     if (pos_ >= buf_.size() && !Fill()) break;
-    const char c = buf_[pos_++];
-    if (c == '\n') break;
-    if (c == '\r') {
+    // The characters up to the line end in the buffer are taken at once, within the bound; past
+    // the bound the rest of the line is passed over, never kept.
+    const char* begin = buf_.data() + pos_;
+    const char* end = buf_.data() + buf_.size();
+    const char* p = begin;
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    const auto taken = static_cast<std::size_t>(p - begin);
+    const std::size_t room = max_line_ - line.size();
+    if (taken > room) overflow = true;
+    line.append(begin, std::min(taken, room));
+    pos_ += taken;
+    if (p == end) continue;
+    ++pos_;
+    if (*p == '\r') {
       if (pos_ >= buf_.size()) Fill();
       if (pos_ < buf_.size() && buf_[pos_] == '\n') ++pos_;
-      break;
     }
-    // Past the bound the rest of the line is passed over, never kept.
-    if (line.size() < max_line_) line.push_back(c);
-    else overflow = true;
+    break;
   }
   if (overflow)
     throw SystemError(err::kLineBufferOverflow, ErrorText(err::kLineBufferOverflow) + ": a line over " +
                                                     std::to_string(max_line_) + " characters in " + host_path_);
-  return line;
 }
 
 // ---- TextWriter -------------------------------------------------------------------------------

@@ -130,6 +130,8 @@ class LineReader {
   /// SystemError(kLineBufferOverflow) for a line longer than the bound it was opened with; the
   /// reader then stands after that line's end, so reading can go on.
   std::string ReadLine();
+  /// The same into `line`, whose storage is reused from line to line.
+  void ReadLine(std::string& line);
   void Close() { fd_.reset(); }
   bool is_open() const { return static_cast<bool>(fd_); }
 

@@ -86,11 +86,19 @@ bool IsNumberText(std::string_view text) {
 }
 
 bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& fields) {
-  fields.clear();
+  // The fields of the record before are written over in place, so that their texts keep their
+  // storage from record to record.
+  std::size_t used = 0;
+  auto done = [&](bool whole) {
+    fields.resize(used);
+    return whole;
+  };
   std::size_t pos = 0;
   for (;;) {
-    if (fields.size() == static_cast<std::size_t>(kMaxSourceFields)) return false;
-    SourceField field;
+    if (used == static_cast<std::size_t>(kMaxSourceFields)) return done(false);
+    if (used == fields.size()) fields.emplace_back();
+    SourceField& field = fields[used++];
+    field.quoted = false;
     std::size_t end;
     std::size_t first = pos;
     while (first < line.size() && IsBlank(line[first])) ++first;
@@ -103,8 +111,7 @@ bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& field
           pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
     }
     field.type = IsNumberText(field.value) ? 'N' : 'T';
-    fields.push_back(std::move(field));
-    if (end == std::string_view::npos) return true;
+    if (end == std::string_view::npos) return done(true);
     pos = end + 1;
   }
 }

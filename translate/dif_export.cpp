@@ -83,7 +83,7 @@ void DifExport(Translate& t) {
   const int charCount = std::min<int>(st.charCount, kMaxCharCount);
   const int n = t.subgroupSize();
   const int vectors = t.capability() ? 2 * charCount : (n + 1) * charCount + 3;
-  const CountLine progress("TRANSFERING SAMPLE NO. ###");
+  CountLine progress("TRANSFERING SAMPLE NO. ###");
   // A retry after a failed write starts the file afresh.
   const bool written = Guard(t.traps, kStepWriteDif, [&] {
     // The samples are read under one shared lock, which is let go before the file is written.

@@ -219,7 +219,7 @@ TransferResult Transfer(Translate& t) {
     return result;
   }
   const double last = std::round(tuples);
-  const CountLine progress("Sample Number ###");
+  CountLine progress("Sample Number ###");
   for (double k = 1; k <= last; ++k) {
     DifReader::Row row = DifReader::Row::kOk;
     Guard(t.traps, kStepReadRecord, [&] { row = file.reader.ReadRow(t.fieldCount, t.fields); });

@@ -42,7 +42,9 @@ std::string SampleFileRefusal(Translate& t) {
 }
 
 bool AppendFields(Translate& t, SampleAppender& samples, TransferResult& result) {
-  SampleRecord sample;
+  // One sample built over and over: its texts and blocks keep their storage from record to
+  // record (each program is one thread).
+  thread_local SampleRecord sample;
   if (!BuildRecord(t, sample, result)) return false;
   // The appender queues the sample and writes whole pieces; a write that failed leaves the
   // records it did not write queued, so a retry writes them (and never queues the sample twice).
@@ -169,9 +171,9 @@ TransferResult TransferLines(Translate& t,
   }
   // A line of column names is not a sample.
   bool skip = t.headerLine;
-  const CountLine line_of_count(progress);
+  CountLine line_of_count(progress);
+  std::string line;
   for (;;) {
-    std::string line;
     TransferSource::Next next = TransferSource::Next::kEnd;
     Guard(t.traps, kStepReadRecord, [&] { next = source.Read(line); });
     if (next == TransferSource::Next::kEnd) break;

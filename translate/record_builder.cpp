@@ -1,6 +1,7 @@
 // The record builder: one source record (the fields of t.fields) becomes one sample of the current
 // study by the item map of the mapping screen.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -34,10 +35,12 @@ bool ReadingOf(const SourceField& f, float& reading) {
 bool BuildRecord(const Translate& t, SampleRecord& sample, TransferResult& result) {
   result.transferStatus = kStatusOk;
   result.failItem = result.failChar = result.failReading = 0;
-  sample = SampleRecord{};
+  // The sample is built in place: the texts and blocks of the one before keep their storage.
+  sample.raw.clear();
   // Date, time and comment (the capability layout has none); an omitted one is stored blank.
+  std::string* texts[3] = {&sample.sampleDate, &sample.sampleTime, &sample.sampleComment};
+  for (std::string* text : texts) text->clear();
   if (!t.capability()) {
-    std::string* texts[3] = {&sample.sampleDate, &sample.sampleTime, &sample.sampleComment};
     for (int item = 1; item <= 3; ++item) {
       if (t.itemMap[item] == 0) continue;
       const SourceField* f = MappedField(t, item);
@@ -46,17 +49,22 @@ bool BuildRecord(const Translate& t, SampleRecord& sample, TransferResult& resul
         result.failItem = item;
         return false;
       }
-      *texts[item - 1] = f->value;
+      texts[item - 1]->assign(f->value);
     }
   }
   const int n = t.subgroupSize();
+  sample.blocks.resize(static_cast<std::size_t>(std::max<int>(t.st.charCount, 0)));
   for (int c = 1; c <= t.st.charCount; ++c) {
+    CharBlock& block = sample.blocks[static_cast<std::size_t>(c) - 1];
+    block.raw.clear();
     const int slot = TransferSlot(t, c);
     if (t.itemMap[slot] == 0) {
-      sample.blocks.push_back(CharBlock::Skipped());
+      block.charFlag = 'S';
+      block.reading.fill(NoValue);
       continue;
     }
-    std::vector<float> readings;
+    std::array<float, kMaxSubgroupSize> readings{};
+    bool none = true;
     for (int r = 1; r <= n; ++r) {
       const SourceField* f = MappedField(t, slot + r);
       float reading = 0;
@@ -71,12 +79,18 @@ bool BuildRecord(const Translate& t, SampleRecord& sample, TransferResult& resul
         result.failReading = r;
         return false;
       }
-      readings.push_back(reading);
+      if (static_cast<std::size_t>(r) <= readings.size()) readings[static_cast<std::size_t>(r) - 1] = reading;
+      none = none && IsNoValue(reading);
     }
     // A skipped block written out by an export comes back as NoValue readings: it is skipped
     // again, so that no chart counts them.
-    const bool none = std::all_of(readings.begin(), readings.end(), IsNoValue);
-    sample.blocks.push_back(none ? CharBlock::Skipped() : CharBlock::Taken(readings));
+    if (none) {
+      block.charFlag = 'S';
+      block.reading.fill(NoValue);
+    } else {
+      block.charFlag = 'T';
+      block.reading = readings;
+    }
   }
   return true;
 }

@@ -1,4 +1,6 @@
 // The result screen of an import transfer and the screen of a transfer refused before it began.
+#include <charconv>
+
 #include "foundation/format.h"
 #include "translate/result_screen.h"
 
@@ -27,14 +29,20 @@ std::string WithCount(std::string_view pattern, std::int64_t count,
 
 CountLine::CountLine(std::string_view pattern) {
   const std::size_t at = pattern.find(kCountPlaces);
-  before_ = pattern.substr(0, at);
+  line_ = pattern.substr(0, at);
+  before_ = line_.size();
   if (at != std::string_view::npos) after_ = pattern.substr(at + kCountPlaces.size());
 }
 
-std::string CountLine::operator()(std::int64_t count) const {
-  std::string digits = std::to_string(count);
-  if (digits.size() < kCountPlaces.size()) digits.insert(0, kCountPlaces.size() - digits.size(), ' ');
-  return before_ + digits + after_;
+std::string_view CountLine::operator()(std::int64_t count) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+  const auto n = static_cast<std::size_t>(end - digits);
+  line_.resize(before_);
+  if (n < kCountPlaces.size()) line_.append(kCountPlaces.size() - n, ' ');
+  line_.append(digits, n);
+  line_ += after_;
+  return line_;
 }
 
 std::string ResultLine(const TransferResult& result) {

@@ -12,14 +12,17 @@ constexpr const char* kResultPrompt = "PRESS <Enter> to continue";
 std::string WithCount(std::string_view pattern, std::int64_t count,
                       const std::vector<TemplateValue>& rest = {});
 /// A progress line of one "###" count ("SAMPLE ###"), its template taken apart once and filled
-/// for every sample; counts of 1000 and more in full.
+/// for every sample; counts of 1000 and more in full. The line is written into the object's own
+/// buffer: the text returned stands until the next call.
 class CountLine {
  public:
   explicit CountLine(std::string_view pattern);
-  std::string operator()(std::int64_t count) const;
+  std::string_view operator()(std::int64_t count);
 
  private:
-  std::string before_, after_;
+  std::string line_;
+  std::size_t before_ = 0;  // the characters before the count
+  std::string after_;
 };
 /// The result line of a transfer by its transferStatus.
 std::string ResultLine(const TransferResult& result);

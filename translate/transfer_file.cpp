@@ -17,7 +17,7 @@ TransferSource::Next TransferSource::Read(std::string& line) {
       return Next::kEnd;
     }
     try {
-      line = reader_.ReadLine();
+      reader_.ReadLine(line);
     } catch (const SystemError& e) {
       if (e.number() != err::kLineBufferOverflow) throw;
       return Next::kTooLong;
@@ -32,7 +32,8 @@ TransferSource::Next TransferSource::Read(std::string& line) {
     if (first_ && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     first_ = false;
     // A line of blanks only is passed over like an empty one.
-    if (line.find_first_not_of(" \t") != std::string::npos) return Next::kRecord;
+    for (const char c : line)
+      if (c != ' ' && c != '\t') return Next::kRecord;
   }
 }
 
