@@ -504,25 +504,38 @@ std::optional<double> TryReadNumber(std::string_view text) {
     ++i;
   }
   // The number is read where it stands: [start, end) is the digits, point and exponent taken.
+  // Its significant digits are gathered on the way (`mantissa`, `significant` of them, the
+  // decimal point `fraction` digits from the right) for the exact conversion below.
   const std::size_t start = i;
   long magnitude = 0;  // decimal exponent of the first significant digit, roughly
   bool any_digit = false;
   bool seen_nonzero = false;
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  long fraction = 0;
+  auto take = [&](char c) {
+    seen_nonzero = seen_nonzero || c != '0';
+    if (!seen_nonzero) return;
+    if (significant < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    ++significant;
+  };
   for (; i < n && IsDigit(text[i]); ++i) {
     any_digit = true;
-    seen_nonzero = seen_nonzero || text[i] != '0';
+    take(text[i]);
     if (seen_nonzero) ++magnitude;
   }
   if (i < n && text[i] == '.') {
     for (++i; i < n && IsDigit(text[i]); ++i) {
       any_digit = true;
       if (!seen_nonzero && text[i] == '0') --magnitude;
-      seen_nonzero = seen_nonzero || text[i] != '0';
+      take(text[i]);
+      ++fraction;
     }
   }
   if (!any_digit) return 0.0;
   std::size_t end = i;
   std::size_t exponent_letter = std::string_view::npos;
+  long written_exponent = 0;
   if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     std::size_t j = i + 1;
     bool exp_negative = false;
@@ -535,12 +548,28 @@ std::optional<double> TryReadNumber(std::string_view text) {
       for (; j < n && IsDigit(text[j]); ++j) {
         if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
       }
-      magnitude += exp_negative ? -exponent : exponent;
+      written_exponent = exp_negative ? -exponent : exponent;
+      magnitude += written_exponent;
       exponent_letter = i;
       end = j;
     }
   }
   if (!seen_nonzero) return 0.0;
+  // Digits that make an integer below 2^53 times a power of ten up to 10^22 are converted
+  // exactly by one multiplication or division, which rounds once to the nearest double: the
+  // value the general conversion gives, at a fraction of its cost. Readings of every file have
+  // a handful of digits.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const long scale = written_exponent - fraction;
+  if (significant <= 15 && scale >= -22 && scale <= 22) {
+    // Trailing zeros of the fraction are among the significant digits, so the integer holds
+    // them and `scale` counts them: 11.000 is 11000 / 10^3.
+    const auto whole = static_cast<double>(mantissa);
+    const double value = scale < 0 ? whole / kPowers[-scale] : whole * kPowers[scale];
+    return negative ? -value : value;
+  }
   double value = 0.0;
   std::from_chars_result res;
   if (exponent_letter != std::string_view::npos && (text[exponent_letter] == 'D' || text[exponent_letter] == 'd')) {

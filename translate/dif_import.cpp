@@ -37,29 +37,47 @@ bool NumberOf(std::string_view text, double& value) {
 }  // namespace
 
 std::string DifString(std::string_view line) {
+  std::string text;
+  DifString(line, text);
+  return text;
+}
+
+void DifString(std::string_view line, std::string& text) {
   const std::string_view s = Trim(line);
-  if (s.empty() || s[0] != '"') return std::string(Trim(s.substr(0, s.find(','))));
+  if (s.empty() || s[0] != '"') {
+    text.assign(Trim(s.substr(0, s.find(','))));
+    return;
+  }
   // The text ends at the last quote of the line (none: at the line end), so a quote inside it
   // may stand alone, as gnumeric writes it, or doubled, as LibreOffice writes it.
   const std::size_t last = s.find_last_of('"');
   const std::string_view inside = last == 0 ? s.substr(1) : s.substr(1, last - 1);
-  std::string text;
+  text.clear();
   for (std::size_t i = 0; i < inside.size(); ++i) {
     text.push_back(inside[i]);
     if (inside[i] == '"' && i + 1 < inside.size() && inside[i + 1] == '"') ++i;
   }
-  return text;
 }
 
 DifNumbers ParseDifNumbers(std::string_view line) {
   DifNumbers n;
+  ParseDifNumbers(line, n);
+  return n;
+}
+
+void ParseDifNumbers(std::string_view line, DifNumbers& n) {
   const std::size_t comma = line.find(',');
   const std::string_view first = Trim(line.substr(0, comma));
-  n.valueText = comma == std::string_view::npos ? "" : std::string(Trim(line.substr(comma + 1)));
+  if (comma == std::string_view::npos) {
+    n.valueText.clear();
+  } else {
+    n.valueText.assign(Trim(line.substr(comma + 1)));
+  }
+  n.type = -2;
+  n.value = 0;
   double v = 0;
   if (NumberOf(first, v) && std::fabs(v) < 1e6) n.type = static_cast<int>(std::lround(v));
   n.valueOk = NumberOf(n.valueText, n.value);
-  return n;
 }
 
 DifReader::Next DifReader::Line(std::string& line) {
@@ -91,16 +109,21 @@ DifReader::Next DifReader::ReadHeader(double& vectors, double& tuples) {
 }
 
 DifReader::Next DifReader::ReadItem(DifItem& item) {
-  std::string numbers, text;
-  for (std::string* line : {&numbers, &text})
+  for (std::string* line : {&numbers_, &text_})
     if (const Next n = Line(*line); n != Next::kOk) return n;
-  item.numbers = ParseDifNumbers(numbers);
-  item.text = DifString(text);
+  ParseDifNumbers(numbers_, item.numbers);
+  DifString(text_, item.text);
   return Next::kOk;
 }
 
 DifReader::Row DifReader::ReadRow(int vectors, std::vector<SourceField>& fields) {
-  DifItem item;
+  DifItem& item = item_;
+  // A field is written over in place, keeping its text's storage.
+  auto set = [](SourceField& f, char type, std::string_view value) {
+    f.type = type;
+    f.value.assign(value);
+    f.quoted = false;
+  };
   Next n = ReadItem(item);
   if (n == Next::kEnd) return Row::kEnd;
   if (n == Next::kTooLong) return Row::kTooLong;
@@ -116,17 +139,20 @@ DifReader::Row DifReader::ReadRow(int vectors, std::vector<SourceField>& fields)
       case -1:
         return Row::kEndsEarly;
       case 1:
-        f = {'T', item.text};
+        set(f, 'T', item.text);
         break;
       case 0:
         // A value of a spreadsheet's error cell (NA, ERROR in place of V) is no number.
         if (item.text != "V") {
-          f = {'T', item.text};
+          set(f, 'T', item.text);
         } else if (item.numbers.valueOk &&
                    std::fabs(item.numbers.value) <= std::numeric_limits<float>::max()) {
-          f = {'N', NumberText(static_cast<float>(item.numbers.value))};
+          // The number as the single it is stored as, in the number style (7 digits), the
+          // text the reading is taken from: written into the field's own text.
+          set(f, 'N', {});
+          AppendNumberText(f.value, static_cast<float>(item.numbers.value));
         } else {
-          f = {'N', item.numbers.valueText};  // refused as out of range when it is mapped
+          set(f, 'N', item.numbers.valueText);  // refused as out of range when it is mapped
         }
         break;
       default:

@@ -15,10 +15,14 @@ struct DifNumbers {
   std::string valueText;
 };
 DifNumbers ParseDifNumbers(std::string_view line);
+/// The same into `numbers`, whose text keeps its storage.
+void ParseDifNumbers(std::string_view line, DifNumbers& numbers);
 /// The string line of a DIF entry or item, blanks around it dropped: a text in double quotes
 /// without them (a doubled quote inside stands for one; an unclosed one runs to the line end),
 /// otherwise the text up to the first comma.
 std::string DifString(std::string_view line);
+/// The same into `text`, whose storage is reused.
+void DifString(std::string_view line, std::string& text);
 
 /// One data item: its numbers line and its string.
 struct DifItem {
@@ -46,6 +50,9 @@ class DifReader {
  private:
   Next Line(std::string& line);
   LineSource next_;
+  // The lines and the item of the last read, kept so that their texts keep their storage.
+  std::string numbers_, text_;
+  DifItem item_;
 };
 
 /// Routine 1, "DIF to TOLVANE".

@@ -22,18 +22,26 @@ TransferSource::Next TransferSource::Read(std::string& line) {
       if (e.number() != err::kLineBufferOverflow) throw;
       return Next::kTooLong;
     }
-    // DOS programs end their files with a Ctrl-Z; nothing after it belongs to the file.
-    const std::size_t eof_mark = line.find('\x1a');
-    if (eof_mark != std::string::npos) {
-      line.erase(eof_mark);
-      ended_ = true;
+    // DOS programs end their files with a Ctrl-Z; nothing after it belongs to the file. One
+    // look at the line's characters finds the mark and whether any is other than a blank.
+    bool blank = true;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == '\x1a') {
+        line.erase(i);
+        ended_ = true;
+        break;
+      }
+      blank = blank && (c == ' ' || c == '\t');
     }
     // A byte-order mark that spreadsheet programs put before the first line belongs to no field.
-    if (first_ && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    if (first_ && line.rfind("\xEF\xBB\xBF", 0) == 0) {
+      line.erase(0, 3);
+      blank = line.find_first_not_of(" \t") == std::string::npos;
+    }
     first_ = false;
     // A line of blanks only is passed over like an empty one.
-    for (const char c : line)
-      if (c != ' ' && c != '\t') return Next::kRecord;
+    if (!blank) return Next::kRecord;
   }
 }
 
