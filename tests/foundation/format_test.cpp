@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -361,6 +364,75 @@ TEST(FormatReadNumber, TryReadNumberIsEmptyOnlyWhereReadNumberOverflows) {
     } else {
       ExpectOverflow([&] { ReadNumber(c.text); }, what);
     }
+  }
+}
+
+// Every reading is converted exactly: the double nearest the decimal value of its digits (the
+// conversion of the C++ library, std::from_chars, is the reference), whether the value is taken
+// by the short way for a handful of digits or by the library. The cases are the edges of the
+// short way (15 and 16 digits, 2^53, powers of ten up to 10^22 and beyond) and numbers whose
+// nearest double is hard to find (halfway between two doubles, just beside the half).
+TEST(FormatReadNumber, EveryNumberIsTheNearestDouble) {
+  const char* const cases[] = {
+      "10.913",
+      "0.1",
+      "0.3",
+      "2.675",
+      "11.000",
+      "0000123.4500",
+      "98.7654321",
+      "123456789012345",
+      "999999999999999",
+      "9007199254740993",
+      "9007199254740992.5",
+      "1234567890123456",
+      "0.000000000000000000001",
+      "1e22",
+      "1e23",
+      "8.5e22",
+      "12345e-22",
+      "12345e-23",
+      "1.5e-22",
+      "4.9406564584124654e-324",
+      "2.2250738585072011e-308",
+      "1.7976931348623157e308",
+      "9.007199254740993e15",
+      "0.1000000000000000055511151231257827",
+      "3.4028235e38",
+      "1.00000005960464477539062",
+      "1.000000059604644775390625",
+      "1.000000059604644775390624",
+      "5e-324",
+      "123.456e-5",
+      "7.0e+3",
+      "100000000000000000000000",
+      "1.5d3",
+  };
+  for (const char* text : cases) {
+    std::string reference(text);
+    for (char& c : reference)
+      if (c == 'd') c = 'e';
+    double expected = 0;
+    std::from_chars(reference.data(), reference.data() + reference.size(), expected);
+    const double got = ReadNumber(text);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got << " not " << expected;
+    EXPECT_EQ(ReadNumber(std::string("-") + text), -expected) << text;
+  }
+  // And numbers of 1 to 17 random digits with the point anywhere and an exponent or none.
+  std::mt19937_64 random(20270102);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    const int digits = 1 + static_cast<int>(random() % 17);
+    const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const double got = ReadNumber(text);
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got << " not " << expected;
   }
 }
 

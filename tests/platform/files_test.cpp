@@ -231,6 +231,42 @@ TEST_F(FilesTest, LineReaderReadsBoundedLinesWithEveryLineEnd) {
   EXPECT_TRUE(last.Eof());
 }
 
+// The reader takes the file in pieces: lines and line ends that straddle a piece (a CR LF split
+// between two reads) read as any other, into one text reused from line to line.
+TEST_F(FilesTest, LineReaderReadsLinesAcrossItsPieces) {
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  std::string file;
+  std::vector<std::string> lines;
+  bool split = false;
+  for (int i = 0; file.size() < 300 * 1024; ++i) {
+    std::size_t length = static_cast<std::size_t>(1 + i % 97);
+    const char* end = ends[i % 3];
+    // One CR LF stands across the 64 KiB mark (a multiple of any piece size the reader uses).
+    if (!split && file.size() + length + 2 > 64 * 1024) {
+      length = 64 * 1024 - 1 - file.size();
+      end = "\r\n";
+      split = true;
+    }
+    std::string line(length, static_cast<char>('A' + i % 26));
+    if (!line.empty()) line.back() = static_cast<char>('0' + i % 10);
+    file += line + end;
+    lines.push_back(line);
+  }
+  ASSERT_EQ(file.substr(64 * 1024 - 1, 2), "\r\n");
+  dir.Write("PIECES.TXT", file);
+  LineReader in = files.OpenLines("C:\\PIECES.TXT", 80);
+  std::string got = "left from before";
+  for (const std::string& line : lines) {
+    if (line.size() > 80) {
+      EXPECT_EQ(ErrorOf([&] { in.ReadLine(got); }), err::kLineBufferOverflow) << line;
+      continue;
+    }
+    in.ReadLine(got);
+    ASSERT_EQ(got, line);
+  }
+  EXPECT_TRUE(in.Eof());
+}
+
 TEST_F(FilesTest, MissingFileAndMissingDirectoryRaiseTheirNumbers) {
   try {
     files.OpenText("C:\\NOFILE.TXT");
