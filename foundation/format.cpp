@@ -503,36 +503,43 @@ std::optional<double> TryReadNumber(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  // The number is read where it stands: [start, end) is the digits, point and exponent taken.
-  // Its significant digits are gathered on the way (`mantissa`, `significant` of them, the
-  // decimal point `fraction` digits from the right) for the exact conversion below.
+  // The number is read where it stands: [start, end) is the digits, point and exponent taken:
+  // the whole digits [start, whole_end), the point, the fraction's [fraction_begin, i).
   const std::size_t start = i;
-  long magnitude = 0;  // decimal exponent of the first significant digit, roughly
-  bool any_digit = false;
-  bool seen_nonzero = false;
+  while (i < n && IsDigit(text[i])) ++i;
+  const std::size_t whole_end = i;
+  std::size_t fraction_begin = i;
+  if (i < n && text[i] == '.') {
+    fraction_begin = ++i;
+    while (i < n && IsDigit(text[i])) ++i;
+  }
+  const auto fraction = static_cast<long>(i - fraction_begin);
+  if (whole_end == start && fraction == 0) return 0.0;
+  // The significant digits, from the first that is not zero, gathered for the exact conversion
+  // below (`mantissa`, `significant` of them); `magnitude` is the decimal exponent of the first
+  // of them, roughly (how many whole digits it stands for, or minus the zeros after the point).
   std::uint64_t mantissa = 0;
   int significant = 0;
-  long fraction = 0;
-  auto take = [&](char c) {
-    seen_nonzero = seen_nonzero || c != '0';
-    if (!seen_nonzero) return;
-    if (significant < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-    ++significant;
-  };
-  for (; i < n && IsDigit(text[i]); ++i) {
-    any_digit = true;
-    take(text[i]);
-    if (seen_nonzero) ++magnitude;
-  }
-  if (i < n && text[i] == '.') {
-    for (++i; i < n && IsDigit(text[i]); ++i) {
-      any_digit = true;
-      if (!seen_nonzero && text[i] == '0') --magnitude;
-      take(text[i]);
-      ++fraction;
+  long magnitude = 0;
+  std::size_t first = start;
+  while (first < whole_end && text[first] == '0') ++first;
+  auto gather = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      if (significant < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[k] - '0');
+      ++significant;
     }
+  };
+  if (first < whole_end) {
+    magnitude = static_cast<long>(whole_end - first);
+    gather(first, whole_end);
+    gather(fraction_begin, i);
+  } else {
+    first = fraction_begin;
+    while (first < i && text[first] == '0') ++first;
+    magnitude = -static_cast<long>(first - fraction_begin);
+    gather(first, i);
   }
-  if (!any_digit) return 0.0;
+  const bool seen_nonzero = significant > 0;
   std::size_t end = i;
   std::size_t exponent_letter = std::string_view::npos;
   long written_exponent = 0;

@@ -75,8 +75,14 @@ void ParseDifNumbers(std::string_view line, DifNumbers& n) {
   }
   n.type = -2;
   n.value = 0;
-  double v = 0;
-  if (NumberOf(first, v) && std::fabs(v) < 1e6) n.type = static_cast<int>(std::lround(v));
+  // The type of a data item is nearly always written 0, 1 or -1: taken at once.
+  if (first == "0" || first == "1") {
+    n.type = first[0] - '0';
+  } else if (first == "-1") {
+    n.type = -1;
+  } else if (double v = 0; NumberOf(first, v) && std::fabs(v) < 1e6) {
+    n.type = static_cast<int>(std::lround(v));
+  }
   n.valueOk = NumberOf(n.valueText, n.value);
 }
 

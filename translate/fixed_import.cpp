@@ -12,26 +12,53 @@
 
 namespace tv::translate {
 
-std::string MarkedText(std::string_view line, const PositionMark& mark) {
-  if (mark.start < 1 || mark.end < mark.start) return "";
+namespace {
+
+// The characters of a line in a mark's places, where they stand.
+std::string_view MarkedPlaces(std::string_view line, const PositionMark& mark) {
+  if (mark.start < 1 || mark.end < mark.start) return {};
   const std::size_t from = static_cast<std::size_t>(mark.start) - 1;
-  if (from >= line.size()) return "";
-  return std::string(line.substr(from, static_cast<std::size_t>(mark.end - mark.start) + 1));
+  if (from >= line.size()) return {};
+  return line.substr(from, static_cast<std::size_t>(mark.end - mark.start) + 1);
+}
+
+}  // namespace
+
+std::string MarkedText(std::string_view line, const PositionMark& mark) {
+  return std::string(MarkedPlaces(line, mark));
 }
 
 void FixedLineFields(Translate& t, std::string_view line) {
   const int items = ItemCount(t);
-  t.fields.assign(static_cast<std::size_t>(items), SourceField{});
+  // The fields of the line before are written over in place, keeping their texts' storage.
+  t.fields.resize(static_cast<std::size_t>(items));
+  for (SourceField& f : t.fields) {
+    f.type = 'N';
+    f.value.clear();
+    f.quoted = false;
+  }
+  // The kinds of the items in turn, as ItemOf gives them: date, time and comment, then for each
+  // characteristic its question and its readings (a capability study: readings only).
+  const bool capability = t.capability();
+  const int per_char = t.subgroupSize() + 1;
+  int in_char = 0;  // the place of item i among its characteristic's items (0: the question)
   for (int i = 1; i <= items && static_cast<std::size_t>(i) < t.marks.size(); ++i) {
     const PositionMark& mark = t.marks[static_cast<std::size_t>(i)];
-    const ItemKind kind = ItemOf(t, i).kind;
+    ItemKind kind = ItemKind::kReading;
+    if (!capability && i <= 3) {
+      kind = static_cast<ItemKind>(i);
+    } else if (!capability) {
+      kind = in_char == 0 ? ItemKind::kTransfer : ItemKind::kReading;
+      in_char = in_char + 1 == per_char ? 0 : in_char + 1;
+    }
     if (kind == ItemKind::kTransfer) {
       t.itemMap[i] = mark.start != 0 ? 1 : 0;
       continue;
     }
     // No type check: text in a reading's places reads as 0, as a number in a text's is a text.
-    const char type = kind == ItemKind::kReading ? 'N' : 'T';
-    t.fields[static_cast<std::size_t>(i) - 1] = {type, MarkedText(line, mark)};
+    SourceField& f = t.fields[static_cast<std::size_t>(i) - 1];
+    f.type = kind == ItemKind::kReading ? 'N' : 'T';
+    f.value.assign(MarkedPlaces(line, mark));
     t.itemMap[i] = mark.start != 0 ? static_cast<float>(i) : 0;
   }
 }
