@@ -153,10 +153,28 @@ class PlotText {
     out_ += "\r\n";
     line_.clear();
   }
+  /// A number's text in the number style, made once for many lines (a thick line's strokes
+  /// share their heights).
+  struct Styled {
+    std::string text;
+  };
+  static Styled Style(float v) {
+    Styled s;
+    AppendNumberStyle(s.text, v);
+    return s;
+  }
+  PlotText& Number(const Styled& v) {
+    line_ += v.text;
+    return *this;
+  }
   PlotText& Pa(float x, float y) { return Text("PA").Number(x).Zone().Number(y); }
   /// One straight line, pen up at both ends.
   void Line(float x1, float y1, float x2, float y2) {
     Pa(x1, y1).Text("PD").Number(x2).Zone().Number(y2).Text("PU").End();
+  }
+  /// A level line at a height styled once.
+  void Line(float x1, float x2, const Styled& y) {
+    Text("PA").Number(x1).Zone().Number(y).Text("PD").Number(x2).Zone().Number(y).Text("PU").End();
   }
   /// A label at a position on one line.
   void Label(float x, float y, std::string_view text) {
@@ -340,18 +358,20 @@ class ChartForm {
   }
 
   /// A thick line: nine parallel strokes one unit apart around y.
+  // The nine strokes of a thick line lie at base - 4 ... base + 4 above the height y.
+  static std::array<PlotText::Styled, 9> StrokeHeights(int base, float y) {
+    std::array<PlotText::Styled, 9> heights;
+    for (int j = -4; j <= 4; ++j)
+      heights[static_cast<std::size_t>(j + 4)] = PlotText::Style(Single(static_cast<double>(base + j) + y));
+    return heights;
+  }
   static void ThickSolid(PlotText& t, int base, float y) {
-    for (int j = -4; j <= 4; ++j) {
-      const float yy = Single(static_cast<double>(base + j) + y);
-      t.Line(1100, yy, kSheet.right, yy);
-    }
+    for (const PlotText::Styled& yy : StrokeHeights(base, y)) t.Line(1100, kSheet.right, yy);
   }
   static void ThickDashed(PlotText& t, int base, float y) {
+    const std::array<PlotText::Styled, 9> heights = StrokeHeights(base, y);
     for (int i = 0; i <= 22; ++i)
-      for (int j = -4; j <= 4; ++j) {
-        const float yy = Single(static_cast<double>(base + j) + y);
-        t.Line(1100 + 400 * i, yy, 1300 + 400 * i, yy);
-      }
+      for (const PlotText::Styled& yy : heights) t.Line(1100 + 400 * i, 1300 + 400 * i, yy);
   }
 
   void LimitAverage(PlotText& t) {
@@ -503,9 +523,10 @@ enum Step : int {
   kStepClose = 3408,
 };
 
-/// Writes the file section by section under TV-PLOT's trap. Each write carries everything written
-/// so far when the file had to be made again, so a retried section never leaves a gap or a
-/// repeated piece in the file.
+/// Writes the file under TV-PLOT's trap: the sections' lines are gathered and written in pieces of
+/// at least kPlotPiece bytes, the rest once the last section is drawn (Finish), so that a chart
+/// form is one write. A write that failed is made again with everything written before it, on a
+/// file made afresh, so a retried piece never leaves a gap or a repeated piece in the file.
 class FileRunner : public SectionRunner {
  public:
   FileRunner(Formplot& fp, const ChartLabels& labels) : fp_(fp), labels_(labels) {}
@@ -518,18 +539,20 @@ class FileRunner : public SectionRunner {
   }
   void Draw(const char* name, const std::function<void(PlotText&)>& body) override {
     Enter(name);
+    bool drawn = false;  // a retry after a failed write does not draw the section twice
     fp_.Guarded(kStepDraw, [&] {
-      PlotText t;
-      body(t);
-      Reopen();
-      try {
-        writer_.Write(t.str());
-      } catch (const SystemError&) {
-        Drop();
-        throw;
+      if (!drawn) {
+        PlotText t;
+        body(t);
+        pending_ += t.str();
+        drawn = true;
       }
-      written_ += t.str();
+      if (pending_.size() >= kPlotPiece) WritePending();
     });
+  }
+  /// Writes what is gathered, under the last section's name.
+  void Finish() {
+    fp_.Guarded(kStepDraw, [&] { WritePending(); });
   }
   void CreateFile() override {
     Enter("COMMUN");
@@ -569,6 +592,8 @@ class FileRunner : public SectionRunner {
   }
 
  private:
+  static constexpr std::size_t kPlotPiece = 256 * 1024;
+
   // After a failure the file is made again with everything written so far.
   void Reopen() {
     if (open_) return;
@@ -586,11 +611,25 @@ class FileRunner : public SectionRunner {
     }
   }
 
+  void WritePending() {
+    if (pending_.empty()) return;
+    Reopen();
+    try {
+      writer_.Write(pending_);
+    } catch (const SystemError&) {
+      Drop();
+      throw;
+    }
+    written_ += pending_;
+    pending_.clear();
+  }
+
   Formplot& fp_;
   const ChartLabels& labels_;
   TextWriter writer_;
   bool open_ = false;
-  std::string written_;
+  std::string written_;  // what reached the file
+  std::string pending_;  // drawn, not yet written
 };
 
 }  // namespace
@@ -621,6 +660,7 @@ void COMMUN(Formplot& fp, const LimitSet& limits, const ChartLabels& labels, int
   ChartForm form(limits, labels, n, fp.profile.CompanyName);
   FileRunner runner(fp, labels);
   RunSections(form, runner);
+  runner.Finish();
 
   fp.Enter(fp.plotTrap, "PRINTAPLOT");
   runner.Close();

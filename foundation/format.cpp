@@ -114,6 +114,53 @@ Decimal SevenDigitsOfExactValue(double value) {
   return d;
 }
 
+// The same for a single-precision |value| (finite, not zero) whose shortest form has more than 7
+// digits, by integer arithmetic on its exact value m x 2^e (m below 2^24): |value| x 10^(7 -
+// point) divided out and rounded once, halves away from zero. `point` is the decimal point of
+// the shortest form, which is where the exact value's stands: a shortest form of more than 7
+// digits is no power of ten, and no power of ten lies between it and the value (it would be the
+// shorter form). False, with `d` untouched, where the integers would not hold the division (values
+// below about 1E-24 or above about 1E+31); the general way is taken then.
+bool SevenDigitsOfSingle(double value, int point, Decimal& d) {
+  __extension__ typedef unsigned __int128 Wide;
+  const int shift = 7 - point;  // |value| x 10^shift lies in [10^6, 10^7)
+  if (shift > 31 || shift < -31) return false;
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);
+  const auto mantissa = static_cast<Wide>(static_cast<std::uint32_t>(std::ldexp(fraction, 24)));
+  const int e = exponent - 24;  // |value| = mantissa x 2^e
+  if (e < -120 || e > 100) return false;
+  Wide ten = 1;
+  for (int k = 0; k < (shift < 0 ? -shift : shift); ++k) ten *= 10;
+  Wide num = mantissa;
+  Wide den = 1;
+  if (shift >= 0) {
+    num *= ten;
+  } else {
+    den = ten;
+  }
+  if (e >= 0) {
+    num <<= e;
+  } else {
+    den <<= -e;
+  }
+  if (num >> 126 != 0 || den >> 125 != 0) return false;
+  Wide q = num / den;
+  const Wide r = num % den;
+  if (2 * r >= den) ++q;
+  if (q < 1000000 || q > 10000000) return false;  // not the decade the point says: never taken
+  char buf[16];
+  const char* end = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(q)).ptr;
+  Decimal out;
+  out.count = static_cast<int>(end - buf);
+  std::memcpy(out.digits, buf, static_cast<std::size_t>(out.count));
+  // 9999999.5 rounds up to 10000000: one digit, one place further left.
+  out.point = point + (out.count - 7);
+  out.StripTrailingZeros();
+  d = out;
+  return true;
+}
+
 // Keeps the first `keep` digits (which may be zero or negative: everything is cut), rounding the
 // cut with halves away from zero.
 void RoundAt(Decimal& d, int keep) {
@@ -179,7 +226,8 @@ char* WriteNumberBody(char* out, double value) {
     return std::to_chars(out, out + kNumberBodyMax - 1, static_cast<long>(std::fabs(value))).ptr;
   }
   Decimal d = ShortestDecimal(value);
-  if (d.count > 7) d = SevenDigitsOfExactValue(value);
+  if (d.count > 7 && !(IsSingle(value) && SevenDigitsOfSingle(value, d.point, d)))
+    d = SevenDigitsOfExactValue(value);
   if (d.count == 0) {
     *out++ = ' ';
     *out++ = '0';

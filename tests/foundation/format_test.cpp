@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -140,6 +142,47 @@ TEST(FormatNumberStyle, EightDigitSinglesRoundTheirExactValueOnce) {
       {12345665.0f, " 1.234567E+07 "},   // exactly 12345665, a half
   };
   for (const SingleCase& c : cases) EXPECT_EQ(NumberStyle(c.value), c.expected) << c.expected;
+}
+
+// The digits of the number style for singles across their whole range, against the rule worked
+// out here from the single's exact decimal value (at most 150 digits after the first): its
+// shortest text when that has at most 7 digits, otherwise the exact value rounded once to 7
+// digits with halves away from zero. The text is compared by the value it reads back as.
+TEST(FormatNumberStyle, SinglesAcrossTheirRangeFollowTheSevenDigitRule) {
+  auto expected_value = [](float f) {
+    char shortest[64];
+    const char* end = std::to_chars(shortest, shortest + sizeof shortest, f, std::chars_format::scientific).ptr;
+    const std::string s(static_cast<const char*>(shortest), end);
+    const std::size_t e = s.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i)
+      if (s[i] >= '0' && s[i] <= '9') digits += s[i];
+    if (digits.size() <= 7) return std::strtod(s.c_str(), nullptr);
+    char exact[256];
+    end = std::to_chars(exact, exact + sizeof exact, static_cast<double>(f), std::chars_format::scientific, 150).ptr;
+    const std::string x(static_cast<const char*>(exact), end);
+    const std::size_t xe = x.find('e');
+    std::string all;
+    for (std::size_t i = 0; i < xe; ++i)
+      if (x[i] >= '0' && x[i] <= '9') all += x[i];
+    int exponent = std::atoi(x.c_str() + xe + 1);
+    long kept = std::stol(all.substr(0, 7));
+    if (all[7] >= '5') ++kept;  // the digits beyond the seventh are at least the half
+    std::string text = std::to_string(kept) + "e" + std::to_string(exponent - 6);
+    if (f < 0) text = "-" + text;
+    return std::strtod(text.c_str(), nullptr);
+  };
+  std::mt19937 random(19910315);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint32_t bits = static_cast<std::uint32_t>(random());
+    // Exponents of the singles from about 1E-30 to 1E+30, where the digits have any length.
+    bits = (bits & 0x807FFFFFu) | ((27u + bits % 200u) << 23);
+    float f = 0;
+    std::memcpy(&f, &bits, sizeof f);
+    const std::string text = NumberStyle(f);
+    const double got = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(got, expected_value(f)) << text << " for the single with bits " << std::hex << bits;
+  }
 }
 
 TEST(FormatNumberStyle, TextFormKeepsSignPositionWithoutTrailingBlank) {
