@@ -63,6 +63,8 @@ Next KeepCompanionFile(Loggerin& lg, SampleAppender& app, bool after_full_disk) 
       if (::stat(host.c_str(), &st) == 0)
         have = static_cast<int>((st.st_size + kCompanionRecordLength / 2) / kCompanionRecordLength);
     } catch (const SystemError&) {
+      // A name that does not resolve counts as no records past the study's own: the line then
+      // names every saved sample.
     }
     const int lacking = m + saved - (have > m ? (have < m + saved ? have : m + saved) : m);
     Screen& s = lg.p.screen;
