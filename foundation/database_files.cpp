@@ -210,6 +210,9 @@ std::string VolumeLabelLookup(FileSystem& files, std::string_view dataPath,
       if (file.RecordCountOf(before) == 0) {
         try {
           fill.Write(1, std::string(kAll, ' '));
+          // Synced before the lock goes: a write the disk loses after all (a network file
+          // system) is reported here, not found later as a short file.
+          fill.Sync();
         } catch (const SystemError&) {
           // Ten records or none: a retry then starts again from an empty file.
           try {

@@ -47,6 +47,7 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view script) {
       try {
         value = std::stoi(digits, &used);
       } catch (const std::exception&) {
+        // Not a number: refused just below, with the offset.
       }
       if (used != digits.size() || value < 0 || value > 255)
         throw std::invalid_argument("key script: bad byte at offset " + std::to_string(at));
