@@ -324,6 +324,54 @@ TEST(PlotPrint, EscOnAFailedPrintEndsTheProgramAndKeepsThePlot) {
   EXPECT_TRUE(dir.Exists("PLOT.PLT"));
 }
 
+// PLOT.PLT's close failing (a network file system reports a lost write there): the error line
+// under TV-PLOT / PRINTAPLOT before RZ runs; F10 on a device error writes the file again whole and
+// RZ gets only that; a full disk offers only Esc and RZ never runs.
+TEST(PlotPrint, FailedCloseOfThePlotFileIsAnErrorThatF10Retries) {
+  struct Row {
+    int errno_value;
+    const char* keys;
+    const char* line;  // row 25, columns 1 to 47
+    int exit_code;
+    bool printed;
+  };
+  const Row rows[] = {
+      {EIO, "<snap><F10>", "DEVICE ERROR, <F10> CONTINUE, <esc> QUIT TO DOS", 0, true},
+      {ENOSPC, "<snap>x", "System error 61 occured,    <esc> Quit to DOS  ", 1, false},
+  };
+  const std::string whole = PlotFileText(WorkedExample(), Labels(), 5, "");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    testkit::WorkDir dir;
+    auto programs = std::make_shared<CapturingPrograms>(dir.path());
+    bool failed = false;
+    testkit::RunResult r = dir.Run(
+        [&](Platform& p) {
+          Formplot fp(p);
+          fp.profile.DisplayType = "C";
+          COMMUN(fp, WorkedExample(), Labels(), 5);
+          return 0;
+        },
+        row.keys, {},
+        [&](Platform& p) {
+          p.programs = programs.get();
+          p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+            if (op != FileOp::kClose || failed || path.find("PLOT.PLT") == std::string::npos) return 0;
+            failed = true;
+            return row.errno_value;
+          });
+        });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(r.exit_code, row.exit_code);
+    ASSERT_FALSE(r.snapshots.empty());
+    const std::string row25 = testkit::RunResult::Row(r.snapshots.front(), 25);
+    EXPECT_EQ(row25.substr(0, 47), row.line);
+    EXPECT_EQ(row25.substr(48, 26), "Mod TV-PLOT Rtn PRINTAPLOT");
+    EXPECT_EQ(programs->plots, row.printed ? std::vector<std::string>{whole} : std::vector<std::string>{});
+    EXPECT_EQ(r.keys_left, 0u);
+  }
+}
+
 TEST(PlotPrint, HerculesStartsRzhercInPlaceOfFormplot) {
   testkit::WorkDir dir;
   auto programs = std::make_shared<CapturingPrograms>(dir.path());
