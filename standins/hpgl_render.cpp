@@ -537,10 +537,10 @@ void PutXrefEntry(std::string& out, std::size_t offset) {
 }  // namespace
 
 // The page is written here rather than by cairo's PDF surface: it is nothing but one stroked path,
-// and cairo's general document machinery (compressing the content, its transparency group and
-// font subsetting set-up, loading the library and its twenty dependencies) cost a chart some ten
-// times what the page's own bytes do. The content stays uncompressed: a chart is some 100 KB of
-// path operators, written faster than any compressor packs them.
+// and cairo's document machinery (loading the library and its twenty dependencies, deflating the
+// content) made RZ printing a chart some six times slower than writing the path's bytes does. The
+// content stays uncompressed: a chart is some 100 KB of path operators, written as fast as a
+// compressor at its fastest level would pack them.
 void WritePdfPage(const PlotDrawing& drawing, const ChartSheet& sheet, const PageSink& sink) {
   const PdfStream stream = PdfContent(drawing, Place(drawing, sheet));
   std::size_t offset = 0;

@@ -1,9 +1,10 @@
 // The stand-ins for the HP-GL print utilities. RZ turns the HP-GL file named by its first argument
 // into a printed page: the suite's own renderer (standins/hpgl_render.h) draws it at the plotter's
 // true size in the middle of a landscape sheet of the paper setting, as a 300 dpi 1-bit PNG (with
-// cairo) or a vector PDF (written directly). The page is written under a hidden temporary name in the printer directory
-// and published as the next CHART-NNNN.png or .pdf of the folder's one number series, so a failed
-// write or a kill never leaves a page under a final name, and then handed to the printer. RZHERC
+// cairo) or a vector PDF (written directly). The page is written under a hidden temporary name in
+// the printer directory and published as the next CHART-NNNN.png or .pdf of the folder's one
+// number series, so a failed write or a kill never leaves a page under a final name, and then
+// handed to the printer. RZHERC
 // does the same for PLOT.PLT in the working directory and then starts SPCHUB afresh, as the
 // program that replaced FORMPLOT. Every message of the stand-ins goes to RZ.LOG in the printer
 // directory, never to the screen of the program that ran them; a failure also ends the stand-in
