@@ -21,9 +21,17 @@ namespace tv::translate {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
+
+// The place of the first comma, npos when none (the lines are a few characters long).
+std::size_t CommaIn(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (s[i] == ',') return i;
+  return std::string_view::npos;
 }
 
 // A number of a numbers line; false for one that is beyond a double.
@@ -45,7 +53,7 @@ std::string DifString(std::string_view line) {
 void DifString(std::string_view line, std::string& text) {
   const std::string_view s = Trim(line);
   if (s.empty() || s[0] != '"') {
-    text.assign(Trim(s.substr(0, s.find(','))));
+    text.assign(Trim(s.substr(0, CommaIn(s))));
     return;
   }
   // The text ends at the last quote of the line (none: at the line end), so a quote inside it
@@ -66,7 +74,7 @@ DifNumbers ParseDifNumbers(std::string_view line) {
 }
 
 void ParseDifNumbers(std::string_view line, DifNumbers& n) {
-  const std::size_t comma = line.find(',');
+  const std::size_t comma = CommaIn(line);
   const std::string_view first = Trim(line.substr(0, comma));
   if (comma == std::string_view::npos) {
     n.valueText.clear();
