@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -234,6 +236,17 @@ void LineReader::ReadLine(std::string& line) {
     const char* begin = buf_.data() + pos_;
     const char* end = buf_.data() + buf_.size();
     const char* p = begin;
+    // Eight characters at a time up to the word that holds a line end (a word without LF or CR
+    // has no zero byte once LF, or CR, is taken out of each byte), then one by one.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t lf = word ^ (0x0Au * kOnes);
+      const std::uint64_t cr = word ^ (0x0Du * kOnes);
+      if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) break;
+    }
     while (p < end && *p != '\n' && *p != '\r') ++p;
     const auto taken = static_cast<std::size_t>(p - begin);
     const std::size_t room = max_line_ - line.size();

@@ -2,7 +2,32 @@
 // length, so a file of any size (or a line without end) never has to be held whole.
 #include "translate/transfer_file.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tv::translate {
+
+namespace {
+
+// The place of the first Ctrl-Z of a line, npos when none: eight characters are looked at a time
+// (a word with no byte equal to the mark has no zero byte once the mark is taken out of each).
+std::size_t EndMark(std::string_view line) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  constexpr std::uint64_t kMarks = 0x1Au * kOnes;
+  std::size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data() + i, sizeof word);
+    word ^= kMarks;
+    if (((word - kOnes) & ~word & kHighs) != 0) break;
+  }
+  for (; i < line.size(); ++i)
+    if (line[i] == '\x1a') return i;
+  return std::string_view::npos;
+}
+
+}  // namespace
 
 void TransferSource::Open(FileSystem& files, const std::string& name) {
   reader_ = files.OpenLines(name, kMaxRecordLength);
@@ -22,26 +47,18 @@ TransferSource::Next TransferSource::Read(std::string& line) {
       if (e.number() != err::kLineBufferOverflow) throw;
       return Next::kTooLong;
     }
-    // DOS programs end their files with a Ctrl-Z; nothing after it belongs to the file. One
-    // look at the line's characters finds the mark and whether any is other than a blank.
-    bool blank = true;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (c == '\x1a') {
-        line.erase(i);
-        ended_ = true;
-        break;
-      }
-      blank = blank && (c == ' ' || c == '\t');
+    // DOS programs end their files with a Ctrl-Z; nothing after it belongs to the file.
+    const std::size_t eof_mark = EndMark(line);
+    if (eof_mark != std::string::npos) {
+      line.erase(eof_mark);
+      ended_ = true;
     }
     // A byte-order mark that spreadsheet programs put before the first line belongs to no field.
-    if (first_ && line.rfind("\xEF\xBB\xBF", 0) == 0) {
-      line.erase(0, 3);
-      blank = line.find_first_not_of(" \t") == std::string::npos;
-    }
+    if (first_ && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     first_ = false;
     // A line of blanks only is passed over like an empty one.
-    if (!blank) return Next::kRecord;
+    for (const char c : line)
+      if (c != ' ' && c != '\t') return Next::kRecord;
   }
 }
 

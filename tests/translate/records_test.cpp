@@ -147,6 +147,19 @@ TEST(TransferSource, LineEndsEmptyLinesAndTheEndOfFileMark) {
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.content), c.lines) << c.what;
 }
 
+// The end-of-file mark is found wherever it stands in a long record, and bytes that differ from it
+// in one bit or stand beside it in a word are no mark.
+TEST(TransferSource, TheEndOfFileMarkAtEveryPlaceOfARecord) {
+  const std::string record = "12.5,\x1b\x9a\x0b\x3a\x1c,\"LOT 7\",13.75,14,15.125,-16E2";
+  EXPECT_EQ(ReadAll(record + "\r\n"), std::vector<std::string>{record});
+  for (std::size_t at = 0; at <= record.size(); ++at) {
+    const std::string cut = record.substr(0, at);
+    std::vector<std::string> lines = {"1"};
+    if (!cut.empty()) lines.push_back(cut);
+    EXPECT_EQ(ReadAll("1\r\n" + cut + "\x1a" + record.substr(at) + "\r\n2\r\n"), lines) << at;
+  }
+}
+
 TEST(TransferSource, ARecordOverTheBoundIsReportedAndPassedOver) {
   std::size_t too_long = 0;
   const std::string longLine(translate::kMaxRecordLength + 1, '7');
