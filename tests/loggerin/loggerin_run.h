@@ -17,11 +17,12 @@
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
 #include "tests/testkit/served_logger.h"
+#include "tests/testkit/study_fixture.h"
 #include "tools/digimatic-sim/simulator.h"
 
 namespace tv::loggerin::test {
 
-/// One characteristic of the test study (the test kit's database fixture writes it).
+/// One characteristic of the test study: its display decimals and the logger's conversion.
 struct TestChar {
   std::string name;
   int decimals = 3;
@@ -29,14 +30,14 @@ struct TestChar {
   float factor = 1;
 };
 
-/// Product 1, study 1 of volume A.
+/// Product 1, study 1 of volume A: what LOGGERIN's tests vary of the test kit's study fixture.
 struct TestStudy {
   std::string type = "CTL";
   int subgroupSize = 5;
   std::vector<TestChar> chars = {{"DIAMETER"}, {"LENGTH"}};
   int existingSamples = 0;
   int companionRecords = -1;  ///< records already in the companion file; -1: as many as samples
-  int charCountOverride = -1;
+  int charCountOverride = -1; ///< a product record claiming another charCount (ClaimCharCount)
 };
 
 /// What a LOGGERIN run left behind.
@@ -55,10 +56,25 @@ class LoggerinFixture {
   /// The serial device; empty: the simulator's link.
   std::string device;
 
-  /// Writes the study (product library, characteristic file, sample file, companion file).
+  /// The test kit's study fixture of the study: part "SHAFT 12", header values "LATHE 4", "KIM"
+  /// and "NIGHT", history window 30 with the exclusion switch "F", characteristics of nominal
+  /// 11.0 with stored limits 11.5 ... 12.5 and range limit 1.25.
+  testkit::StudyFixture Kit() const;
+  /// Writes the study (Kit()), then, for charCountOverride, ClaimCharCount, and for a control
+  /// study MarkCompanionRecords (companionRecords, or one record per existing sample).
   void WriteStudy() const;
-  /// The shared state LOGGERIN is started with.
+  /// The shared state LOGGERIN is started with: the kit's state of the study, with a run option
+  /// and a following program no program of this chain changes, so that passing them on shows.
   SharedState StartState() const;
+
+  /// Files made inconsistent on purpose after the study is written.
+  /// The product record claims n characteristics and the sample file is laid out for n; the
+  /// characteristic file keeps the study's own.
+  void ClaimCharCount(int n) const;
+  /// The companion file becomes n records marked "Y", 40 x "x", "KEEP", so that a rewrite shows.
+  void MarkCompanionRecords(int n) const;
+  /// A freed product slot (record type "DLT") follows the study's product in the library.
+  void AppendFreedProduct() const;
   /// Runs LOGGERIN with the simulator and the key script.
   LoggerRun Run(const std::string& keys, const std::function<void(Platform&)>& prepare = {});
   /// Runs a chain of programs from `first` in process with the simulator (LOGGERIN among them).
@@ -99,48 +115,67 @@ inline int LoggerinFixture::RecordLength() const {
   return SampleRecordLength(study.type, cc);
 }
 
-inline std::string LoggerinFixture::SampleFilePath() const {
-  return study.type + "DATA/A/" + study.type + "-1.1";
-}
+inline std::string LoggerinFixture::SampleFilePath() const { return Kit().SampleFileName(); }
 
-inline std::string LoggerinFixture::CompanionFilePath() const {
-  return study.type + "DATA/A/" + study.type + "X-1.1";
+inline std::string LoggerinFixture::CompanionFilePath() const { return Kit().CompanionFileName(); }
+
+inline testkit::StudyFixture LoggerinFixture::Kit() const {
+  testkit::StudyFixture kit;
+  kit.studyType = study.type;
+  kit.partNo = "SHAFT 12";
+  kit.subgroupSize = study.subgroupSize;
+  kit.samples = study.existingSamples;
+  kit.header2 = "KIM";
+  kit.header3 = "NIGHT";
+  kit.specNominal = 11.0f;
+  kit.historyWindow = 30;
+  kit.exclusionSwitch = "F";
+  kit.chars.clear();
+  for (const TestChar& tc : study.chars)
+    kit.chars.push_back({tc.name, 11.5f, 12.5f, 1.25f, tc.decimals, tc.offset, tc.factor});
+  return kit;
 }
 
 inline void LoggerinFixture::WriteStudy() const {
-  testkit::TestProduct product;
-  product.partNo = "SHAFT 12";
-  product.subgroupSize = study.subgroupSize;
-  product.historyWindow = 30;
-  product.exclusionSwitch = "F";
-  product.charCountOverride = study.charCountOverride;
-  for (const TestChar& tc : study.chars)
-    product.chars.push_back({tc.name, 11.5f, 12.5f, 1.25f, tc.decimals, tc.offset, tc.factor});
-  testkit::TestStudy s;
-  s.header2 = "KIM";
-  s.header3 = "NIGHT";
-  for (int k = 1; k <= study.existingSamples; ++k) s.samples.push_back({"TTTTTTTTTT", std::vector<float>(6, 12.0f)});
-  product.studies.push_back(s);
-  testkit::WriteVolume(dir, "A", {product}, study.type);
-  // The companion file of a control study, its records marked so that a rewrite shows.
-  const int companion = study.companionRecords >= 0 ? study.companionRecords : study.existingSamples;
-  if (LayoutOf(study.type) == SampleLayout::kControl) {
-    std::string records;
-    for (int k = 1; k <= companion; ++k) records += "Y" + std::string(40, 'x') + "KEEP";
-    dir.Write(CompanionFilePath(), records);
+  Kit().Write(dir);
+  if (study.charCountOverride >= 0) ClaimCharCount(study.charCountOverride);
+  if (LayoutOf(study.type) == SampleLayout::kControl)
+    MarkCompanionRecords(study.companionRecords >= 0 ? study.companionRecords : study.existingSamples);
+}
+
+inline void LoggerinFixture::ClaimCharCount(int n) const {
+  const testkit::StudyFixture kit = Kit();
+  ProductRecord pr = DecodeProductRecord(dir.Read(kit.LibraryName()).substr(0, kProductRecordLength));
+  pr.charCount = static_cast<std::int16_t>(n);
+  dir.Write(kit.LibraryName(), EncodeProductRecord(pr));
+  const SampleLayout layout = LayoutOf(study.type);
+  const int L = SampleRecordLength(layout, n);
+  std::string bytes = EncodeSampleHeader({kit.header1, kit.header2, kit.header3, ""}, L);
+  if (layout == SampleLayout::kCapability)
+    bytes += EncodeStudyRecord({"02-01-1991", "08:15", "FIRST ARTICLE", ""}, L);
+  for (int k = 1; k <= kit.samples; ++k) {
+    SampleRecord s = kit.Sample(k);
+    s.blocks.resize(static_cast<std::size_t>(n), s.blocks.front());
+    bytes += EncodeSampleRecord(s, layout, n, kit.readings());
   }
+  dir.Write(kit.SampleFileName(), bytes);
+}
+
+inline void LoggerinFixture::MarkCompanionRecords(int n) const {
+  std::string records;
+  for (int k = 1; k <= n; ++k) records += "Y" + std::string(40, 'x') + "KEEP";
+  dir.Write(CompanionFilePath(), records);
+}
+
+inline void LoggerinFixture::AppendFreedProduct() const {
+  const testkit::StudyFixture kit = Kit();
+  ProductRecord freed;
+  freed.recordType = "DLT";
+  dir.Write(kit.LibraryName(), dir.Read(kit.LibraryName()) + EncodeProductRecord(freed));
 }
 
 inline SharedState LoggerinFixture::StartState() const {
-  SharedState st;
-  st.volumeLetter = "A";
-  st.productNo = 1;
-  st.studyNo = 1;
-  st.studyType = study.type;
-  st.DataPath = "";
-  st.DisplayType = "C";
-  st.MonoFlag = "";
-  st.CompanyName = "NORTHFIELD";
+  SharedState st = Kit().State();
   st.runOption = 77;
   st.further = "OUTSIDE";
   return st;

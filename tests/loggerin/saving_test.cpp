@@ -386,14 +386,9 @@ TEST(Refusal, ProductNotInTheLibrary) {
   };
   for (const Case& c : cases) {
     LoggerinFixture f;
+    f.study.existingSamples = 2;
     f.WriteStudy();
-    testkit::TestProduct first;
-    first.partNo = "SHAFT 12";
-    first.chars = {{"DIAMETER", 11.5f, 12.5f, 1.25f, 3, 0, 1}};
-    first.studies.push_back(testkit::SimpleStudy(2));
-    testkit::TestProduct freed;
-    freed.recordType = "DLT";
-    testkit::WriteVolume(f.dir, "A", {first, freed}, "CTL");
+    f.AppendFreedProduct();
     SharedState st = f.StartState();
     st.productNo = static_cast<std::int16_t>(c.productNo);
     st.partNo = "AS RECEIVED";

@@ -61,20 +61,21 @@ void StudyFixture::Write(const WorkDir& dir) const {
     pr.subgroupSize = static_cast<std::int16_t>(layout == SampleLayout::kCapability ? 1 : subgroupSize);
     pr.studyCount = static_cast<std::int16_t>(p == productNo ? studyNo : 0);
     pr.sigmaMethod = " ";
-    pr.exclusionSwitch = " ";
-    pr.historyWindow = 25;
+    pr.exclusionSwitch = exclusionSwitch;
+    pr.historyWindow = static_cast<std::int16_t>(historyWindow);
     library += EncodeProductRecord(pr);
   }
   dir.Write(LibraryName(), library);
   std::string chars;
   for (const TestChar& tc : this->chars) {
-    chars += EncodeCharacteristicRecord(TestCharacteristicRecord(tc, 10.0f));
+    chars += EncodeCharacteristicRecord(TestCharacteristicRecord(tc, specNominal));
   }
   const std::string folder = studyType + "DATA/" + volume + "/";
   dir.Write(folder + studyType + "-" + std::to_string(productNo), chars);
   for (int s = 1; s <= studyNo; ++s) {
     const int count = s == studyNo ? samples : 1;
-    std::string bytes = EncodeSampleHeader({s == studyNo ? header1 : "EARLIER", "", "", ""}, L);
+    std::string bytes = s == studyNo ? EncodeSampleHeader({header1, header2, header3, ""}, L)
+                                     : EncodeSampleHeader({"EARLIER", "", "", ""}, L);
     if (layout == SampleLayout::kCapability)
       bytes += EncodeStudyRecord({"02-01-1991", "08:15", "FIRST ARTICLE", ""}, L);
     for (int k = 1; k <= count; ++k)
@@ -98,7 +99,9 @@ SharedState StudyFixture::State() const {
   st.partId = PadRight("ID-" + std::to_string(productNo), 8);
   st.headerCaption1 = PadRight("MACHINE", 10);
   st.headerValue1 = PadRight(header1, 10);
-  st.headerCaption2 = st.headerCaption3 = st.headerValue2 = st.headerValue3 = std::string(10, ' ');
+  st.headerValue2 = PadRight(header2, 10);
+  st.headerValue3 = PadRight(header3, 10);
+  st.headerCaption2 = st.headerCaption3 = std::string(10, ' ');
   st.firstSampleNo = 1;
   st.lastSampleNo = static_cast<std::int16_t>(samples);
   st.charCount = static_cast<std::int16_t>(charCount());

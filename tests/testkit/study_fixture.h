@@ -36,6 +36,12 @@ struct StudyFixture {
   /// samples leave the rest without one.
   int companions = 0;
   std::string header1 = "LATHE 4";
+  std::string header2;  ///< the study's second and third header values (blank)
+  std::string header3;
+  /// Values of the product and its characteristics that few tests are about.
+  float specNominal = 10.0f;  ///< every characteristic's nominal (tolerances +/- 1.5)
+  int historyWindow = 25;
+  std::string exclusionSwitch = " ";
 
   /// The readings of sample k, characteristic c (1-based): 10 c + k / 100 + j / 10, j = 0 ...
   float Reading(int k, int c, int j) const;
@@ -48,7 +54,7 @@ struct StudyFixture {
   void Write(const WorkDir& dir) const;
   /// The state a hub hands on with the study: DataPath "", the study's numbers, the product's
   /// values (part number, identification, captions, charCount, subgroupSize, studyCount) and the
-  /// header values; the range firstSampleNo ... lastSampleNo is 1 ... samples.
+  /// study's header values; the range firstSampleNo ... lastSampleNo is 1 ... samples.
   SharedState State() const;
   void WriteState(const WorkDir& dir, const std::string& name = "TVSTATE.DAT") const;
 
