@@ -236,6 +236,19 @@ TEST(HandBack, SharedStateCarriesTheProductStudyAndLastCharacteristic) {
   EXPECT_EQ(st.runOption, 77);
   EXPECT_EQ(Row(r.run.final_screen, 12).substr(34, 11), "PLEASE WAIT");
   EXPECT_EQ(Row(r.run.final_screen, 14).substr(29, 21), "LOADING ENTRY PROGRAM");
+  // The product values come from the library, not from the state received: stale ones are
+  // replaced and the same state is handed on.
+  SharedState stale = f.StartState();
+  stale.partNo = "AS RECEIVED";
+  stale.partId = "OLD";
+  stale.headerValue2 = "DAY";
+  stale.charCount = 4;
+  stale.subgroupSize = 4;
+  stale.studyCount = 9;
+  f.dir.Write(kSharedStateFileName, EncodeSharedState(stale));
+  LoggerRun again = f.RunChain({{"LOGGERIN", loggerin::Run}}, "", "<F2>");
+  ASSERT_EQ(again.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"});
+  EXPECT_TRUE(f.HandedOn() == expected);
 }
 
 // A full disk while saving: the samples appended so far stay whole, their companion records are
