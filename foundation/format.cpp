@@ -207,6 +207,8 @@ constexpr std::size_t kNumberBodyMax = 24;
 // after the point plus the significant digits (.0000001 has 7 and stays plain, .00000015 needs 8
 // and becomes 1.5E-07, 5E-10 is never plain). The exponent form is the first digit, the other
 // digits after a point, "E", the exponent's sign and at least two digits.
+char* WriteDecimalBody(char* out, bool negative, const Decimal& d);
+
 char* WriteNumberBody(char* out, double value) {
   if (!std::isfinite(value)) {
     if (!(value < 0)) *out++ = ' ';
@@ -228,12 +230,18 @@ char* WriteNumberBody(char* out, double value) {
   Decimal d = ShortestDecimal(value);
   if (d.count > 7 && !(IsSingle(value) && SevenDigitsOfSingle(value, d.point, d)))
     d = SevenDigitsOfExactValue(value);
+  return WriteDecimalBody(out, value < 0, d);
+}
+
+// The number style's body of the digits of a number of at most 7 significant digits (none: zero)
+// and its sign, as WriteNumberBody writes it.
+char* WriteDecimalBody(char* out, bool negative, const Decimal& d) {
   if (d.count == 0) {
     *out++ = ' ';
     *out++ = '0';
     return out;
   }
-  *out++ = value < 0 ? '-' : ' ';
+  *out++ = negative ? '-' : ' ';
   const int count = d.count;
   const bool plain = d.point > 0 ? d.point <= 7 : count - d.point <= 7;
   if (plain) {
@@ -274,6 +282,74 @@ char* WriteNumberBody(char* out, double value) {
 void AppendNumberBody(std::string& out, double value) {
   char buf[kNumberBodyMax];
   out.append(buf, WriteNumberBody(buf, value));
+}
+
+// The digits of a number written as a decimal text and nothing else (a sign, digits with at most
+// one point, an exponent with E, e, D or d), when they are the shortest digits of the single
+// nearest it: at most 6 significant digits, at most 8 of them after the point once the exponent is
+// applied, and below 2^53. Then the single nearest the text's value is the one nearest the double
+// nearest it (the double is never a half between two singles unless the text is that half: a
+// text of at most 8 decimals lies at least 10^-8 x 2^-26 of its value from such a half, wider
+// than half a double's step), and no other text of at most 6 significant digits gives that
+// single (6 digits are what a single always keeps), so its shortest text is this one. False when
+// the text is not of that kind.
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool DecimalOfSingleText(std::string_view text, bool& negative, Decimal& d) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  d = Decimal{};
+  int whole_digits = 0;  // significant digits before the point
+  bool any = false;
+  int zeros_after_point = 0;  // zeros after the point before the first significant digit
+  for (; i < n && IsDecimalDigit(text[i]); ++i) {
+    any = true;
+    if (d.count == 0 && text[i] == '0') continue;
+    if (d.count == Decimal::kCapacity) return false;
+    d.digits[d.count++] = text[i];
+    ++whole_digits;
+  }
+  if (i < n && text[i] == '.') {
+    for (++i; i < n && IsDecimalDigit(text[i]); ++i) {
+      any = true;
+      if (d.count == 0 && text[i] == '0') {
+        ++zeros_after_point;
+        continue;
+      }
+      if (d.count == Decimal::kCapacity) return false;
+      d.digits[d.count++] = text[i];
+    }
+  }
+  if (!any) return false;
+  long exponent = 0;
+  if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    bool exp_negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) exp_negative = text[i++] == '-';
+    if (i == n || !IsDecimalDigit(text[i])) return false;
+    for (; i < n && IsDecimalDigit(text[i]); ++i) {
+      if (exponent > 1000) return false;
+      exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (exp_negative) exponent = -exponent;
+  }
+  if (i != n) return false;
+  // Trailing zeros are no significant digits (11.000 is 11).
+  while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
+  if (d.count == 0) {
+    d.point = 0;
+    return true;  // zero
+  }
+  if (d.count > 6) return false;
+  d.point = (whole_digits > 0 ? whole_digits : -zeros_after_point) + static_cast<int>(exponent);
+  // The decimals of the value: its significant digits after the point.
+  const int decimals = d.count - d.point;
+  if (decimals > 8) return false;
+  // Below 2^53 (9.007E15): at most 15 digits before the point.
+  if (d.point > 15) return false;
+  return true;
 }
 
 // A number in a "#" field: rounded to the field's decimals with halves away from zero, a minus
@@ -541,6 +617,20 @@ void AppendNumberStyle(std::string& out, double value) {
 }
 
 void AppendNumberText(std::string& out, double value) { AppendNumberBody(out, value); }
+
+void AppendSingleNumberText(std::string& out, float value, std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  bool negative = false;
+  Decimal d;
+  if (!DecimalOfSingleText(text.substr(b, e - b), negative, d)) {
+    AppendNumberBody(out, value);
+    return;
+  }
+  char buf[kNumberBodyMax];
+  out.append(buf, WriteDecimalBody(buf, negative, d));
+}
 
 std::optional<double> TryReadNumber(std::string_view text) {
   std::size_t i = 0;

@@ -104,6 +104,11 @@ std::string NumberText(float value);
 /// exports write hundreds of thousands of numbers).
 void AppendNumberStyle(std::string& out, double value);
 void AppendNumberText(std::string& out, double value);
+/// NumberText of a single read from a decimal text, appended: `value` must be the single nearest
+/// ReadNumber(text). A text of at most 6 significant digits and 8 decimals (blanks around it
+/// allowed, nothing else) holds the single's shortest digits, and they are written from the text
+/// without finding them again; any other text gives AppendNumberText(out, value).
+void AppendSingleNumberText(std::string& out, float value, std::string_view text);
 
 /// Lenient number reading (VAL): leading blanks skipped, conversion stops at the first character
 /// that cannot continue a decimal number, text without a number gives 0. The exponent letter is

@@ -162,9 +162,10 @@ DifReader::Row DifReader::ReadRow(int vectors, std::vector<SourceField>& fields)
         } else if (item.numbers.valueOk &&
                    std::fabs(item.numbers.value) <= std::numeric_limits<float>::max()) {
           // The number as the single it is stored as, in the number style (7 digits), the
-          // text the reading is taken from: written into the field's own text.
+          // text the reading is taken from: written into the field's own text (from the file's
+          // digits where they are the single's shortest).
           set(f, 'N', {});
-          AppendNumberText(f.value, static_cast<float>(item.numbers.value));
+          AppendSingleNumberText(f.value, static_cast<float>(item.numbers.value), item.numbers.valueText);
         } else {
           set(f, 'N', item.numbers.valueText);  // refused as out of range when it is mapped
         }

@@ -185,6 +185,41 @@ TEST(FormatNumberStyle, SinglesAcrossTheirRangeFollowTheSevenDigitRule) {
   }
 }
 
+// The number text of a single read from a text, written from the text's own digits where they
+// are the single's shortest, is the number text of that single: for texts of every length, with
+// the point anywhere, exponents, signs, blanks and zeros around the digits, and texts the short
+// way does not take (too many digits or decimals, other characters).
+TEST(FormatNumberStyle, SingleTextFromItsSourceDigitsIsTheSinglesText) {
+  auto check = [](const std::string& text) {
+    const double v = ReadNumber(text);
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return;
+    const float f = static_cast<float>(v);
+    std::string got = "PA";
+    AppendSingleNumberText(got, f, text);
+    ASSERT_EQ(got, "PA" + NumberText(f)) << "[" << text << "]";
+  };
+  for (const char* text : {"10.913", "11", "-0", "0.000", "33554430", "33554428", "16777217", "8388607.5",
+                           "0.1", "1.00000005", "123456", "1234567", "0.00000001", "0.000000001",
+                           "999999", "9999995", "1E15", "1E16", "1.5D3", "2.5e-3", " 7.25 ", "12.5x",
+                           "+.5", "-.000125", "100000000", "4.2E+07", "1e-8", "1.23456e-3"})
+    check(text);
+  std::mt19937 random(20270102);
+  const char* const letters[] = {"E", "e", "D", "d"};
+  for (int i = 0; i < 300000; ++i) {
+    std::string digits;
+    for (int d = 0, count = 1 + static_cast<int>(random() % 9); d < count; ++d)
+      digits += static_cast<char>('0' + random() % 10);
+    std::string text = std::string(random() % 4 == 0 ? "00" : "") + digits + std::string(random() % 3, '0');
+    const std::size_t point = random() % (text.size() + 1);
+    if (random() % 4 != 0) text.insert(point, ".");
+    if (random() % 3 == 0)
+      text += std::string(letters[random() % 4]) + (random() % 2 ? "-" : "+") + std::to_string(random() % 20);
+    if (random() % 2) text.insert(0, "-");
+    if (random() % 8 == 0) text = " " + text + " ";
+    check(text);
+  }
+}
+
 TEST(FormatNumberStyle, TextFormKeepsSignPositionWithoutTrailingBlank) {
   EXPECT_EQ(NumberText(12.0), " 12");
   EXPECT_EQ(NumberText(-0.25), "-.25");
