@@ -134,24 +134,29 @@ void ScaleChart(bool average, std::int32_t H, std::int32_t L, float& span, float
 
 class PlotText {
  public:
+  /// Lines written into the text's own buffer, or appended to `target`.
+  PlotText() : out_(&own_) {}
+  explicit PlotText(std::string& target) : out_(&target), line_start_(target.size()) {}
+  PlotText(const PlotText&) = delete;
+  PlotText& operator=(const PlotText&) = delete;
+
   PlotText& Text(std::string_view s) {
-    line_ += s;
+    out_->append(s);
     return *this;
   }
   PlotText& Number(float v) {
-    AppendNumberStyle(line_, v);
+    AppendNumberStyle(*out_, v);
     return *this;
   }
   /// The zone separator: blanks up to the next multiple of 14 beyond the line's length.
   PlotText& Zone() {
-    const std::size_t next = (line_.size() / 14 + 1) * 14;
-    line_.append(next - line_.size(), ' ');
+    const std::size_t length = out_->size() - line_start_;
+    out_->append((length / 14 + 1) * 14 - length, ' ');
     return *this;
   }
   void End() {
-    out_ += line_;
-    out_ += "\r\n";
-    line_.clear();
+    out_->append("\r\n");
+    line_start_ = out_->size();
   }
   /// A number's text in the number style, made once for many lines (a thick line's strokes
   /// share their heights).
@@ -163,10 +168,7 @@ class PlotText {
     AppendNumberStyle(s.text, v);
     return s;
   }
-  PlotText& Number(const Styled& v) {
-    line_ += v.text;
-    return *this;
-  }
+  PlotText& Number(const Styled& v) { return Text(v.text); }
   PlotText& Pa(float x, float y) { return Text("PA").Number(x).Zone().Number(y); }
   /// One straight line, pen up at both ends.
   void Line(float x1, float y1, float x2, float y2) {
@@ -181,12 +183,12 @@ class PlotText {
     Pa(x, y).Text("LB").Text(text).Text(kEtx).End();
   }
   void Lone(std::string_view text) { Text(text).End(); }
-  const std::string& str() const { return out_; }
-  void Clear() { out_.clear(); }
+  const std::string& str() const { return *out_; }
 
  private:
-  std::string line_;
-  std::string out_;
+  std::string own_;
+  std::string* out_;
+  std::size_t line_start_ = 0;  // where the line being written starts
 };
 
 // ---- the form -----------------------------------------------------------------------------------
@@ -542,12 +544,19 @@ class FileRunner : public SectionRunner {
     bool drawn = false;  // a retry after a failed write does not draw the section twice
     fp_.Guarded(kStepDraw, [&] {
       if (!drawn) {
-        PlotText t;
-        body(t);
-        pending_ += t.str();
+        // The section's lines go straight behind the ones before; a section that fails part
+        // way leaves none of its lines.
+        const std::size_t before = file_.size();
+        try {
+          PlotText t(file_);
+          body(t);
+        } catch (...) {
+          file_.resize(before);
+          throw;
+        }
         drawn = true;
       }
-      if (pending_.size() >= kPlotPiece) WritePending();
+      if (file_.size() - written_ >= kPlotPiece) WritePending();
     });
   }
   /// Writes what is gathered, under the last section's name.
@@ -599,7 +608,7 @@ class FileRunner : public SectionRunner {
     if (open_) return;
     writer_ = fp_.p.files.CreateText(kPlotFile);
     open_ = true;
-    writer_.Write(written_);
+    writer_.Write(std::string_view(file_).substr(0, written_));
   }
   // Gives the file up after a failed write.
   void Drop() {
@@ -612,24 +621,23 @@ class FileRunner : public SectionRunner {
   }
 
   void WritePending() {
-    if (pending_.empty()) return;
+    if (file_.size() == written_) return;
     Reopen();
     try {
-      writer_.Write(pending_);
+      writer_.Write(std::string_view(file_).substr(written_));
     } catch (const SystemError&) {
       Drop();
       throw;
     }
-    written_ += pending_;
-    pending_.clear();
+    written_ = file_.size();
   }
 
   Formplot& fp_;
   const ChartLabels& labels_;
   TextWriter writer_;
   bool open_ = false;
-  std::string written_;  // what reached the file
-  std::string pending_;  // drawn, not yet written
+  std::string file_;         // the lines drawn so far
+  std::size_t written_ = 0;  // how many of them reached the file
 };
 
 }  // namespace
