@@ -126,8 +126,8 @@ TEST(FormplotHostileFiles, PlotFileLinkIsReplacedNotWrittenThrough) {
 // and the program ends by its error scheme instead of the limit's signal ending it part way.
 TEST(FormplotHostileFiles, PlotFileBeyondTheFileSizeLimitIsError61) {
   const char* bin = std::getenv("TV_BINARY_DIR");
-  const std::string program = std::string(bin != nullptr ? bin : TV_BINARY_DIR) + "/formplot/FORMPLOT";
-  if (!std::filesystem::exists(program)) GTEST_SKIP() << "FORMPLOT is not built: " << program;
+  const std::string program = std::string(bin != nullptr ? bin : TV_BINARY_DIR) + "/FORMPLOT";
+  ASSERT_TRUE(std::filesystem::exists(program)) << "FORMPLOT is not built: " << program;
   testkit::WorkDir dir;
   testkit::WriteStandardSetup(dir);
   testkit::WriteVolume(dir, "A", {testkit::SimpleProduct("SHAFT")});
