@@ -93,9 +93,10 @@ int HubMenu(Platform& p, const HubMenuSpec& hub) {
     int row = 5;
     for (const HubOption& option : hub.options) s.PrintAt(row++, 5, option.text);
     s.PrintAt(row + 1, 5, "9. RETURN TO SPC MAIN MENU");
-    // The last choice stands below the menu: row 13, or under "9." when the menu reaches it.
+    // The last choice stands below the menu on row 13; where the menu reaches that row, it stands
+    // on row 23, below the study prompts of rows 15 to 21.
     if (with_state && HasLastChoice(st))
-      s.PrintAt(std::max(13, row + 3), 5, "LAST: " + st.studyType + " PRODUCT" +
+      s.PrintAt(row + 1 < 13 ? 13 : 23, 5, "LAST: " + st.studyType + " PRODUCT" +
                            NumberStyle(static_cast<double>(st.productNo)) + "STUDY" +
                            NumberStyle(static_cast<double>(st.studyNo)));
     s.PrintAt(13, 49, "ENTER:");
