@@ -101,6 +101,15 @@ SampleRecord SampleFile::ReadSample(std::int64_t k) const {
   return DecodeSampleRecord(file_.Read(k + SampleRecordOffset(layout_)), layout_, char_count_);
 }
 
+std::vector<SampleRecord> SampleFile::ReadSamples(std::int64_t first, std::int64_t last) const {
+  std::vector<SampleRecord> out;
+  if (first > last) return out;
+  const std::vector<std::string> records = file_.ReadRecords(first + SampleRecordOffset(layout_), last - first + 1);
+  out.reserve(records.size());
+  for (const std::string& bytes : records) out.push_back(DecodeSampleRecord(bytes, layout_, char_count_));
+  return out;
+}
+
 bool SampleFile::IsDeleted() const { return file_.Read(2).compare(0, 3, "DLT") == 0; }
 
 void SampleFile::AppendSample(const SampleRecord& sample, int subgroupSize) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "foundation/database_records.h"
@@ -99,6 +100,8 @@ class SampleFile {
   /// Sample k (k >= 1): record k + 1 (control) or k + 2 (capability). A sample beyond the end of
   /// the file reads as zero bytes (flags '\0', readings 0).
   SampleRecord ReadSample(std::int64_t k) const;
+  /// Samples first ... last (first >= 1), read together (RandomFile::ReadRecords).
+  std::vector<SampleRecord> ReadSamples(std::int64_t first, std::int64_t last) const;
   /// The raw bytes of record r.
   std::string ReadRecord(std::int64_t r) const { return file_.Read(r); }
   /// Whether the study is deleted: the first three bytes of record 2 are "DLT".

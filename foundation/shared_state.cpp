@@ -5,11 +5,11 @@
 #include "foundation/shared_state.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "foundation/database_records.h"
 #include "foundation/errors.h"
 #include "foundation/little_endian.h"
+#include "platform/io.h"
 
 namespace tv {
 
@@ -460,7 +460,7 @@ SharedState ReceiveSharedState(Platform& p, StateFieldSet reads) {
     }
   }
   if (p.release_terminal) p.release_terminal();
-  std::cerr << "Shared state refused: " << why << "\n";
+  WriteErrorOutput("Shared state refused: " + why + "\n");
   throw ProgramEnd{kExitError};
 }
 

@@ -147,9 +147,10 @@ std::vector<std::string> Study::ReadSampleRecords(int charCount, std::int64_t fi
   ReadHold hold(files_, name, SampleRecordLength(layout, SampleCharCount(charCount)));
   const std::int64_t samples =
       std::max<std::int64_t>(hold.file.RecordCount() - SampleRecordOffset(layout), 0);
-  for (std::int64_t k = std::max<std::int64_t>(first, 1); k <= std::min(last, samples); ++k)
-    out.push_back(hold.file.Read(k + SampleRecordOffset(layout)));
-  return out;
+  const std::int64_t from = std::max<std::int64_t>(first, 1);
+  const std::int64_t to = std::min(last, samples);
+  if (from > to) return out;
+  return hold.file.ReadRecords(from + SampleRecordOffset(layout), to - from + 1);
 }
 
 std::vector<SampleRecord> Study::ReadSamples(int charCount, std::int64_t first,

@@ -98,6 +98,26 @@ std::string RandomFile::Read(std::int64_t n) const {
   return buf;
 }
 
+std::vector<std::string> RandomFile::ReadRecords(std::int64_t first, std::int64_t count) const {
+  std::vector<std::string> out;
+  if (count <= 0) return out;
+  const std::size_t length = static_cast<std::size_t>(record_length_);
+  const std::int64_t per_read = std::max<std::int64_t>(1, 65536 / record_length_);
+  out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
+  std::string buf;
+  for (std::int64_t done = 0; done < count;) {
+    const std::int64_t n = std::min(per_read, count - done);
+    const off_t offset = Offset(first + done);
+    Offset(first + done + n - 1);
+    for (std::int64_t k = 0; k < n; ++k) CheckFault(fault_, FileOp::kRead, host_path_);
+    buf.assign(static_cast<std::size_t>(n) * length, '\0');
+    ReadFullAt(fd_.get(), buf.data(), buf.size(), offset, host_path_);
+    for (std::int64_t k = 0; k < n; ++k) out.emplace_back(buf, static_cast<std::size_t>(k) * length, length);
+    done += n;
+  }
+  return out;
+}
+
 void RandomFile::Write(std::int64_t n, std::string_view data) {
   const off_t offset = Offset(n);
   CheckFault(fault_, FileOp::kWrite, host_path_);
@@ -304,7 +324,10 @@ std::string FileSystem::DriveDirectory(char drive) const {
   return settings_.Path(dir.empty() ? "." : dir);
 }
 
-std::string FileSystem::Resolve(std::string_view name) const {
+std::string FileSystem::Resolve(std::string_view name) const { return Resolve(name, nullptr); }
+
+std::string FileSystem::Resolve(std::string_view name, bool* there_as_written) const {
+  if (there_as_written != nullptr) *there_as_written = false;
   std::string n(name);
   std::string base;
   if (n.size() >= 2 && n[1] == ':' && std::isalpha(static_cast<unsigned char>(n[0]))) {
@@ -325,7 +348,10 @@ std::string FileSystem::Resolve(std::string_view name) const {
   for (const std::string& part : parts) as_written = JoinPath(as_written, part);
   if (as_written.empty()) return ".";
   struct stat st {};
-  if (::lstat(as_written.c_str(), &st) == 0) return as_written;
+  if (::lstat(as_written.c_str(), &st) == 0) {
+    if (there_as_written != nullptr) *there_as_written = !S_ISLNK(st.st_mode);
+    return as_written;
+  }
 
   // Walk the components, matching existing ones case-insensitively; once one is missing the rest
   // are kept as written.
@@ -368,8 +394,9 @@ TextReader FileSystem::OpenText(std::string_view name, std::size_t max_bytes) {
     throw SystemError(err::kBadFileName, "Bad file name");
   std::string path = Resolve(name);
   CheckFault(&fault_, FileOp::kOpen, path);
-  const UniqueFd fd = OpenRegular(path, O_RDONLY, 0);
-  std::string content = ReadAllBounded(fd.get(), max_bytes, path);
+  std::int64_t size = 0;
+  const UniqueFd fd = OpenRegular(path, O_RDONLY, 0, &size);
+  std::string content = ReadAllBounded(fd.get(), max_bytes, path, size);
   return TextReader(std::move(content));
 }
 
@@ -432,7 +459,11 @@ void FileSystem::Remove(std::string_view name) {
 }
 
 bool FileSystem::Exists(std::string_view name) const {
-  std::string path = Resolve(name);
+  // Something that is there under the name as written, and is no link, exists without a second
+  // look; a link counts when what it names is there.
+  bool there = false;
+  std::string path = Resolve(name, &there);
+  if (there) return true;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;

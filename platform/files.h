@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/file_lock.h"
@@ -44,6 +45,9 @@ class RandomFile {
   std::int64_t RecordCountOf(std::int64_t length) const;
   /// Reads record n (n >= 1); bytes past the end of the file read as zero bytes.
   std::string Read(std::int64_t n) const;
+  /// Reads records first ... first + count - 1, as Read reads each (a read each for the fault
+  /// hook), with one read of the file for each 64 KiB or so of whole records.
+  std::vector<std::string> ReadRecords(std::int64_t first, std::int64_t count) const;
   /// Writes record n (n >= 1); data shorter than the record length is padded with zero bytes,
   /// longer data is cut. The whole record is written or SystemError is raised (a file opened with
   /// FileMode::kRead fails with the error of a write-protected disk).
@@ -217,6 +221,8 @@ class FileSystem {
   int lock_wait_ms() const;
 
  private:
+  // Resolve, telling whether the name as written is there and is no link (one lstat saw it).
+  std::string Resolve(std::string_view name, bool* there_as_written) const;
   std::string DriveDirectory(char drive) const;
   Settings settings_;
   FaultHook fault_;

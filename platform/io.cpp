@@ -79,6 +79,15 @@ void WriteAllAt(int fd, std::string_view data, off_t offset, const std::string& 
   }
 }
 
+void WriteErrorOutput(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 std::size_t ReadFullAt(int fd, char* buf, std::size_t size, off_t offset, const std::string& host_path) {
   std::size_t done = 0;
   while (done < size) {
@@ -91,14 +100,14 @@ std::size_t ReadFullAt(int fd, char* buf, std::size_t size, off_t offset, const 
   return done;
 }
 
-std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path) {
+std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path, std::int64_t size) {
   auto too_large = [&] {
     throw SystemError(err::kOutOfMemory, ErrorText(err::kOutOfMemory) + ": " + host_path + " is larger than " +
                                              std::to_string(max_bytes) + " bytes");
   };
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > max_bytes) too_large();
+  if (size > 0 && static_cast<std::uint64_t>(size) > max_bytes) too_large();
   std::string content;
+  if (size > 0) content.reserve(static_cast<std::size_t>(size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -111,9 +120,15 @@ std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& hos
   return content;
 }
 
+std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path) {
+  struct stat st {};
+  return ReadAllBounded(fd, max_bytes, host_path, ::fstat(fd, &st) == 0 ? st.st_size : 0);
+}
+
 std::string ReadRegularFile(const std::string& host_path, std::size_t max_bytes) {
-  const UniqueFd fd = OpenRegular(host_path, O_RDONLY, 0);
-  return ReadAllBounded(fd.get(), max_bytes, host_path);
+  std::int64_t size = 0;
+  const UniqueFd fd = OpenRegular(host_path, O_RDONLY, 0, &size);
+  return ReadAllBounded(fd.get(), max_bytes, host_path, size);
 }
 
 int FileErrorNumber(int errno_value, const std::string& host_path) {
@@ -126,7 +141,7 @@ void ThrowFileErrno(int errno_value, const std::string& host_path) {
   throw SystemError(number, ErrorText(number) + ": " + host_path);
 }
 
-UniqueFd OpenRegular(const std::string& host_path, int flags, unsigned mode) {
+UniqueFd OpenRegular(const std::string& host_path, int flags, unsigned mode, std::int64_t* size) {
   const bool changes = (flags & (O_WRONLY | O_RDWR | O_CREAT)) != 0;
   UniqueFd fd(::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (changes ? O_NOFOLLOW : 0),
                      static_cast<mode_t>(mode)));
@@ -143,8 +158,10 @@ UniqueFd OpenRegular(const std::string& host_path, int flags, unsigned mode) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) ThrowFileErrno(errno, host_path);
   if (!S_ISREG(st.st_mode)) NotARegularFile(host_path);
-  const int fl = ::fcntl(fd.get(), F_GETFL);
-  if (fl >= 0) ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+  // F_SETFL takes only the status flags (O_APPEND, O_NONBLOCK, O_DIRECT, O_NOATIME) from its
+  // argument: the flags of the open without O_NONBLOCK are the flags the file is to keep.
+  ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  if (size != nullptr) *size = st.st_size;
   return fd;
 }
 

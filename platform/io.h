@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,12 @@ std::size_t ReadFullAt(int fd, char* buf, std::size_t size, off_t offset, const 
 /// before more than max_bytes are held (the size is checked before reading and while reading:
 /// a file may grow, and some report no size).
 std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path);
+/// The same for a file whose size was just read (OpenRegular's size; 0 when it reports none).
+std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path, std::int64_t size);
+
+/// Writes a message to the error output (fd 2) as it is, without the stream library; a failed
+/// write is ignored (nobody is left to tell).
+void WriteErrorOutput(std::string_view text);
 
 /// Reads a whole regular file of at most max_bytes: OpenRegular (no wait, refused with 75 when a
 /// FIFO, device or folder is there) and ReadAllBounded (kOutOfMemory past the bound).
@@ -113,8 +120,8 @@ int FileErrorNumber(int errno_value, const std::string& host_path);
 /// afterwards), and anything but a regular file raises SystemError(kPathFileAccess). A writing
 /// or creating open (O_WRONLY, O_RDWR or O_CREAT in flags) never goes through a link in the last
 /// component: a link there raises kPathFileAccess. Devices that are expected (the serial port) are
-/// opened by their own service, not here.
-UniqueFd OpenRegular(const std::string& host_path, int flags, unsigned mode = 0666);
+/// opened by their own service, not here. The file's size at the open goes to *size when given.
+UniqueFd OpenRegular(const std::string& host_path, int flags, unsigned mode = 0666, std::int64_t* size = nullptr);
 int OpenRegularFile(const std::string& host_path, int flags, unsigned mode = 0666);
 
 /// Opens a host path for writing a file made afresh (truncated, or appended when asked): a

@@ -1,9 +1,9 @@
 #include "platform/platform.h"
 
 #include <cstdio>
-#include <iostream>
 #include <new>
 
+#include "platform/io.h"
 #include "platform/system_error.h"
 
 namespace tv {
@@ -44,17 +44,17 @@ int RunOn(Platform& platform, const std::function<int(Platform&)>& run) {
     return kExitScriptEnded;
   } catch (const SystemError& e) {
     release();
-    std::cerr << ErrorText(e.number()) << " (" << e.what() << ")\n";
+    WriteErrorOutput(ErrorText(e.number()) + " (" + e.what() + ")\n");
     return kExitError;
   } catch (const std::bad_alloc&) {
     // Nothing the programs read is unbounded; this is the last line of defence, and it still
     // leaves the terminal as it found it.
     release();
-    std::cerr << "Out of memory: the program ended\n";
+    WriteErrorOutput("Out of memory: the program ended\n");
     return kExitError;
   } catch (const std::exception& e) {
     release();
-    std::cerr << "The program ended on an internal error: " << e.what() << "\n";
+    WriteErrorOutput(std::string("The program ended on an internal error: ") + e.what() + "\n");
     return kExitError;
   }
 }

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <mutex>
@@ -28,12 +31,29 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::string HostName() {
-  char host[256] = "";
-  if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "host";
-  std::string out;
-  for (const char* c = host; *c != '\0'; ++c) out.push_back(*c == '/' ? '_' : *c);
-  return out;
+// The machine's name as a temporary name holds it, read once per program.
+const std::string& HostName() {
+  static const std::string name = [] {
+    char host[256] = "";
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return std::string("host");
+    std::string out;
+    for (const char* c = host; *c != '\0'; ++c) out.push_back(*c == '/' ? '_' : *c);
+    return out;
+  }();
+  return name;
+}
+
+// A seed for the random part of temporary names: a few bytes of the kernel's randomness, taken
+// once per thread (the process, the clock and the thread where the kernel gives none).
+std::uint64_t RandomSeed() {
+  std::uint64_t seed = 0;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    seed = static_cast<std::uint64_t>(::getpid()) << 32 ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+           static_cast<std::uint64_t>(now.tv_sec) << 20 ^ reinterpret_cast<std::uintptr_t>(&seed);
+  }
+  return seed;
 }
 
 // A fresh suffix for a temporary name: the machine, the process, a counter and a random part, so
@@ -41,7 +61,10 @@ std::string HostName() {
 // one program pick the same name twice, and a stale one can be told to be this program's.
 std::string TemporarySuffix() {
   static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937 random{std::random_device{}()};
+  thread_local std::mt19937 random{[] {
+    const std::uint64_t seed = RandomSeed();
+    return static_cast<std::mt19937::result_type>(seed ^ seed >> 32);
+  }()};
   char buf[64];
   std::snprintf(buf, sizeof buf, "-%ld-%u-%08x", static_cast<long>(::getpid()), counter++,
                 static_cast<unsigned>(random()));

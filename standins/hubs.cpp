@@ -47,10 +47,11 @@ struct LoadedSample {
 
 std::vector<LoadedSample> LoadSamples(const SampleFile& f, int c, int first, int last) {
   std::vector<LoadedSample> v;
+  std::vector<SampleRecord> records = f.ReadSamples(first, last);
   for (int k = first; k <= last; ++k) {
     LoadedSample s;
     s.number = k;
-    s.record = f.ReadSample(k);
+    s.record = std::move(records[static_cast<std::size_t>(k - first)]);
     if (c <= static_cast<int>(s.record.blocks.size()))
       s.block = s.record.blocks[static_cast<std::size_t>(c - 1)];
     v.push_back(std::move(s));

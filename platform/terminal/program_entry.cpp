@@ -2,8 +2,8 @@
 // (headless or the terminal) and the program run on it. It lives with the terminal backend so
 // that only the programs' executables link the terminal library.
 #include <exception>
-#include <iostream>
 
+#include "platform/io.h"
 #include "platform/platform.h"
 
 namespace tv {
@@ -22,7 +22,7 @@ int RunProgram(int argc, char** argv, const std::function<int(Platform&)>& run) 
   try {
     host = CreatePlatform(argc, argv);
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    WriteErrorOutput(std::string(e.what()) + "\n");
     return kExitError;
   }
   return RunOn(host->platform(), run);

@@ -25,10 +25,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <iostream>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/io.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal_frame.h"
 #include "platform/terminal/terminal_input.h"
@@ -447,7 +447,7 @@ class TerminalKeyboard : public Keyboard {
   // unwinds, the terminal is restored and one line goes to the error output.
   [[noreturn]] void InputEnded() {
     session_.Leave();
-    std::cerr << program_invocation_short_name << ": the terminal input has ended\n";
+    WriteErrorOutput(std::string(program_invocation_short_name) + ": the terminal input has ended\n");
     throw ProgramEnd{kExitError};
   }
 

@@ -365,6 +365,39 @@ TEST_F(FilesTest, ReadModeNeverAsksForWriteAccess) {
   EXPECT_EQ(files.OpenRandom("C:\\DATA.BIN", 10, FileMode::kRead).Read(1), "0123456789");
 }
 
+// Records read together are the records Read gives one by one: across the pieces of a long read,
+// a last record cut short (zero bytes after its end) and past the end of the file; the fault hook
+// sees one read for every record, so a hook that fails the nth read fails a range holding it.
+TEST_F(FilesTest, RecordsReadTogetherAreTheRecordsReadOneByOne) {
+  constexpr int kLength = 300;  // 218 whole records to a 64 KiB piece
+  std::string bytes;
+  for (int k = 0; k < 500 * kLength + 200; ++k) bytes.push_back(static_cast<char>('A' + (k * 7 + k / kLength) % 26));
+  dir.Write("DATA.BIN", bytes);
+  RandomFile f = files.OpenRandom("C:\\DATA.BIN", kLength, FileMode::kRead);
+  ASSERT_EQ(f.RecordCount(), 501);
+  struct Case {
+    std::int64_t first, count;
+  } cases[] = {{1, 1}, {1, 501}, {200, 300}, {218, 2}, {437, 65}, {500, 4}, {600, 3}};
+  for (const Case& c : cases) {
+    const std::vector<std::string> together = f.ReadRecords(c.first, c.count);
+    ASSERT_EQ(together.size(), static_cast<std::size_t>(c.count)) << c.first;
+    for (std::int64_t k = 0; k < c.count; ++k) EXPECT_EQ(together[k], f.Read(c.first + k)) << c.first + k;
+  }
+  EXPECT_EQ(f.ReadRecords(501, 1)[0], bytes.substr(500 * kLength) + std::string(100, '\0'));
+  EXPECT_TRUE(f.ReadRecords(5, 0).empty());
+
+  for (int fail_at : {1, 219, 300}) {
+    int reads = 0;
+    files.SetFaultHook([&](FileOp op, const std::string&) { return op == FileOp::kRead && ++reads == fail_at ? EIO : 0; });
+    EXPECT_EQ(ErrorOf([&] { f.ReadRecords(1, 300); }), err::kDeviceIo) << fail_at;
+    reads = 0;
+    EXPECT_EQ(ErrorOf([&] { f.ReadRecords(1, fail_at - 1); }), 0) << fail_at;
+  }
+  files.SetFaultHook(nullptr);
+  for (std::int64_t first : {std::int64_t{0}, std::numeric_limits<std::int64_t>::max() / kLength})
+    EXPECT_EQ(ErrorOf([&] { f.ReadRecords(first, 2); }), err::kBadRecordNumber) << first;
+}
+
 // Record numbers are 64-bit; one whose byte offset no file can hold is a bad record number.
 TEST_F(FilesTest, RecordNumbersBeyondAnyFileAreBadRecordNumbers) {
   RandomFile f = files.OpenRandom("C:\\DATA.BIN", 100);
