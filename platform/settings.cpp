@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/io.h"
@@ -90,9 +89,11 @@ Settings Settings::Load(const std::string& dir) {
     if (e.number() != err::kFileNotFound && e.number() != err::kPathNotFound)
       std::fprintf(stderr, "%s ignored: %s\n", path.c_str(), e.what());
   }
-  std::istringstream in(content);
-  std::string line;
-  while (std::getline(in, line)) {
+  for (std::size_t at = 0; at < content.size();) {
+    std::size_t end = content.find('\n', at);
+    if (end == std::string::npos) end = content.size();
+    const std::string line = content.substr(at, end - at);
+    at = end + 1;
     std::string t = TrimBlanks(line);
     if (t.empty() || t[0] == '#') continue;
     std::size_t eq = t.find('=');

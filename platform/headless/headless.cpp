@@ -1,14 +1,15 @@
 #include "platform/headless/headless.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/cp437.h"
@@ -53,6 +54,20 @@ std::string ReadWholeFile(const std::string& path) {
 // The environment variable that names the chain file to the programs a headless program starts.
 constexpr const char* kChainVariable = "TOLVANE_CHAIN";
 constexpr const char* kChainMagic = "tolvane-chain 1";
+
+// The whole chain file; false when it cannot be opened or read (there is then no chain to go on).
+bool ReadChainFile(const std::string& path, std::string& text) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+}
 
 std::string HexKey(const std::string& key) {
   std::string hex;
@@ -115,19 +130,72 @@ std::string EncodeChainState(const ChainState& state) {
   return text + "\n";
 }
 
+namespace {
+
+// A reader of the chain file's words and numbers as a C++ stream reads them: blanks (space, tab,
+// line ends, vertical tab, form feed) skipped before each, a word up to the next blank, a number
+// an optional sign and the digits that follow, whatever comes after them left for the next read.
+class ChainText {
+ public:
+  explicit ChainText(std::string_view text) : text_(text) {}
+  // The text up to the next line end (consumed with it); false at the end of the text.
+  bool Line(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    const std::size_t end = text_.find('\n', at_);
+    line = text_.substr(at_, end == std::string_view::npos ? std::string_view::npos : end - at_);
+    at_ = end == std::string_view::npos ? text_.size() : end + 1;
+    return true;
+  }
+  bool Word(std::string_view& word) {
+    SkipBlanks();
+    const std::size_t from = at_;
+    while (at_ < text_.size() && !Blank(text_[at_])) ++at_;
+    word = text_.substr(from, at_ - from);
+    return at_ > from;
+  }
+  bool Number(long long& value) {
+    SkipBlanks();
+    std::size_t p = at_;
+    const bool negative = p < text_.size() && text_[p] == '-';
+    if (p < text_.size() && (text_[p] == '-' || text_[p] == '+')) ++p;
+    const char* first = text_.data() + p;
+    const char* last = text_.data() + text_.size();
+    unsigned long long magnitude = 0;
+    const auto [end, ec] = std::from_chars(first, last, magnitude);
+    if (ec != std::errc() || end == first) return false;
+    const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+    if (magnitude > limit) return false;
+    value = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+    at_ = static_cast<std::size_t>(end - text_.data());
+    return true;
+  }
+
+ private:
+  static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+  void SkipBlanks() {
+    while (at_ < text_.size() && Blank(text_[at_])) ++at_;
+  }
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
 bool DecodeChainState(const std::string& text, ChainState& state) {
-  std::istringstream in(text);
-  std::string line, word;
-  if (!std::getline(in, line) || line != kChainMagic) return false;
+  ChainText in(text);
+  std::string_view line, word;
+  if (!in.Line(line) || line != kChainMagic) return false;
   ChainState got;
   long long used = -1, snaps = -1;
-  if (!(in >> word) || word != "used" || !(in >> used) || used < 0) return false;
-  if (!(in >> word) || word != "snapshots" || !(in >> snaps) || snaps < 0 || snaps > 9999999) return false;
-  if (!(in >> word) || word != "ahead") return false;
-  std::getline(in, line);
-  std::istringstream keys(line);
-  for (std::string hex, key; keys >> hex;) {
-    if (!UnhexKey(hex, key)) return false;
+  if (!in.Word(word) || word != "used" || !in.Number(used) || used < 0) return false;
+  if (!in.Word(word) || word != "snapshots" || !in.Number(snaps) || snaps < 0 || snaps > 9999999) return false;
+  if (!in.Word(word) || word != "ahead") return false;
+  // "ahead" must end its line: a file cut right after it is no chain state.
+  if (!in.Line(line)) return false;
+  ChainText keys(line);
+  for (std::string_view hex; keys.Word(hex);) {
+    std::string key;
+    if (!UnhexKey(std::string(hex), key)) return false;
     got.position.ahead.push_back(key);
   }
   got.position.used = static_cast<std::size_t>(used);
@@ -295,13 +363,11 @@ void HeadlessHost::SaveChain() {
 }
 
 void HeadlessHost::LoadChain() {
-  std::ifstream in(chain_file_, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
   ChainState state;
   chain_text_.clear();
-  if (!in || !DecodeChainState(text.str(), state)) return;
-  chain_text_ = text.str();
+  if (!ReadChainFile(chain_file_, text) || !DecodeChainState(text, state)) return;
+  chain_text_ = std::move(text);
   keyboard_->Resume(state.position);
   if (state.snapshots > snapshots_->count()) snapshots_->ContinueAfter(state.snapshots);
 }

@@ -155,6 +155,33 @@ TEST(ChainState, RefusesTextsThatAreNoChainState) {
   }
 }
 
+// The chain file is read word by word: any blanks between the words, a sign before a number; the
+// ahead keys are the rest of the "ahead" line only, and a file cut right after "ahead" is refused.
+TEST(ChainState, ReadsItsWordsWhateverBlanksStandBetweenThem) {
+  struct Case {
+    const char* text;
+    ChainState want;
+  } cases[] = {
+      {"tolvane-chain 1\nused 3\nsnapshots 2\nahead  ", ChainState{ScriptPosition{3, {}}, 2}},
+      {"tolvane-chain 1\n  used\t+3 snapshots\r\n\n 2 ahead 61 6263\t\n", ChainState{ScriptPosition{3, {"a", "bc"}}, 2}},
+      {"tolvane-chain 1\nused 0\nsnapshots 0\nahead\n61\n", ChainState{ScriptPosition{0, {}}, 0}},
+      {"tolvane-chain 1\nused 12\nsnapshots 9999999\nahead 3C\n", ChainState{ScriptPosition{12, {"<"}}, 9999999}},
+  };
+  for (const Case& c : cases) {
+    ChainState got;
+    ASSERT_TRUE(DecodeChainState(c.text, got)) << c.text;
+    EXPECT_EQ(got, c.want) << c.text;
+  }
+  for (const char* bad : {"tolvane-chain 1\r\nused 1\nsnapshots 0\nahead\n", "tolvane-chain 1\nused 3\nsnapshots 2\nahead",
+                          "tolvane-chain 1\nused 99999999999999999999\nsnapshots 0\nahead\n",
+                          "tolvane-chain 1\nused 1\nsnapshots 10000000\nahead\n",
+                          "tolvane-chain 1\nused\nsnapshots 0\nahead\n", "tolvane-chain 1\nused 1 snapshots 0 ahead6\n",
+                          "tolvane-chain 1\nused 1\nsnapshots 0\nahead 3c\n"}) {
+    ChainState s;
+    EXPECT_FALSE(DecodeChainState(bad, s)) << bad;
+  }
+}
+
 TEST(ChainState, KeyboardResumesWithTheAheadKeysThenTheScriptItemsNotYetReached) {
   const std::vector<ScriptItem> items = ParseKeyScript("a<ahead>b<ahead>cde<snap>f");
   int snaps = 0;
