@@ -40,45 +40,49 @@ std::vector<std::vector<float>> Subgroups(const std::string& name) {
   return out;
 }
 
-testkit::TestSample Sample(const std::vector<float>& r, int k) {
-  testkit::TestSample s{"T", r};
+testkit::GivenSample Sample(const std::vector<float>& r, int k) {
+  testkit::GivenSample s{{r}, "T"};
   s.date = "03-" + std::string(k % 28 + 1 < 10 ? "0" : "") + std::to_string(k % 28 + 1) + "-1991";
   return s;
 }
 
+// A study of one characteristic as the chart tests see it: the characteristic's nominal 11
+// (+/- 1.5), the state's company NORTHFIELD PRECISION PARTS.
+testkit::StudyFixture ChartStudy(const std::string& type, const std::string& part, int n, testkit::TestChar ch) {
+  testkit::StudyFixture study;
+  study.studyType = type;
+  study.partNo = part;
+  study.subgroupSize = n;
+  study.chars = {ch};
+  study.specNominal = 11.0f;
+  study.companyName = "NORTHFIELD PRECISION PARTS";
+  return study;
+}
+
 // The piston-ring product: one characteristic of three decimals, subgroups of 5, a window of 25.
-void WritePistonRings(const testkit::WorkDir& dir, int phase1, int phase2, testkit::TestChar ch = {"INSIDE DIA"}) {
-  testkit::TestProduct p;
-  p.partNo = "PISTON RING";
-  p.subgroupSize = 5;
-  p.historyWindow = 25;
+testkit::StudyFixture PistonRings(int phase1, int phase2, testkit::TestChar ch = {"INSIDE DIA"}) {
   ch.decimals = 3;
-  p.chars = {ch};
-  testkit::TestStudy study;
+  testkit::StudyFixture study = ChartStudy("CTL", "PISTON RING", 5, ch);
+  study.historyWindow = 25;
   const auto one = Subgroups("pistonrings_qcc_phase1_subgroups.txt");
   const auto two = Subgroups("pistonrings_qcc_phase2_subgroups.txt");
-  for (int k = 0; k < phase1; ++k) study.samples.push_back(Sample(one[static_cast<std::size_t>(k)], k + 1));
-  for (int k = 0; k < phase2; ++k) study.samples.push_back(Sample(two[static_cast<std::size_t>(k)], phase1 + k + 1));
-  p.studies = {study};
-  testkit::WriteVolume(dir, "A", {p}, "CTL");
+  for (int k = 0; k < phase1; ++k) study.given.push_back(Sample(one[static_cast<std::size_t>(k)], k + 1));
+  for (int k = 0; k < phase2; ++k) study.given.push_back(Sample(two[static_cast<std::size_t>(k)], phase1 + k + 1));
+  return study;
+}
+
+void WriteStudy(const testkit::WorkDir& dir, const testkit::StudyFixture& study) {
+  study.Write(dir);
   testkit::WriteStandardSetup(dir);
 }
 
-SharedState State(const std::string& type = "CTL", int n = 5, const std::string& display = "C",
-                  const std::string& mono = "") {
-  SharedState st;
-  st.DataPath = "";
-  st.volumeLetter = "A";
-  st.studyType = type;
-  st.productNo = 1;
-  st.studyNo = 1;
+// The state a hub starts the chart with: the study's, its first characteristic, run option 1.
+SharedState State(const testkit::StudyFixture& study, const std::string& display = "C", const std::string& mono = "") {
+  SharedState st = study.State();
   st.charNo = 1;
-  st.charCount = 1;
-  st.subgroupSize = static_cast<std::int16_t>(n);
+  st.runOption = 1;
   st.DisplayType = display;
   st.MonoFlag = mono;
-  st.CompanyName = "NORTHFIELD PRECISION PARTS";
-  st.runOption = 1;
   return st;
 }
 
@@ -91,18 +95,20 @@ testkit::RunResult RunChart(const testkit::WorkDir& dir, const SharedState& st, 
 
 std::string Row(const Snapshot& s, int r) { return testkit::RunResult::Row(s, r); }
 
-CharacteristicRecord ReadChar(const testkit::WorkDir& dir, const std::string& type = "CTL") {
+CharacteristicRecord ReadChar(const testkit::WorkDir& dir, const testkit::StudyFixture& study) {
   FileSystem files = testkit::StudyFixture::Files(dir);
-  CharacteristicFile f = CharacteristicFile::Open(files, "", type, "A", 1);
+  const StudyAddress a = study.Address();
+  CharacteristicFile f = CharacteristicFile::Open(files, a.dataPath, a.studyType, a.volume, a.productNo);
   return f.Read(1);
 }
 
 TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
   testkit::WorkDir dir;
-  WritePistonRings(dir, 25, 0);
+  const testkit::StudyFixture study = PistonRings(25, 0);
+  WriteStudy(dir, study);
   const std::string before = dir.Read("CTLDATA/A/CTL-1");
   // The limits FORMPLOT computes: 74.014 / 73.988, range 0.048, centre 74.0012, R-bar 0.0228.
-  const testkit::RunResult shown = RunChart(dir, State(), "P<F5>Y<F2>");
+  const testkit::RunResult shown = RunChart(dir, State(study), "P<F5>Y<F2>");
   ASSERT_FALSE(shown.snapshots.empty());
   const Snapshot& first = shown.snapshots.front();
   EXPECT_EQ(Trim(Row(first, 3)), "UCL 74.014  CL 74.0012  LCL 73.988  R UCL 0.048  RBAR 0.0228") << first.text;
@@ -118,7 +124,7 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
   EXPECT_FALSE(dir.Exists("PLOT.PLT")) << "the page file is removed once printed";
   EXPECT_EQ(shown.starts.back(), "state CHARTHUB TVSTATE.DAT");
   // F5 and Y stored exactly those limits, in the three fields' bytes only.
-  const CharacteristicRecord stored = ReadChar(dir);
+  const CharacteristicRecord stored = ReadChar(dir, study);
   EXPECT_FLOAT_EQ(stored.storedLcl, 73.988f);
   EXPECT_FLOAT_EQ(stored.storedUcl, 74.014f);
   EXPECT_FLOAT_EQ(stored.storedRangeUcl, 0.048f);
@@ -136,13 +142,7 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
   // Phase two appended: the chart of all 40 against the stored limits.
   {
     FileSystem files = testkit::StudyFixture::Files(dir);
-    StudyAddress a;
-    a.dataPath = "";
-    a.studyType = "CTL";
-    a.volume = "A";
-    a.productNo = 1;
-    a.studyNo = 1;
-    SampleAppender app(files, a, 1, 5);
+    SampleAppender app(files, study.Address(), 1, 5);
     ASSERT_EQ(app.Begin(), SampleRefusal::kNone);
     const auto two = Subgroups("pistonrings_qcc_phase2_subgroups.txt");
     for (std::size_t k = 0; k < two.size(); ++k) {
@@ -155,7 +155,7 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
     app.Sync();
     app.End();
   }
-  const testkit::RunResult second = RunChart(dir, State(), "L<F2><F2>");
+  const testkit::RunResult second = RunChart(dir, State(study), "L<F2><F2>");
   ASSERT_GE(second.snapshots.size(), 2u);
   EXPECT_EQ(Trim(Row(second.snapshots[0], 3)),
             "UCL 74.014  CL 74.0010  LCL 73.988  R UCL 0.048  RBAR 0.0227  (STORED)");
@@ -200,9 +200,10 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
 // and no audit line written.
 TEST(StoreLimits, AStaleRecordIsRefused) {
   testkit::WorkDir dir;
-  WritePistonRings(dir, 25, 0);
+  const testkit::StudyFixture study = PistonRings(25, 0);
+  WriteStudy(dir, study);
   FileSystem files = testkit::StudyFixture::Files(dir);
-  const ChartData c = LoadChart(files, State(), RuleSet{});
+  const ChartData c = LoadChart(files, State(study), RuleSet{});
   CharacteristicRecord other = c.characteristic;
   other.units = "IN";
   {
@@ -210,8 +211,7 @@ TEST(StoreLimits, AStaleRecordIsRefused) {
     f.Write(1, EncodeCharacteristicRecord(other));
   }
   const std::string before = dir.Read("CTLDATA/A/CTL-1");
-  StudyAddress a = StudyAddress::Of(State());
-  EXPECT_EQ(StoreLimits(files, a, 1, c.characteristic, 1, 2, 3, DateTime{}, ""), EditOutcome::kChanged);
+  EXPECT_EQ(StoreLimits(files, study.Address(), 1, c.characteristic, 1, 2, 3, DateTime{}, ""), EditOutcome::kChanged);
   EXPECT_EQ(dir.Read("CTLDATA/A/CTL-1"), before);
   EXPECT_FALSE(dir.Exists("CTLDATA/Audit-LOG"));
 }
@@ -219,11 +219,12 @@ TEST(StoreLimits, AStaleRecordIsRefused) {
 // The HP-GL page uses only the instructions of FORMPLOT's forms, and labels its marks.
 TEST(ChartPage, OnlyTheFormsInstructions) {
   testkit::WorkDir dir;
-  WritePistonRings(dir, 25, 0);
+  const testkit::StudyFixture study = PistonRings(25, 0);
+  WriteStudy(dir, study);
   FileSystem files = testkit::StudyFixture::Files(dir);
-  const ChartData c = LoadChart(files, State(), RuleSet{});
+  const ChartData c = LoadChart(files, State(study), RuleSet{});
   ASSERT_EQ(c.message, "");
-  const std::string page = ChartPageHpgl(c, State(), 1, 25);
+  const std::string page = ChartPageHpgl(c, State(study), 1, 25);
   const std::set<std::string> allowed = {"IN", "SP", "PU", "PA", "PD", "LB", "SI"};
   std::set<std::string> used;
   for (std::size_t i = 0; i < page.size();) {
@@ -252,20 +253,12 @@ TEST(ChartPage, OnlyTheFormsInstructions) {
 // mark and no signal, "S" no point.
 TEST(Movesum, StoredLimitsAtOne) {
   testkit::WorkDir dir;
-  testkit::TestProduct p;
-  p.partNo = "BUSHING";
-  p.recordType = "MVG";
-  p.subgroupSize = 1;
-  testkit::TestChar ch{"BORE", 9.0f, 11.0f, 1.308f};
-  p.chars = {ch};
-  testkit::TestStudy study;
+  testkit::StudyFixture study = ChartStudy("MVG", "BUSHING", 1, {"BORE", 9.0f, 11.0f, 1.308f});
   const float values[] = {10.2f, 9.8f, 10.1f, 11.5f, 10.0f, 8.0f, 10.3f};
   const char* flags[] = {"T", "T", "T", "T", "S", "F", "T"};
-  for (int k = 0; k < 7; ++k) study.samples.push_back({flags[k], {values[k]}});
-  p.studies = {study};
-  testkit::WriteVolume(dir, "A", {p}, "MVG");
-  testkit::WriteStandardSetup(dir);
-  const testkit::RunResult r = RunChart(dir, State("MVG", 1), "<F2>", true);
+  for (int k = 0; k < 7; ++k) study.given.push_back({{{values[k]}}, flags[k]});
+  WriteStudy(dir, study);
+  const testkit::RunResult r = RunChart(dir, State(study), "<F2>", true);
   ASSERT_FALSE(r.snapshots.empty());
   const std::string& t = r.snapshots.front().text;
   EXPECT_EQ(Trim(Row(r.snapshots.front(), 3)), "UCL 11.00  CL 10.000  LCL 9.00  MR UCL 1.31  MRBAR 0.400  (STORED)") << t;
@@ -278,8 +271,8 @@ TEST(Movesum, StoredLimitsAtOne) {
   EXPECT_NE(t.find("o"), std::string::npos);
   EXPECT_EQ(r.starts.back(), "state MOVEHUB TVSTATE.DAT");
   // F6 and Y clear the stored limits; the chart is then computed from the window's "T" samples.
-  const testkit::RunResult cleared = RunChart(dir, State("MVG", 1), "<F6>Y<F2>", true);
-  EXPECT_FALSE(ReadChar(dir, "MVG").HasStoredLimits());
+  const testkit::RunResult cleared = RunChart(dir, State(study), "<F6>Y<F2>", true);
+  EXPECT_FALSE(ReadChar(dir, study).HasStoredLimits());
   ASSERT_GE(cleared.snapshots.size(), 2u);
   EXPECT_NE(cleared.snapshots.back().text.find("STORED LIMITS CLEARED."), std::string::npos);
   EXPECT_NE(cleared.snapshots.back().text.find("LIMITS FROM SAMPLES 1 TO 7"), std::string::npos)
@@ -289,13 +282,10 @@ TEST(Movesum, StoredLimitsAtOne) {
 // A control product of subgroups of one has no factors: the points without limits, and why.
 TEST(NoLimits, SaidAndNoSignals) {
   testkit::WorkDir dir;
-  testkit::TestProduct p = testkit::SimpleProduct("PIN");
-  p.subgroupSize = 1;
-  p.studies = {testkit::SimpleStudy(3)};
-  for (auto& s : p.studies[0].samples) s.readings.resize(1);
-  testkit::WriteVolume(dir, "A", {p}, "CTL");
-  testkit::WriteStandardSetup(dir);
-  const testkit::RunResult r = RunChart(dir, State("CTL", 1), "<F5><F2>");
+  testkit::StudyFixture study = ChartStudy("CTL", "PIN", 1, {"DIA"});
+  study.samples = 3;
+  WriteStudy(dir, study);
+  const testkit::RunResult r = RunChart(dir, State(study), "<F5><F2>");
   ASSERT_GE(r.snapshots.size(), 2u);
   EXPECT_NE(r.snapshots[0].text.find("NO LIMITS: SAMPLE SIZE NOT 2-6."), std::string::npos) << r.snapshots[0].text;
   EXPECT_EQ(r.snapshots[0].text.find("SUBGROUP"), std::string::npos);
@@ -306,13 +296,14 @@ TEST(NoLimits, SaidAndNoSignals) {
 // back from SPREADSTAT (run option 4) the page ending at lastSampleNo.
 TEST(Pages, KeysAndTheReturnFromSpreadstat) {
   testkit::WorkDir dir;
-  WritePistonRings(dir, 25, 15);
-  const testkit::RunResult r = RunChart(dir, State(), "<PgUp><PgDn><Home><End><F2>");
+  const testkit::StudyFixture study = PistonRings(25, 15);
+  WriteStudy(dir, study);
+  const testkit::RunResult r = RunChart(dir, State(study), "<PgUp><PgDn><Home><End><F2>");
   ASSERT_GE(r.snapshots.size(), 5u);
   const char* want[] = {"SAMPLES 16-40 OF 40", "SAMPLES 1-25 OF 40", "SAMPLES 16-40 OF 40", "SAMPLES 1-25 OF 40",
                         "SAMPLES 16-40 OF 40"};
   for (int i = 0; i < 5; ++i) EXPECT_NE(r.snapshots[static_cast<std::size_t>(i)].text.find(want[i]), std::string::npos) << i;
-  SharedState back = State();
+  SharedState back = State(study);
   back.runOption = 4;
   back.lastSampleNo = 30;
   const testkit::RunResult b = RunChart(dir, back, "<F2>");
@@ -322,8 +313,9 @@ TEST(Pages, KeysAndTheReturnFromSpreadstat) {
 // A summary report going on passes straight through to the hub.
 TEST(Summary, PassesThroughToTheHub) {
   testkit::WorkDir dir;
-  WritePistonRings(dir, 25, 0);
-  SharedState st = State();
+  const testkit::StudyFixture study = PistonRings(25, 0);
+  WriteStudy(dir, study);
+  SharedState st = State(study);
   st.runOption = 220;
   st.further = "TV-SUMMARY 2,1,";
   const testkit::RunResult r = RunChart(dir, st, "");
@@ -355,27 +347,20 @@ TEST(GoldenScreens, BothProgramsInColourMonochromeAndHercules) {
     {
       testkit::WorkDir dir;
       dir.settings["snapshots"] = dir.path() + "/snaps";
-      testkit::TestChar ch{"INSIDE DIA", 73.988f, 74.014f, 0.048f};
-      WritePistonRings(dir, 25, 15, ch);
-      RunChart(dir, State("CTL", 5, m.display, m.mono), "<F2>");
+      const testkit::StudyFixture study = PistonRings(25, 15, {"INSIDE DIA", 73.988f, 74.014f, 0.048f});
+      WriteStudy(dir, study);
+      RunChart(dir, State(study, m.display, m.mono), "<F2>");
       CompareFirstShot(dir, std::string("chartsum/chartsum_pistonrings_") + m.suffix, hercules);
     }
     {
       testkit::WorkDir dir;
       dir.settings["snapshots"] = dir.path() + "/snaps";
-      testkit::TestProduct p;
-      p.partNo = "BUSHING";
-      p.recordType = "MVG";
-      p.subgroupSize = 1;
-      p.chars = {testkit::TestChar{"BORE"}};
-      testkit::TestStudy study;
+      testkit::StudyFixture study = ChartStudy("MVG", "BUSHING", 1, {"BORE"});
       for (int k = 0; k < 30; ++k)
-        study.samples.push_back({k == 12 ? "F" : k == 20 ? "S" : "T", {10.0f + static_cast<float>((k * 7) % 11) / 20.0f +
-                                                                          (k > 22 ? 0.4f : 0.0f)}});
-      p.studies = {study};
-      testkit::WriteVolume(dir, "A", {p}, "MVG");
-      testkit::WriteStandardSetup(dir);
-      RunChart(dir, State("MVG", 1, m.display, m.mono), "<F2>", true);
+        study.given.push_back({{{10.0f + static_cast<float>((k * 7) % 11) / 20.0f + (k > 22 ? 0.4f : 0.0f)}},
+                               k == 12 ? "F" : k == 20 ? "S" : "T"});
+      WriteStudy(dir, study);
+      RunChart(dir, State(study, m.display, m.mono), "<F2>", true);
       CompareFirstShot(dir, std::string("chartsum/movesum_bushing_") + m.suffix, hercules);
     }
   }

@@ -17,11 +17,29 @@ std::string Two(int n) {
 }  // namespace
 
 float StudyFixture::Reading(int k, int c, int j) const {
-  return static_cast<float>(10.0 * c + k / 100.0 + j / 10.0);
+  if (given.empty()) return static_cast<float>(10.0 * c + k / 100.0 + j / 10.0);
+  return Sample(k).blocks[static_cast<std::size_t>(c - 1)].reading[static_cast<std::size_t>(j)];
 }
 
 SampleRecord StudyFixture::Sample(int k) const {
   SampleRecord s;
+  if (!given.empty()) {
+    const GivenSample& g = given[static_cast<std::size_t>(k - 1)];
+    if (LayoutOf(studyType) == SampleLayout::kControl) {
+      s.sampleDate = g.date;
+      s.sampleTime = g.time;
+      s.sampleComment = g.comment;
+    }
+    for (int c = 1; c <= charCount(); ++c) {
+      const std::size_t i = static_cast<std::size_t>(c - 1);
+      const char flag = i < g.flags.size() ? g.flags[i] : 'T';
+      CharBlock b = flag == 'S' ? CharBlock::Skipped()
+                                : CharBlock::Taken(i < g.readings.size() ? g.readings[i] : std::vector<float>{});
+      b.charFlag = flag;
+      s.blocks.push_back(b);
+    }
+    return s;
+  }
   if (LayoutOf(studyType) == SampleLayout::kControl) {
     s.sampleDate = "03-" + Two(k % 28 + 1) + "-1991";
     s.sampleTime = "10:" + Two(k % 60);
@@ -73,7 +91,7 @@ void StudyFixture::Write(const WorkDir& dir) const {
   const std::string folder = studyType + "DATA/" + volume + "/";
   dir.Write(folder + studyType + "-" + std::to_string(productNo), chars);
   for (int s = 1; s <= studyNo; ++s) {
-    const int count = s == studyNo ? samples : 1;
+    const int count = s == studyNo ? SampleCount() : 1;
     std::string bytes = s == studyNo ? EncodeSampleHeader({header1, header2, header3, ""}, L)
                                      : EncodeSampleHeader({"EARLIER", "", "", ""}, L);
     if (layout == SampleLayout::kCapability)
@@ -103,13 +121,13 @@ SharedState StudyFixture::State() const {
   st.headerValue3 = PadRight(header3, 10);
   st.headerCaption2 = st.headerCaption3 = std::string(10, ' ');
   st.firstSampleNo = 1;
-  st.lastSampleNo = static_cast<std::int16_t>(samples);
+  st.lastSampleNo = static_cast<std::int16_t>(SampleCount());
   st.charCount = static_cast<std::int16_t>(charCount());
   st.studyCount = static_cast<std::int16_t>(studyNo);
   st.DataPath = "";
   st.DisplayType = "C";
   st.MonoFlag = "";
-  st.CompanyName = "TOLVANE WORKS";
+  st.CompanyName = companyName;
   st.studyType = studyType;
   st.subgroupSize = static_cast<std::int16_t>(readings());
   return st;

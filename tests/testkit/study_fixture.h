@@ -9,6 +9,10 @@
 //     study.WriteState(dir);                  // TVSTATE.DAT naming it
 //     FileSystem files = study.Files(dir);    // the file service of a program run in dir
 //     Study handle(files, study.Address());
+//
+// A test about particular readings (reference data, a flagged sample) gives its samples in `given`
+// instead; they take the place of the formula's samples:
+//     study.given = {{{{74.030f, 74.002f}}}, {{{73.995f, 73.992f}}, "F"}};
 #pragma once
 
 #include <string>
@@ -22,6 +26,17 @@
 #include "tests/testkit/headless_run.h"
 
 namespace tv::testkit {
+
+/// A sample given to the fixture: its readings per characteristic, each characteristic's flag
+/// ('T' taken, 'S' skipped: written without readings, 'F' marked outside this system; a missing
+/// flag is 'T'), and its date, time and comment (a control study's only).
+struct GivenSample {
+  std::vector<std::vector<float>> readings;  ///< readings[c - 1]: characteristic c's
+  std::string flags{};
+  std::string date = "03-01-1991";
+  std::string time = "10:00";
+  std::string comment{};
+};
 
 struct StudyFixture {
   std::string studyType = "CTL";
@@ -42,11 +57,18 @@ struct StudyFixture {
   float specNominal = 10.0f;  ///< every characteristic's nominal (tolerances +/- 1.5)
   int historyWindow = 25;
   std::string exclusionSwitch = " ";
+  std::string companyName = "TOLVANE WORKS";  ///< the state's CompanyName
+  /// The study's samples when not empty, in place of the formula's; `samples` is then not used.
+  std::vector<GivenSample> given;
 
-  /// The readings of sample k, characteristic c (1-based): 10 c + k / 100 + j / 10, j = 0 ...
+  /// The readings of sample k, characteristic c (1-based): 10 c + k / 100 + j / 10, j = 0 ...;
+  /// with given samples, the reading as sample k holds it (a skipped block's NoValue).
   float Reading(int k, int c, int j) const;
-  /// Sample k as the fixture writes it (date 03-kk-1991, time 10:kk, comment "LOT k").
+  /// Sample k as the fixture writes it (date 03-kk-1991, time 10:kk, comment "LOT k"; or the
+  /// given sample k).
   SampleRecord Sample(int k) const;
+  /// The study's sample count: `samples`, or the number of given samples.
+  int SampleCount() const { return given.empty() ? samples : static_cast<int>(given.size()); }
   int charCount() const { return static_cast<int>(chars.size()); }
   int readings() const { return LayoutOf(studyType) == SampleLayout::kCapability ? 1 : subgroupSize; }
 
@@ -54,7 +76,8 @@ struct StudyFixture {
   void Write(const WorkDir& dir) const;
   /// The state a hub hands on with the study: DataPath "", the study's numbers, the product's
   /// values (part number, identification, captions, charCount, subgroupSize, studyCount) and the
-  /// study's header values; the range firstSampleNo ... lastSampleNo is 1 ... samples.
+  /// study's header values, the company name; the range firstSampleNo ... lastSampleNo is
+  /// 1 ... SampleCount().
   SharedState State() const;
   void WriteState(const WorkDir& dir, const std::string& name = "TVSTATE.DAT") const;
 
