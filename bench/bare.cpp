@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
   if (size < 0) return 1;
   const std::string path = argv[3];
   const std::size_t slash = path.rfind('/');
-  const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                           ".tvtmp-bare-" + std::to_string(::getpid());
+  const std::string temp =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".tvtmp-bare-" +
+      std::to_string(::getpid());
   fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return 1;
   if (::write(fd, state, static_cast<std::size_t>(size)) != size || ::close(fd) != 0 ||

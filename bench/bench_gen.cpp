@@ -6,7 +6,8 @@
 //                                all-products run, with the readings for the plotting peer
 //   bench-gen capability DIR     a "CAP" study of 1000 measurements, a "CTL" study of 100 x 6 and
 //                                20 products x 10 characteristics for the summary report, with the
-//                                shared states SPREADSTAT is started with and the values for the peer
+//                                shared states SPREADSTAT is started with and the values for the
+//                                peer
 //   bench-gen logger DIR         an empty "CTL" study of one characteristic, subgroups of 3
 //   bench-gen startup DIR        what each of the five programs needs to show its first screen
 // Each folder gets a platform.conf for headless runs; the key scripts are written beside it.
@@ -101,8 +102,8 @@ std::string Values(const BenchProduct& p, std::size_t c) {
   return out;
 }
 
-// One line per characteristic for the peers: its name (blanks as _), nominal, tolerances, decimals, subgroup size, then
-// every reading.
+// One line per characteristic for the peers: its name (blanks as _), nominal, tolerances, decimals,
+// subgroup size, then every reading.
 std::string Characteristics(const std::vector<BenchProduct>& products) {
   std::string out;
   for (const BenchProduct& p : products)
@@ -111,9 +112,9 @@ std::string Characteristics(const std::vector<BenchProduct>& products) {
       std::string name = p.partNo + "/" + ch.name;
       for (char& k : name) k = k == ' ' ? '_' : k;
       char head[96];
-      std::snprintf(head, sizeof head, "%s %g %g %g %d %d", name.c_str(), static_cast<double>(ch.nominal),
-                    static_cast<double>(ch.tolerance), static_cast<double>(ch.tolerance), ch.decimals,
-                    p.subgroupSize);
+      std::snprintf(head, sizeof head, "%s %g %g %g %d %d", name.c_str(),
+                    static_cast<double>(ch.nominal), static_cast<double>(ch.tolerance),
+                    static_cast<double>(ch.tolerance), ch.decimals, p.subgroupSize);
       const std::string line = head;
       std::string values = Values(p, c);
       for (char& k : values) k = k == '\n' ? ' ' : k;
@@ -296,7 +297,8 @@ int main(int argc, char** argv) {
   if (a.size() == 2 && a[0] == "capability") return Capability(a[1]);
   if (a.size() == 2 && a[0] == "logger") return Logger(a[1]);
   if (a.size() == 2 && a[0] == "startup") return Startup(a[1]);
-  std::fprintf(stderr, "usage: bench-gen translate DIR N | charts DIR PRODUCTS | capability DIR | "
-                       "logger DIR | startup DIR\n");
+  std::fprintf(stderr,
+               "usage: bench-gen translate DIR N | charts DIR PRODUCTS | capability DIR | "
+               "logger DIR | startup DIR\n");
   return 2;
 }

@@ -51,7 +51,8 @@ bool LayOut(const fs::path& dir, const fs::path& build, int cycles) {
   fs::copy_file(build / "TRANSLATE", dir / "TRANSLATE", error);
   if (!error) fs::copy_file(build / "standins" / "tv-standin", dir / "tv-standin", error);
   if (error) {
-    std::fprintf(stderr, "%s: %s (build TRANSLATE and tv-standin first)\n", build.c_str(), error.message().c_str());
+    std::fprintf(stderr, "%s: %s (build TRANSLATE and tv-standin first)\n", build.c_str(),
+                 error.message().c_str());
     return false;
   }
   for (const char* name : {"CHARTHUB", "SPCHUB"}) fs::create_symlink("tv-standin", dir / name);
@@ -77,8 +78,8 @@ bool Look(pid_t pid, Sample& s) {
   if (error) return false;
   s.program = exe.filename().string();
   s.fds = 0;
-  for (auto it = fs::directory_iterator(proc + "/fd", error); !error && it != fs::directory_iterator();
-       it.increment(error))
+  for (auto it = fs::directory_iterator(proc + "/fd", error);
+       !error && it != fs::directory_iterator(); it.increment(error))
     ++s.fds;
   if (error) return false;
   std::ifstream status(proc + "/status");
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
     if (std::string(*e).rfind("TOLVANE_", 0) != 0) env.emplace_back(*e);
-  for (const char* e : {"TOLVANE_HEADLESS=1", "TOLVANE_KEYS=keys.txt", "TOLVANE_SNAPSHOTS=",
-                        "TOLVANE_DATE=03-15-1991 10:30"})
+  for (const char* e : {"TOLVANE_HEADLESS=1", "TOLVANE_KEYS=keys.txt",
+                        "TOLVANE_SNAPSHOTS=", "TOLVANE_DATE=03-15-1991 10:30"})
     env.emplace_back(e);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
@@ -124,12 +125,14 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "run.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir / "run.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
   const auto start = std::chrono::steady_clock::now();
   // The file path is relative to the run folder, where the child starts.
-  const int rc = posix_spawn(&pid, (dir / "TRANSLATE").c_str(), &actions, nullptr, args, envp.data());
+  const int rc =
+      posix_spawn(&pid, (dir / "TRANSLATE").c_str(), &actions, nullptr, args, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     std::fprintf(stderr, "posix_spawn: %s\n", std::strerror(rc));
@@ -145,10 +148,12 @@ int main(int argc, char** argv) {
     if (done == pid) break;
     Sample s;
     if (Look(pid, s))
-      looks.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), s);
+      looks.emplace_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), s);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
   // Each program is judged on its own looks: the first and the last tenth of them (at least one
@@ -173,20 +178,24 @@ int main(int argc, char** argv) {
   const std::string used_line = "used " + std::to_string(cycles * 6);
   const bool whole_script = chain_text.find(used_line + "\n") != std::string::npos;
 
-  std::printf("%d cycles (%d program starts) in %.1f s, exit code %d, %zu looks through /proc\n", cycles,
-              2 * cycles, seconds, exit_code, looks.size());
-  std::printf("script: %s\n", whole_script ? "every key used" : ("not used up: " + chain_text).c_str());
+  std::printf("%d cycles (%d program starts) in %.1f s, exit code %d, %zu looks through /proc\n",
+              cycles, 2 * cycles, seconds, exit_code, looks.size());
+  std::printf("script: %s\n",
+              whole_script ? "every key used" : ("not used up: " + chain_text).c_str());
   bool held = whole_script && exit_code == 3;  // the script runs out in TRANSLATE
   for (const auto& [name, p] : first) {
     const Peak& q = last[name];
-    std::printf("%-12s first tenth: %3d fds, peak %6ld KiB (%d looks)   last tenth: %3d fds, peak %6ld KiB (%d looks)\n",
-                name.c_str(), p.fds, p.rss_kib, p.looks, q.fds, q.rss_kib, q.looks);
+    std::printf(
+        "%-12s first tenth: %3d fds, peak %6ld KiB (%d looks)   last tenth: %3d fds, peak %6ld KiB "
+        "(%d looks)\n",
+        name.c_str(), p.fds, p.rss_kib, p.looks, q.fds, q.rss_kib, q.looks);
     if (q.looks == 0 || q.fds > p.fds + (descriptors_only ? 3 : 0) ||
         (!descriptors_only && q.rss_kib > p.rss_kib + 512))
       held = false;
   }
-  std::printf("%s\n", held ? (descriptors_only ? "no descriptor piled up" : "no descriptor or memory grew")
-                           : "GREW, or the chain did not finish");
+  std::printf("%s\n",
+              held ? (descriptors_only ? "no descriptor piled up" : "no descriptor or memory grew")
+                   : "GREW, or the chain did not finish");
   if (held) {
     std::error_code error;
     fs::remove_all(dir, error);

@@ -47,7 +47,8 @@ std::string ReadAll(const char* path) {
   std::string data;
   const off_t size = ::lseek(fd, 0, SEEK_END);
   data.resize(static_cast<std::size_t>(size));
-  if (::pread(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size())) Fail("short read");
+  if (::pread(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size()))
+    Fail("short read");
   ::close(fd);
   return data;
 }
@@ -55,7 +56,8 @@ std::string ReadAll(const char* path) {
 void WriteAll(const char* path, const std::string& bytes, bool append, bool sync) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
   if (fd < 0) Fail(std::string("cannot open ") + path);
-  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Fail("short write");
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    Fail("short write");
   if (sync && ::fdatasync(fd) != 0) Fail("fdatasync failed");
   if (::close(fd) != 0) Fail("close failed");
 }
@@ -205,7 +207,8 @@ std::string ImportFixed(const std::string& table, const std::vector<int>& decima
     for (int c = 0; c < kChars; ++c) {
       ++at;  // the flag
       const std::size_t width = static_cast<std::size_t>(decimals[c]) + 5;
-      for (int r = 0; r < kReadings; ++r, at += width) s.readings[c][r] = Number(line.substr(at, width));
+      for (int r = 0; r < kReadings; ++r, at += width)
+        s.readings[c][r] = Number(line.substr(at, width));
     }
     AppendRecord(out, s);
   }
@@ -301,7 +304,8 @@ std::string ExportFixed(const std::vector<Stored>& samples, const std::vector<in
       const std::size_t width = static_cast<std::size_t>(decimals[c]) + 5;
       for (int r = 0; r < kReadings; ++r) {
         char* end = std::to_chars(buf, buf + sizeof buf, s.readings[c][r], std::chars_format::fixed,
-                                  decimals[c]).ptr;
+                                  decimals[c])
+                        .ptr;
         const std::size_t n = static_cast<std::size_t>(end - buf);
         if (n > width) Fail("a reading wider than its field");
         out.append(width - n, ' ');
@@ -326,7 +330,9 @@ int Capability(const std::string& file) {
     const char* p = file.data() + pos;
     const char* e = file.data() + end;
     pos = end + 1;
-    auto skip = [&] { while (p < e && (*p == ' ' || *p == '\t')) ++p; };
+    auto skip = [&] {
+      while (p < e && (*p == ' ' || *p == '\t')) ++p;
+    };
     skip();
     const char* name = p;
     while (p < e && *p != ' ' && *p != '\t') ++p;
@@ -371,8 +377,10 @@ int Capability(const std::string& file) {
     const double cpk = std::min(upper - mean, mean - lower) / (3 * sd);
     const double above = 50 * std::erfc((upper - mean) / (sd * std::sqrt(2.0)));
     const double below = 50 * std::erfc((mean - lower) / (sd * std::sqrt(2.0)));
-    std::printf("%-24.*s n=%5d mean=%.4f sd=%.4f skew=%.3f kurt=%.3f cp=%.3f cpk=%.3f above=%.2f%% below=%.2f%%\n",
-                name_length, name, static_cast<int>(n), mean, sd, skew, kurt, cp, cpk, above, below);
+    std::printf(
+        "%-24.*s n=%5d mean=%.4f sd=%.4f skew=%.3f kurt=%.3f cp=%.3f cpk=%.3f above=%.2f%% "
+        "below=%.2f%%\n",
+        name_length, name, static_cast<int>(n), mean, sd, skew, kurt, cp, cpk, above, below);
   }
   return 0;
 }
@@ -395,7 +403,8 @@ int main(int argc, char** argv) {
   } else if (a.size() == 3 && a[0] == "export-dif") {
     WriteAll(a[2].c_str(), ExportDif(Samples(ReadAll(a[1].c_str()))), false, sync);
   } else if (a.size() == 4 && a[0] == "export-fixed") {
-    WriteAll(a[2].c_str(), ExportFixed(Samples(ReadAll(a[1].c_str())), Decimals(a[3].c_str())), false, sync);
+    WriteAll(a[2].c_str(), ExportFixed(Samples(ReadAll(a[1].c_str())), Decimals(a[3].c_str())),
+             false, sync);
   } else if (a.size() == 2 && a[0] == "capability") {
     return Capability(ReadAll(a[1].c_str()));
   } else {

@@ -1,8 +1,8 @@
 // FORMPLOT chart run benchmark: an all-products run (F6) over a volume of 200 products with 10
 // characteristics each, in this process on the headless platform, with the print utility replaced
-// by a no-op that only counts the PLOT.PLT files it would print. Each run is timed; then the machine's
-// floor: this one process writing the same bytes to the same number of files (each opened,
-// written whole and closed). Writes the times to a JSON file and a summary to the output.
+// by a no-op that only counts the PLOT.PLT files it would print. Each run is timed; then the
+// machine's floor: this one process writing the same bytes to the same number of files (each
+// opened, written whole and closed). Writes the times to a JSON file and a summary to the output.
 //   formplot_bench [JSON-FILE [RUNS]]
 // No assertions on time.
 #include <fcntl.h>
@@ -82,7 +82,8 @@ double Floor(const std::string& dir, const std::vector<std::string>& files) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string name = out + "/" + std::to_string(i);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, files[i].data(), files[i].size()) != static_cast<ssize_t>(files[i].size()) ||
+    if (fd < 0 ||
+        ::write(fd, files[i].data(), files[i].size()) != static_cast<ssize_t>(files[i].size()) ||
         ::close(fd) != 0)
       return -1;
   }
@@ -97,7 +98,9 @@ std::string List(const std::vector<double>& v) {
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  return v.empty()      ? 0
+         : v.size() % 2 ? v[v.size() / 2]
+                        : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 }  // namespace
@@ -135,8 +138,9 @@ int main(int argc, char** argv) {
     floor_s.push_back(s);
   }
   const int charts = static_cast<int>(files.size());
-  std::printf("FORMPLOT all-products run in process: %d products x %d characteristics, RZ a no-op\n",
-              kProducts, kChars);
+  std::printf(
+      "FORMPLOT all-products run in process: %d products x %d characteristics, RZ a no-op\n",
+      kProducts, kChars);
   std::printf("charts                 %d\n", charts);
   std::printf("bytes written          %lld (%.1f MB)\n", bytes, static_cast<double>(bytes) / 1e6);
   std::printf("run time, median       %.3f s\n", Median(run_s));

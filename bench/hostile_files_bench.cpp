@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/study_files.h"
 #include "formplot/formplot.h"
 #include "foundation/database_records.h"
 #include "foundation/profile.h"
@@ -39,14 +40,13 @@
 #include "platform/platform.h"
 #include "platform/system_error.h"
 #include "translate/translate.h"
-#include "bench/study_files.h"
 
 namespace {
 
 using tv::FileSystem;
 using tv::bench::Put;
-using tv::bench::StudyState;
 using tv::bench::Study;
+using tv::bench::StudyState;
 using tv::bench::WriteStudy;
 
 constexpr long kBoundKiB = 64 * 1024;
@@ -97,7 +97,8 @@ std::string RunProgram(const std::string& dir, const std::function<int(tv::Platf
 // and comment are mapped to fields 1 to 3 and the readings to 4 and 5. The outcome: the exit
 // code and the samples appended.
 std::string Import(const std::string& dir, const char* routine, bool mapped,
-                   const std::function<void(const std::string& path)>& write, const std::string& more_keys = "") {
+                   const std::function<void(const std::string& path)>& write,
+                   const std::string& more_keys = "") {
   WriteStudy(dir, {1, 3});
   Put(dir + "/TVSTATE.DAT", tv::EncodeSharedState(StudyState(3)));
   for (const char* hub : {"CHARTHUB", "SPCHUB"}) {
@@ -107,12 +108,14 @@ std::string Import(const std::string& dir, const char* routine, bool mapped,
   const std::string name = routine == std::string("1") ? "HOSTILE.DIF" : "HOSTILE.CSV";
   write(dir + "/" + name);
   const std::string keys = std::string(routine) + "<Enter>" + name + "<Enter>" +
-                           (mapped ? "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>" : "") + "<Enter><F2>" + more_keys;
+                           (mapped ? "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>" : "") +
+                           "<Enter><F2>" + more_keys;
   const std::uintmax_t before = std::filesystem::file_size(dir + "/CTLDATA/A/CTL-1.1");
   const std::string outcome = RunProgram(dir, tv::translate::Run, keys, {"TVSTATE.DAT"});
   const std::uintmax_t after = std::filesystem::file_size(dir + "/CTLDATA/A/CTL-1.1");
   const int length = tv::SampleRecordLength(tv::SampleLayout::kControl, 1);
-  return outcome + ", " + std::to_string((after - before) / static_cast<std::uintmax_t>(length)) + " samples appended";
+  return outcome + ", " + std::to_string((after - before) / static_cast<std::uintmax_t>(length)) +
+         " samples appended";
 }
 
 std::function<void(const std::string&)> Text(std::string content) {
@@ -160,13 +163,15 @@ std::function<void(const std::string&)> Garbage(std::size_t size, std::uint32_t 
 
 // A DIF sheet: the header with its TUPLES and VECTORS as given, the rows of five items (three
 // texts, two readings), EOD.
-std::string Dif(const std::string& tuples, const std::string& vectors, const std::vector<std::vector<std::string>>& rows,
+std::string Dif(const std::string& tuples, const std::string& vectors,
+                const std::vector<std::vector<std::string>>& rows,
                 const std::string& title = "\"sheet\"") {
-  std::string dif = "TABLE\n0,1\n" + title + "\nVECTORS\n0," + vectors + "\n\"\"\nTUPLES\n0," + tuples +
-                    "\n\"\"\nDATA\n0,0\n\"\"\n";
+  std::string dif = "TABLE\n0,1\n" + title + "\nVECTORS\n0," + vectors + "\n\"\"\nTUPLES\n0," +
+                    tuples + "\n\"\"\nDATA\n0,0\n\"\"\n";
   for (const auto& row : rows) {
     dif += "-1,0\nBOT\n";
-    for (std::size_t i = 0; i < row.size(); ++i) dif += i < 3 ? "1,0\n" + row[i] + "\n" : "0," + row[i] + "\nV\n";
+    for (std::size_t i = 0; i < row.size(); ++i)
+      dif += i < 3 ? "1,0\n" + row[i] + "\n" : "0," + row[i] + "\nV\n";
   }
   return dif + "-1,0\nEOD\n";
 }
@@ -194,6 +199,7 @@ struct Case {
 };
 
 const std::vector<Case>& Cases() {
+  // clang-format off
   static const std::vector<Case> cases = {
       {"state-huge",
        [](const std::string& dir, FileSystem& files) {
@@ -325,6 +331,7 @@ const std::vector<Case>& Cases() {
          return Import(dir, "5", true, Text("\"D\",\"T\",\"C\",1e39,-1e39\r\n"));
        }},
   };
+  // clang-format on
   return cases;
 }
 
@@ -349,12 +356,14 @@ bool Measure(const Case& c) {
   ::close(pipe_fds[1]);
   std::string outcome;
   char buf[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) outcome.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;)
+    outcome.append(buf, static_cast<std::size_t>(n));
   ::close(pipe_fds[0]);
   int status = 0;
   struct rusage usage {};
   ::wait4(child, &status, 0, &usage);
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status)) outcome += " ended by signal " + std::to_string(WTERMSIG(status));
   for (char& ch : outcome) ch = ch == '\n' ? ' ' : ch;
   const bool within = WIFEXITED(status) && usage.ru_maxrss <= kBoundKiB;

@@ -17,7 +17,8 @@ namespace tv::bench {
 
 inline void Put(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::perror(path.c_str());
+  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+    std::perror(path.c_str());
   if (f != nullptr) std::fclose(f);
 }
 
@@ -60,7 +61,8 @@ inline void WriteStudy(const std::string& dir, const Study& study) {
     bytes += tv::EncodeSampleRecord(s, tv::SampleLayout::kControl, study.charCount, 2);
   }
   Put(dir + "/CTLDATA/A/CTL-1.1", bytes);
-  if (study.records >= 0 && ::truncate((dir + "/CTLDATA/A/CTL-1.1").c_str(), study.records * length) != 0)
+  if (study.records >= 0 &&
+      ::truncate((dir + "/CTLDATA/A/CTL-1.1").c_str(), study.records * length) != 0)
     std::perror("truncate");
 }
 

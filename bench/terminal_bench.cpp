@@ -167,7 +167,8 @@ LiveResult MeasureLivePresent() {
       platform.screen.PrintAt(1, 1, std::string(80, static_cast<char>('a' + i % 26)));
       platform.keyboard->Poll();
     }
-    r.draw_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kDraws;
+    r.draw_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kDraws;
   }
   pty.Restore();
   r.ran = true;
@@ -182,8 +183,10 @@ int main() {
   long long checksum = 0;
   const tv::terminal::ColourTable table(ColourDepth::k256);
   const double per_cell = TimeRedraws(
-      screen, [](int fg, int bg) { return tv::terminal::MapColour(ColourDepth::k256, fg, bg); }, checksum);
-  const double looked_up = TimeRedraws(screen, [&](int fg, int bg) { return table(fg, bg); }, checksum);
+      screen, [](int fg, int bg) { return tv::terminal::MapColour(ColourDepth::k256, fg, bg); },
+      checksum);
+  const double looked_up = TimeRedraws(
+      screen, [&](int fg, int bg) { return table(fg, bg); }, checksum);
   std::printf("terminal redraw, 80 x 25 coloured cells, 256 colours, %d redraws\n", kRedraws);
   std::printf("colours worked out per cell   %10.1f us per redraw\n", per_cell * 1e6);
   std::printf("colours from the table        %10.1f us per redraw\n", looked_up * 1e6);
@@ -198,14 +201,18 @@ int main() {
   const double per_step_with = live.with_present / kWorkSteps;
   const double per_step_without = live.without / kWorkSteps;
   const double draws_per_second = 1000.0 / tv::terminal::kLivePresentIntervalMs;
-  std::printf("present of long work, %ld steps that change a counter, on a pseudo-terminal\n", kWorkSteps);
+  std::printf("present of long work, %ld steps that change a counter, on a pseudo-terminal\n",
+              kWorkSteps);
   std::printf("step without the present      %10.3f us\n", per_step_without * 1e6);
   std::printf("step with the present         %10.3f us\n", per_step_with * 1e6);
-  std::printf("the present's cost per step   %10.3f us\n", (per_step_with - per_step_without) * 1e6);
+  std::printf("the present's cost per step   %10.3f us\n",
+              (per_step_with - per_step_without) * 1e6);
   std::printf("draws at most                 %10.0f per second (every %d ms)\n", draws_per_second,
               tv::terminal::kLivePresentIntervalMs);
   std::printf("one draw of a changed screen  %10.1f us\n", live.draw_seconds * 1e6);
-  std::printf("draw time per second of work  %10.2f %%\n", live.draw_seconds * draws_per_second * 100);
-  std::printf("sent to the terminal          %10lld bytes in %.2f s of work\n", live.bytes, live.with_present);
+  std::printf("draw time per second of work  %10.2f %%\n",
+              live.draw_seconds * draws_per_second * 100);
+  std::printf("sent to the terminal          %10lld bytes in %.2f s of work\n", live.bytes,
+              live.with_present);
   return 0;
 }

@@ -34,7 +34,8 @@ std::vector<SampleRecord> MakeSamples(Random& random, const BenchProduct& produc
     s.sampleDate = text;
     std::snprintf(text, sizeof text, "%02d:%02d", (minutes / 60) % 24, minutes % 60);
     s.sampleTime = text;
-    std::snprintf(text, sizeof text, k % 10 == 0 ? "LOT %d, SHIFT %d" : "LOT %d", 1 + k / 50, 1 + k % 3);
+    std::snprintf(text, sizeof text, k % 10 == 0 ? "LOT %d, SHIFT %d" : "LOT %d", 1 + k / 50,
+                  1 + k % 3);
     s.sampleComment = text;
     for (const BenchChar& c : product.chars) {
       std::vector<float> readings;
@@ -134,7 +135,8 @@ void WriteVolume(const std::string& dir, const std::string& T,
 
 std::string DelimitedTable(const BenchProduct& product) {
   std::string out;
-  out.reserve(product.samples.size() * (40 + 8 * product.chars.size() * static_cast<std::size_t>(product.subgroupSize)));
+  out.reserve(product.samples.size() *
+              (40 + 8 * product.chars.size() * static_cast<std::size_t>(product.subgroupSize)));
   char number[32];
   for (const SampleRecord& s : product.samples) {
     out += "\"" + s.sampleDate + "\",\"" + s.sampleTime + ":00\",\"" + s.sampleComment + "\"";

@@ -26,7 +26,9 @@ std::string Fixed(float v, int decimals) {
   return buf;
 }
 
-int Decimals(const ChartData& c) { return std::clamp<int>(static_cast<int>(c.characteristic.decimals), 0, 6); }
+int Decimals(const ChartData& c) {
+  return std::clamp<int>(static_cast<int>(c.characteristic.decimals), 0, 6);
+}
 
 // The centre-chart values of samples of a control study, as CALCXBR computes them, a hundred
 // subgroups at a time.
@@ -42,8 +44,8 @@ void AveragesAndRanges(const std::vector<SampleRecord>& samples, int c, int n, C
     }
     SubgroupSingles avg{}, rng{};
     float centre = 0, averageRange = 0;
-    formplot::CALCXBR(avg, rng, X, static_cast<std::int16_t>(count), static_cast<std::int16_t>(n), 1, status,
-                      centre, averageRange);
+    formplot::CALCXBR(avg, rng, X, static_cast<std::int16_t>(count), static_cast<std::int16_t>(n),
+                      1, status, centre, averageRange);
     for (std::size_t i = 0; i < count; ++i) {
       const char flag = samples[from + i].blocks[static_cast<std::size_t>(c - 1)].charFlag;
       const int k = static_cast<int>(from + i) + 1;
@@ -122,10 +124,12 @@ ChartData LoadChart(FileSystem& files, const SharedState& st, const RuleSet& rul
   std::vector<formplot::WindowSample> loaded;
   const std::int64_t first = formplot::WindowStart(c.samples, window);
   for (std::int64_t k = first; k <= c.samples; ++k) {
-    const CharBlock& b = samples[static_cast<std::size_t>(k - 1)].blocks[static_cast<std::size_t>(ch - 1)];
+    const CharBlock& b =
+        samples[static_cast<std::size_t>(k - 1)].blocks[static_cast<std::size_t>(ch - 1)];
     formplot::WindowSample w;
     w.flag = b.charFlag;
-    for (int j = 0; j < 6; ++j) w.reading[static_cast<std::size_t>(j)] = b.reading[static_cast<std::size_t>(j)];
+    for (int j = 0; j < 6; ++j)
+      w.reading[static_cast<std::size_t>(j)] = b.reading[static_cast<std::size_t>(j)];
     w.sample = k;
     loaded.push_back(w);
   }
@@ -155,12 +159,12 @@ ChartData LoadChart(FileSystem& files, const SharedState& st, const RuleSet& rul
       if (!h.noHistory) {
         SubgroupSingles values{}, ranges{};
         if (c.individuals)
-          formplot::CALCXMR(values, ranges, h.X, h.subgroupCount, h.countT, h.status,
-                            ls.centerLine, ls.averageRange);
+          formplot::CALCXMR(values, ranges, h.X, h.subgroupCount, h.countT, h.status, ls.centerLine,
+                            ls.averageRange);
         else
           formplot::CALCXBR(values, ranges, h.X, h.subgroupCount,
-                            static_cast<std::int16_t>(c.subgroupSize), h.countT, h.status, ls.centerLine,
-                            ls.averageRange);
+                            static_cast<std::int16_t>(c.subgroupSize), h.countT, h.status,
+                            ls.centerLine, ls.averageRange);
       }
       if (c.individuals && c.storedLimits) {
         // Stored limits at n = 1: the centre is their midpoint and the average moving range
@@ -174,7 +178,8 @@ ChartData LoadChart(FileSystem& files, const SharedState& st, const RuleSet& rul
         formplot::CnvrtFormat(ls.centerLine, static_cast<std::int16_t>(d + 1));
         formplot::CnvrtFormat(ls.averageRange, static_cast<std::int16_t>(d + 1));
       } else {
-        formplot::CntlLimit(ls, formplot::BuildFactorTable(), static_cast<std::int16_t>(c.subgroupSize),
+        formplot::CntlLimit(ls, formplot::BuildFactorTable(),
+                            static_cast<std::int16_t>(c.subgroupSize),
                             c.individuals ? "MVG" : "CTL");
       }
     } catch (const SystemError& e) {
@@ -193,8 +198,8 @@ ChartData LoadChart(FileSystem& files, const SharedState& st, const RuleSet& rul
 
 std::string SignalLine(const Signal& s, bool individuals) {
   const std::string chart = s.chart == 'X' ? (individuals ? "I" : "X") : (individuals ? "MR" : "R");
-  return "SUBGROUP " + FormatUsing("#####", {static_cast<double>(s.sample)}) + " " + chart + " RULE " +
-         std::to_string(s.rule);
+  return "SUBGROUP " + FormatUsing("#####", {static_cast<double>(s.sample)}) + " " + chart +
+         " RULE " + std::to_string(s.rule);
 }
 
 namespace {
@@ -204,9 +209,9 @@ std::string LimitsLine(const ChartData& c) {
   const int d = Decimals(c);
   const formplot::LimitSet& l = c.limits;
   const std::string r = c.individuals ? "MR" : "R";
-  return "UCL " + Fixed(l.ucl, d) + "  CL " + Fixed(l.centerLine, d + 1) + "  LCL " + Fixed(l.lcl, d) + "  " + r +
-         " UCL " + Fixed(l.rangeUcl, d) + "  " + r + "BAR " + Fixed(l.averageRange, d + 1) +
-         (c.storedLimits ? "  (STORED)" : "");
+  return "UCL " + Fixed(l.ucl, d) + "  CL " + Fixed(l.centerLine, d + 1) + "  LCL " +
+         Fixed(l.lcl, d) + "  " + r + " UCL " + Fixed(l.rangeUcl, d) + "  " + r + "BAR " +
+         Fixed(l.averageRange, d + 1) + (c.storedLimits ? "  (STORED)" : "");
 }
 
 // The specification limits as SPREADSTAT derives them: with a nominal the upper and lower fields
@@ -236,8 +241,8 @@ std::string SpecLine(const ChartData& c) {
 std::string WindowLine(const ChartData& c) {
   if (c.storedLimits) return "LIMITS STORED WITH THE CHARACTERISTIC";
   if (c.windowFirst == 0) return "";
-  return "LIMITS FROM SAMPLES " + std::to_string(c.windowFirst) + " TO " + std::to_string(c.windowLast) +
-         (c.windowCut ? " (LAST 100)" : "");
+  return "LIMITS FROM SAMPLES " + std::to_string(c.windowFirst) + " TO " +
+         std::to_string(c.windowLast) + (c.windowCut ? " (LAST 100)" : "");
 }
 
 }  // namespace
@@ -246,10 +251,11 @@ std::string ReportText(const ChartData& c, const SharedState& st) {
   const std::string company = Trim(st.CompanyName);
   const std::size_t indent = company.size() < 78 ? (78 - company.size()) / 2 : 0;
   std::string t = std::string(indent, ' ') + company + "\r\n\r\n";
-  t += std::string(c.individuals ? "INDIVIDUALS AND MOVING RANGE CHART" : "X-BAR AND R CHART") + "\r\n";
+  t += std::string(c.individuals ? "INDIVIDUALS AND MOVING RANGE CHART" : "X-BAR AND R CHART") +
+       "\r\n";
   t += "PRODUCT " + Trim(c.product.partNo) + "  " + Trim(c.product.partId) + "\r\n";
-  t += "CHARACTERISTIC " + std::to_string(st.charNo) + "  " + Trim(c.characteristic.charName) + "  " +
-       Trim(c.characteristic.units) + "\r\n";
+  t += "CHARACTERISTIC " + std::to_string(st.charNo) + "  " + Trim(c.characteristic.charName) +
+       "  " + Trim(c.characteristic.units) + "\r\n";
   t += "STUDY " + std::string(st.studyType) + " " + std::to_string(st.studyNo) + "  SAMPLES 1 TO " +
        std::to_string(c.samples);
   if (!c.dates.empty()) t += "  PERIOD " + c.dates.front() + " TO " + c.dates.back();
@@ -279,12 +285,14 @@ struct Scale {
   float lo = 0, hi = 1;
   int top = 0, bottom = 0;
   int Y(float v) const {
-    return bottom + static_cast<int>(std::lround((static_cast<double>(v) - lo) / (hi - lo) * (top - bottom)));
+    return bottom + static_cast<int>(
+                        std::lround((static_cast<double>(v) - lo) / (hi - lo) * (top - bottom)));
   }
 };
 
 // The y-scale of a chart over its limits and every point of the page, with a margin.
-Scale ScaleOf(const std::vector<ChartPoint>& pts, int first, int last, std::vector<float> lines, bool fromZero) {
+Scale ScaleOf(const std::vector<ChartPoint>& pts, int first, int last, std::vector<float> lines,
+              bool fromZero) {
   float lo = fromZero ? 0.0f : 0, hi = 0;
   bool any = false;
   for (int k = first; k <= last; ++k) {
@@ -325,15 +333,16 @@ std::vector<std::vector<int>> LinePieces(const std::vector<ChartPoint>& pts, int
 }
 
 void Line(std::string& out, int x1, int y1, int x2, int y2) {
-  out += "PU;PA" + std::to_string(x1) + "," + std::to_string(y1) + ";PD;PA" + std::to_string(x2) + "," +
-         std::to_string(y2) + ";PU;\r\n";
+  out += "PU;PA" + std::to_string(x1) + "," + std::to_string(y1) + ";PD;PA" + std::to_string(x2) +
+         "," + std::to_string(y2) + ";PU;\r\n";
 }
 void Label(std::string& out, int x, int y, const std::string& text) {
   out += "PU;PA" + std::to_string(x) + "," + std::to_string(y) + ";LB" + text + kEtx + "\r\n";
 }
 
-void ChartPart(std::string& out, const ChartData& c, const std::vector<ChartPoint>& pts, int first, int last,
-               Scale s, const std::vector<std::pair<std::string, float>>& lines, char chart) {
+void ChartPart(std::string& out, const ChartData& c, const std::vector<ChartPoint>& pts, int first,
+               int last, Scale s, const std::vector<std::pair<std::string, float>>& lines,
+               char chart) {
   Line(out, kLeft, s.bottom, kRight, s.bottom);
   Line(out, kRight, s.bottom, kRight, s.top);
   Line(out, kRight, s.top, kLeft, s.top);
@@ -351,8 +360,8 @@ void ChartPart(std::string& out, const ChartData& c, const std::vector<ChartPoin
   for (const std::vector<int>& piece : LinePieces(pts, first, last)) {
     for (std::size_t i = 0; i < piece.size(); ++i) {
       const int k = piece[i];
-      const std::string at =
-          std::to_string(X(k)) + "," + std::to_string(s.Y(pts[static_cast<std::size_t>(k - 1)].value));
+      const std::string at = std::to_string(X(k)) + "," +
+                             std::to_string(s.Y(pts[static_cast<std::size_t>(k - 1)].value));
       out += i == 0 ? "PU;PA" + at + ";PD;PA" : i == 1 ? at : "," + at;
     }
     out += ";PU;\r\n";
@@ -379,8 +388,9 @@ std::string ChartPageHpgl(const ChartData& c, const SharedState& st, int first, 
   out += "SI0.15,0.225;\r\n";
   Label(out, 7600, 7810, c.individuals ? "INDIVIDUALS CHART" : "X-BAR AND R CHART");
   Label(out, 340, 7400,
-        "PART NO. " + Trim(c.product.partNo) + "  ID " + Trim(c.product.partId) + "  CHARACTERISTIC " +
-            Trim(c.characteristic.charName) + "  UNITS " + Trim(c.characteristic.units));
+        "PART NO. " + Trim(c.product.partNo) + "  ID " + Trim(c.product.partId) +
+            "  CHARACTERISTIC " + Trim(c.characteristic.charName) + "  UNITS " +
+            Trim(c.characteristic.units));
   Label(out, 340, 7150,
         "STUDY " + std::to_string(st.studyNo) + "  SAMPLES " + std::to_string(first) + " TO " +
             std::to_string(last) + " OF " + std::to_string(c.samples) + "  " + LimitsLine(c));
@@ -414,8 +424,9 @@ std::string ChartPageHpgl(const ChartData& c, const SharedState& st, int first, 
 
 // ---- storing limits ----------------------------------------------------------------------------
 
-EditOutcome StoreLimits(FileSystem& files, const StudyAddress& address, int charNo, const CharacteristicRecord& seen,
-                        float lcl, float ucl, float rangeUcl, const DateTime& at, const std::string& reason) {
+EditOutcome StoreLimits(FileSystem& files, const StudyAddress& address, int charNo,
+                        const CharacteristicRecord& seen, float lcl, float ucl, float rangeUcl,
+                        const DateTime& at, const std::string& reason) {
   const std::string name = address.CharacteristicFileName();
   if (!files.Exists(name)) return EditOutcome::kMissing;
   RandomFile file = files.OpenRandom(name, kCharacteristicRecordLength, FileMode::kReadWrite);
@@ -431,7 +442,8 @@ EditOutcome StoreLimits(FileSystem& files, const StudyAddress& address, int char
   // the record does not show, never a change without its line.
   auto text = [](float v) { return IsNoValue(v) ? std::string() : Trim(NumberStyle(v)); };
   const std::pair<const char*, std::pair<float, float>> fields[] = {
-      {"storedLcl", {seen.storedLcl, lcl}}, {"storedUcl", {seen.storedUcl, ucl}},
+      {"storedLcl", {seen.storedLcl, lcl}},
+      {"storedUcl", {seen.storedUcl, ucl}},
       {"storedRangeUcl", {seen.storedRangeUcl, rangeUcl}}};
   for (const auto& [field, values] : fields) {
     AuditEntry e = AuditEntryFor(address, at, "LIMITS");
@@ -446,8 +458,9 @@ EditOutcome StoreLimits(FileSystem& files, const StudyAddress& address, int char
   const auto& first = FieldNamed(all, "storedLcl");
   const auto& last = FieldNamed(all, "storedRangeUcl");
   const std::string bytes = EncodeCharacteristicRecord(changed);
-  return RewriteRecordBytes(file, charNo, seen.raw, first.offset,
-                            std::string_view(bytes).substr(first.offset, last.offset + last.width - first.offset));
+  return RewriteRecordBytes(
+      file, charNo, seen.raw, first.offset,
+      std::string_view(bytes).substr(first.offset, last.offset + last.width - first.offset));
 }
 
 // ---- the screen --------------------------------------------------------------------------------
@@ -470,7 +483,10 @@ struct ScreenScale {
 class Program {
  public:
   Program(Platform& p, std::string name, std::string hub, const Hooks& hooks)
-      : p_(p), name_(std::move(name)), hub_(std::move(hub)), hooks_(hooks),
+      : p_(p),
+        name_(std::move(name)),
+        hub_(std::move(hub)),
+        hooks_(hooks),
         kit_{p, profile_, nullptr, {}, nullptr} {}
 
   int Run();
@@ -478,8 +494,9 @@ class Program {
  private:
   void Load();
   void Draw();
-  void DrawChart(const std::vector<ChartPoint>& pts, const std::vector<std::pair<std::string, float>>& lines,
-                 const int rows[2], bool fromZero, char chart);
+  void DrawChart(const std::vector<ChartPoint>& pts,
+                 const std::vector<std::pair<std::string, float>>& lines, const int rows[2],
+                 bool fromZero, char chart);
   void Print();
   void StoreLimits(bool clear);
   void ShowList();
@@ -508,8 +525,9 @@ void Program::Load() {
   }
 }
 
-void Program::DrawChart(const std::vector<ChartPoint>& pts, const std::vector<std::pair<std::string, float>>& lines,
-                        const int rows[2], bool fromZero, char chart) {
+void Program::DrawChart(const std::vector<ChartPoint>& pts,
+                        const std::vector<std::pair<std::string, float>>& lines, const int rows[2],
+                        bool fromZero, char chart) {
   Screen& s = p_.screen;
   const int first = PageFirst();
   std::vector<float> values;
@@ -530,7 +548,10 @@ void Program::DrawChart(const std::vector<ChartPoint>& pts, const std::vector<st
       s.SetDash(centre ? 0x8888 : spec ? 0xFE38 : 0xFCFC);
       s.Line((kPointCol - 2) * cw, Middle(row), Screen::kCols * cw - 1, Middle(row));
     } else {
-      s.PrintAt(row, kPointCol - 1, std::string(80 - kPointCol + 2, centre ? '.' : spec ? ':' : '-'));
+      s.PrintAt(row, kPointCol - 1,
+                std::string(80 - kPointCol + 2, centre ? '.'
+                                                : spec ? ':'
+                                                       : '-'));
     }
   }
   // On a graphics screen the line through the points (LinePieces, as on the printed page) goes
@@ -560,23 +581,28 @@ void Program::Draw() {
   Screen& s = p_.screen;
   CLR(kit_, profile_.TextFg, profile_.TextBg);
   s.Clear();
-  const std::string title = c_.individuals || st_.studyType != "CTL" ? "INDIVIDUALS AND MOVING RANGE CHART"
-                                                                     : "X-BAR AND R CHART";
-  s.PrintAt(1, 1, PadRight(name_ + "  " + title, 50) + PadRight("STUDY " + st_.studyType + " " +
-                                                                     std::to_string(st_.studyNo), 30).substr(0, 30));
+  const std::string title = c_.individuals || st_.studyType != "CTL"
+                                ? "INDIVIDUALS AND MOVING RANGE CHART"
+                                : "X-BAR AND R CHART";
+  s.PrintAt(
+      1, 1,
+      PadRight(name_ + "  " + title, 50) +
+          PadRight("STUDY " + st_.studyType + " " + std::to_string(st_.studyNo), 30).substr(0, 30));
   if (!c_.message.empty()) {
     s.PrintAt(3, 2, c_.message);
     s.PrintAt(24, 1, "<F2> BACK TO " + hub_);
     return;
   }
-  s.PrintAt(2, 1, ("PART " + Trim(c_.product.partNo) + " " + Trim(c_.product.partId) + "  CHAR. " +
-                   std::to_string(st_.charNo) + " " + Trim(c_.characteristic.charName) + " " +
-                   Trim(c_.characteristic.units))
-                      .substr(0, 80));
+  s.PrintAt(2, 1,
+            ("PART " + Trim(c_.product.partNo) + " " + Trim(c_.product.partId) + "  CHAR. " +
+             std::to_string(st_.charNo) + " " + Trim(c_.characteristic.charName) + " " +
+             Trim(c_.characteristic.units))
+                .substr(0, 80));
   s.PrintAt(3, 1, LimitsLine(c_).substr(0, 80));
   const int first = PageFirst();
   std::string period = "SAMPLES " + std::to_string(first) + "-" + std::to_string(end_) + " OF " +
-                       std::to_string(c_.samples) + "  " + c_.dates[static_cast<std::size_t>(first - 1)] + " TO " +
+                       std::to_string(c_.samples) + "  " +
+                       c_.dates[static_cast<std::size_t>(first - 1)] + " TO " +
                        c_.dates[static_cast<std::size_t>(end_ - 1)];
   s.PrintAt(4, 1, period.substr(0, 80));
   s.PrintAt(5, 1, (SpecLine(c_) + "  " + WindowLine(c_)).substr(0, 80));
@@ -610,16 +636,24 @@ void Program::Draw() {
   int later = 0;
   for (const Signal& sg : c_.signals)
     if (sg.sample >= first && sg.sample <= end_) {
-      if (lines.size() < 6) lines.push_back(SignalLine(sg, c_.individuals));
-      else ++later;
+      if (lines.size() < 6)
+        lines.push_back(SignalLine(sg, c_.individuals));
+      else
+        ++later;
     }
-  if (!limits) s.PrintAt(21, 2, c_.noLimits);
-  else if (c_.signals.empty()) s.PrintAt(21, 2, "NO SIGNALS IN THE STUDY.  RULES: " + RulesText(c_.rules));
-  else if (lines.empty()) s.PrintAt(21, 2, "NO SIGNALS ON THIS PAGE (" + std::to_string(c_.signals.size()) + " IN THE STUDY)");
+  if (!limits)
+    s.PrintAt(21, 2, c_.noLimits);
+  else if (c_.signals.empty())
+    s.PrintAt(21, 2, "NO SIGNALS IN THE STUDY.  RULES: " + RulesText(c_.rules));
+  else if (lines.empty())
+    s.PrintAt(21, 2,
+              "NO SIGNALS ON THIS PAGE (" + std::to_string(c_.signals.size()) + " IN THE STUDY)");
   for (std::size_t i = 0; i < lines.size(); ++i)
     s.PrintAt(21 + static_cast<int>(i / 3), 2 + 26 * static_cast<int>(i % 3), lines[i]);
-  if (later > 0) s.PrintAt(23, 2, "AND " + std::to_string(later) + " MORE ON THIS PAGE: <L> LISTS THEM ALL");
-  s.PrintAt(24, 1, "<PGUP><PGDN><HOME><END> <L>IST <P>RINT <F1>CAPABILITY <F5>STORE <F6>CLEAR <F2>");
+  if (later > 0)
+    s.PrintAt(23, 2, "AND " + std::to_string(later) + " MORE ON THIS PAGE: <L> LISTS THEM ALL");
+  s.PrintAt(24, 1,
+            "<PGUP><PGDN><HOME><END> <L>IST <P>RINT <F1>CAPABILITY <F5>STORE <F6>CLEAR <F2>");
   if (!message_.empty()) s.PrintAt(25, 1, message_.substr(0, 79));
 }
 
@@ -633,13 +667,17 @@ void Program::ShowList() {
     s.PrintAt(1, 1, name_ + "  SIGNALS OF THE STUDY  RULES APPLIED: " + RulesText(c_.rules));
     if (c_.signals.empty()) s.PrintAt(3, 2, c_.noLimits.empty() ? "NO SIGNALS" : c_.noLimits);
     for (std::size_t i = from; i < c_.signals.size() && i < from + 2 * kRows; ++i)
-      s.PrintAt(3 + static_cast<int>((i - from) % kRows), 2 + 40 * static_cast<int>((i - from) / kRows),
+      s.PrintAt(3 + static_cast<int>((i - from) % kRows),
+                2 + 40 * static_cast<int>((i - from) / kRows),
                 SignalLine(c_.signals[i], c_.individuals));
     s.PrintAt(24, 1, "<PGUP><PGDN> MORE   ANY OTHER KEY RETURNS TO THE CHART");
     const std::string k = WaitKey(*p_.keyboard);
-    if (k == key::kPgDn && from + 2 * kRows < c_.signals.size()) from += 2 * kRows;
-    else if (k == key::kPgUp) from = from >= 2 * kRows ? from - 2 * kRows : 0;
-    else return;
+    if (k == key::kPgDn && from + 2 * kRows < c_.signals.size())
+      from += 2 * kRows;
+    else if (k == key::kPgUp)
+      from = from >= 2 * kRows ? from - 2 * kRows : 0;
+    else
+      return;
   }
 }
 
@@ -653,7 +691,8 @@ void Program::Print() {
     const int status = p_.programs->RunChild({"RZ", "PLOT.PLT", "PLOT.RZ"});
     p_.files.Remove("PLOT.PLT");
     p_.printer->Write(ReportText(c_, st_) + "\x0c");
-    message_ = status == 0 ? "CHART AND LIST PRINTED." : "THE CHART PAGE COULD NOT BE PRINTED (RZ).";
+    message_ =
+        status == 0 ? "CHART AND LIST PRINTED." : "THE CHART PAGE COULD NOT BE PRINTED (RZ).";
   } catch (const SystemError& e) {
     message_ = "NOT PRINTED: " + ToUpper(e.what());
   }
@@ -673,7 +712,8 @@ void Program::StoreLimits(bool clear) {
     return;
   }
   p_.screen.PrintAt(25, 1, std::string(79, ' '));
-  p_.screen.PrintAt(25, 1, clear ? "CLEAR THE STORED LIMITS?" : "STORE THESE LIMITS WITH THE CHARACTERISTIC?");
+  p_.screen.PrintAt(
+      25, 1, clear ? "CLEAR THE STORED LIMITS?" : "STORE THESE LIMITS WITH THE CHARACTERISTIC?");
   std::string answer = "Y";
   Sure(kit_, answer);
   if (answer != "Y" && answer != "y") {
@@ -683,11 +723,13 @@ void Program::StoreLimits(bool clear) {
   const float lcl = clear ? NoValue : c_.limits.lcl;
   const float ucl = clear ? NoValue : c_.limits.ucl;
   const float rangeUcl = clear ? NoValue : c_.limits.rangeUcl;
-  const std::string reason =
-      clear ? "CLEARED" : "FROM SAMPLES " + std::to_string(c_.windowFirst) + " TO " + std::to_string(c_.windowLast);
+  const std::string reason = clear ? "CLEARED"
+                                   : "FROM SAMPLES " + std::to_string(c_.windowFirst) + " TO " +
+                                         std::to_string(c_.windowLast);
   try {
-    const EditOutcome o = chartsum::StoreLimits(p_.files, StudyAddress::Of(st_), st_.charNo, c_.characteristic, lcl, ucl,
-                                      rangeUcl, p_.clock->Now(), reason);
+    const EditOutcome o =
+        chartsum::StoreLimits(p_.files, StudyAddress::Of(st_), st_.charNo, c_.characteristic, lcl,
+                              ucl, rangeUcl, p_.clock->Now(), reason);
     message_ = o == EditOutcome::kDone      ? (clear ? "STORED LIMITS CLEARED." : "LIMITS STORED.")
                : o == EditOutcome::kChanged ? "CHANGED BY ANOTHER PROGRAM"
                                             : "THE CHARACTERISTIC RECORD IS MISSING.";
@@ -723,7 +765,8 @@ int Program::Run() {
   Load();
   // Back from SPREADSTAT the page ends at the last sample it analysed; else at the study's end.
   end_ = c_.samples;
-  if (st_.runOption == 4 && st_.lastSampleNo >= 1 && st_.lastSampleNo <= c_.samples) end_ = st_.lastSampleNo;
+  if (st_.runOption == 4 && st_.lastSampleNo >= 1 && st_.lastSampleNo <= c_.samples)
+    end_ = st_.lastSampleNo;
   for (;;) {
     Draw();
     const std::string k = WaitKey(*p_.keyboard);
@@ -732,14 +775,22 @@ int Program::Run() {
     if (!c_.message.empty()) continue;
     const int lastPage = c_.samples;
     const int firstPage = std::min(kPageSize, c_.samples);
-    if (k == key::kPgUp) end_ = std::max(firstPage, end_ - kPageSize);
-    else if (k == key::kPgDn) end_ = std::min(lastPage, end_ + kPageSize);
-    else if (k == key::kHome) end_ = firstPage;
-    else if (k == key::kEnd) end_ = lastPage;
-    else if (k == "L" || k == "l") ShowList();
-    else if (k == "P" || k == "p") Print();
-    else if (k == key::kF5) StoreLimits(false);
-    else if (k == key::kF6) StoreLimits(true);
+    if (k == key::kPgUp)
+      end_ = std::max(firstPage, end_ - kPageSize);
+    else if (k == key::kPgDn)
+      end_ = std::min(lastPage, end_ + kPageSize);
+    else if (k == key::kHome)
+      end_ = firstPage;
+    else if (k == key::kEnd)
+      end_ = lastPage;
+    else if (k == "L" || k == "l")
+      ShowList();
+    else if (k == "P" || k == "p")
+      Print();
+    else if (k == key::kF5)
+      StoreLimits(false);
+    else if (k == key::kF6)
+      StoreLimits(true);
     else if (k == key::kF1 && hooks_.capability) {
       SharedState handed = st_;
       message_ = hooks_.capability(kit_, handed);

@@ -14,9 +14,9 @@
 #include "formplot/tv_limt.h"
 #include "foundation/database_records.h"
 #include "foundation/editor.h"
-#include "foundation/study.h"
 #include "foundation/screen_kit.h"
 #include "foundation/shared_state.h"
+#include "foundation/study.h"
 #include "platform/platform.h"
 
 namespace tv::chartsum {
@@ -37,8 +37,8 @@ struct ChartData {
   /// Every sample of the study: its centre-chart value (average or individual) and its range
   /// (moving range: 'S' flag for the first "T" point, which has none).
   std::vector<ChartPoint> centre, range;
-  std::vector<std::string> dates;     ///< the sample dates, index sample - 1
-  formplot::LimitSet limits;          ///< as drawn (rounded)
+  std::vector<std::string> dates;       ///< the sample dates, index sample - 1
+  formplot::LimitSet limits;            ///< as drawn (rounded)
   int windowFirst = 0, windowLast = 0;  ///< the samples the computed limits come from
   bool windowCut = false;
   RuleSet rules;
@@ -66,8 +66,9 @@ std::string ChartPageHpgl(const ChartData& c, const SharedState& st, int first, 
 /// compared whole with `seen` (kChanged: another program changed it, nothing written); a LIMITS
 /// line per field goes to the audit file, synced, and then only the three fields' bytes of the
 /// record are written and synced.
-EditOutcome StoreLimits(FileSystem& files, const StudyAddress& address, int charNo, const CharacteristicRecord& seen,
-                        float lcl, float ucl, float rangeUcl, const DateTime& at, const std::string& reason);
+EditOutcome StoreLimits(FileSystem& files, const StudyAddress& address, int charNo,
+                        const CharacteristicRecord& seen, float lcl, float ucl, float rangeUcl,
+                        const DateTime& at, const std::string& reason);
 
 /// What the program needs from the hubs: the capability analysis of the characteristic handed to
 /// SPREADSTAT ("" once SPREADSTAT is started, else the message).

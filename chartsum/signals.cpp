@@ -58,7 +58,8 @@ bool ZoneRule(const std::vector<float>& v, std::size_t i, const ChartLines& l, s
   for (int side : {1, -1}) {
     if (!Beyond(v[i], l, side, thirds)) continue;
     std::size_t count = 0;
-    for (std::size_t j = i + 1 - window; j <= i; ++j) count += Beyond(v[j], l, side, thirds) ? 1 : 0;
+    for (std::size_t j = i + 1 - window; j <= i; ++j)
+      count += Beyond(v[j], l, side, thirds) ? 1 : 0;
     if (count >= need) return true;
   }
   return false;
@@ -66,12 +67,12 @@ bool ZoneRule(const std::vector<float>& v, std::size_t i, const ChartLines& l, s
 
 }  // namespace
 
-std::vector<Signal> CentreChartSignals(const std::vector<ChartPoint>& points, const ChartLines& lines,
-                                       const RuleSet& rules) {
+std::vector<Signal> CentreChartSignals(const std::vector<ChartPoint>& points,
+                                       const ChartLines& lines, const RuleSet& rules) {
   std::vector<Signal> out;
-  std::vector<float> v;  // the tested values so far
-  int sideRun = 0, side = 0;      // the run on one side of the centre ending here
-  int trendRun = 0, trend = 0;    // the points of the run up (down) ending here
+  std::vector<float> v;         // the tested values so far
+  int sideRun = 0, side = 0;    // the run on one side of the centre ending here
+  int trendRun = 0, trend = 0;  // the points of the run up (down) ending here
   for (const ChartPoint& p : points) {
     if (p.flag != 'T') continue;
     const float x = p.value;

@@ -54,8 +54,8 @@ struct Signal {
 /// The signals of the averages (individuals) chart, in sample order and rule order within a
 /// subgroup. The flagged subgroup is the newest of its window; every later subgroup that
 /// completes a pattern is flagged again.
-std::vector<Signal> CentreChartSignals(const std::vector<ChartPoint>& points, const ChartLines& lines,
-                                       const RuleSet& rules);
+std::vector<Signal> CentreChartSignals(const std::vector<ChartPoint>& points,
+                                       const ChartLines& lines, const RuleSet& rules);
 /// The signals of the range (moving-range) chart: rule 1 on the upper side only.
 std::vector<Signal> RangeChartSignals(const std::vector<ChartPoint>& points, float rangeUcl,
                                       const RuleSet& rules);

@@ -32,8 +32,8 @@ inline constexpr int kMaxSelectableChars = 10;
 
 /// One selected product (20 entries, indexed 1 ... 20).
 struct SelectedProduct {
-  std::string partNo;       ///< 16
-  std::string partId;       ///< 10 (8 significant)
+  std::string partNo;  ///< 16
+  std::string partId;  ///< 10 (8 significant)
   std::int16_t productNo = 0;
   std::string enableFlags;  ///< one "Y" / "N" per characteristic, at most 10
   std::string charNames;    ///< ten 10-character slots
@@ -56,7 +56,7 @@ inline const std::string kChart(1, code_letter::kF4);            ///< ">" chart 
 inline const std::string kCharacteristics(1, code_letter::kF5);  ///< "?" characteristic selection
 inline const std::string kChartAll(1, code_letter::kF6);         ///< "@" chart all products
 inline const std::string kNewSelection = "F";                    ///< start with an empty selection
-inline const std::string kKeepSelection = "x";                   ///< keep the selection, no chart run
+inline const std::string kKeepSelection = "x";  ///< keep the selection, no chart run
 }  // namespace command
 
 /// The program-wide state of FORMPLOT.

@@ -8,7 +8,8 @@ std::int64_t WindowStart(std::int64_t N, int historyWindow) {
   return std::max<std::int64_t>(1, N - historyWindow + 1);
 }
 
-LoadedHistory HistoryOf(const std::vector<WindowSample>& window, const std::string& exclusionSwitch) {
+LoadedHistory HistoryOf(const std::vector<WindowSample>& window,
+                        const std::string& exclusionSwitch) {
   LoadedHistory h;
   const auto countT = std::count_if(window.begin(), window.end(),
                                     [](const WindowSample& w) { return w.flag == 'T'; });

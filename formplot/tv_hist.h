@@ -38,6 +38,7 @@ struct LoadedHistory {
 std::int64_t WindowStart(std::int64_t N, int historyWindow);
 
 /// The history of a window of samples (oldest first) under the product's exclusion switch.
-LoadedHistory HistoryOf(const std::vector<WindowSample>& window, const std::string& exclusionSwitch);
+LoadedHistory HistoryOf(const std::vector<WindowSample>& window,
+                        const std::string& exclusionSwitch);
 
 }  // namespace tv::formplot

@@ -136,8 +136,8 @@ void CntlLimit(LimitSet& limits, const FactorTable& factors, std::int16_t n,
     centerLine = (ucl + lcl) / 2.0f;
     const float d4 = factors(n - 1, 4);
     if (d4 == 0.0f) {
-      throw SystemError(err::kDivisionByZero, "CntlLimit: no D4 factor for subgroup size " +
-                                                  std::to_string(n));
+      throw SystemError(err::kDivisionByZero,
+                        "CntlLimit: no D4 factor for subgroup size " + std::to_string(n));
     }
     averageRange = rangeUcl / d4;
   } else if (control) {

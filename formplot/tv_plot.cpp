@@ -1,9 +1,9 @@
-// TV-PLOT: the chart form writer. The form is built by named sections in a fixed order; each section
-// appends its HP-GL lines to the file and records its name for the error report. A line is made of
-// items written one after another: texts as they are, number items in the number style (" 300 "),
-// and the zone separator, which pads the line with blanks to the next multiple of 14 beyond its
-// length. Every label ends with ETX (code 3). The sheet geometry and the fixed lists below are the
-// only coordinates the form uses; everything else is an offset from them.
+// TV-PLOT: the chart form writer. The form is built by named sections in a fixed order; each
+// section appends its HP-GL lines to the file and records its name for the error report. A line is
+// made of items written one after another: texts as they are, number items in the number style ("
+// 300 "), and the zone separator, which pads the line with blanks to the next multiple of 14 beyond
+// its length. Every label ends with ETX (code 3). The sheet geometry and the fixed lists below are
+// the only coordinates the form uses; everything else is an offset from them.
 #include "formplot/tv_plot.h"
 
 #include <cmath>
@@ -364,7 +364,8 @@ class ChartForm {
   static std::array<PlotText::Styled, 9> StrokeHeights(int base, float y) {
     std::array<PlotText::Styled, 9> heights;
     for (int j = -4; j <= 4; ++j)
-      heights[static_cast<std::size_t>(j + 4)] = PlotText::Style(Single(static_cast<double>(base + j) + y));
+      heights[static_cast<std::size_t>(j + 4)] =
+          PlotText::Style(Single(static_cast<double>(base + j) + y));
     return heights;
   }
   static void ThickSolid(PlotText& t, int base, float y) {
@@ -646,14 +647,16 @@ void ScaleAverageChart(ChartScale& scale, float ucl, float lcl, int d) {
   float step = 0;
   float base = 0;
   ScaleChart(true, Scaled(ucl, d), Scaled(lcl, d), scale.avgSpan, step, base);
-  for (int i = 0; i <= 6; ++i) scale.avgTick[i] = Single((i - 1) * static_cast<double>(step) + base);
+  for (int i = 0; i <= 6; ++i)
+    scale.avgTick[i] = Single((i - 1) * static_cast<double>(step) + base);
 }
 
 void ScaleRangeChart(ChartScale& scale, float rangeUcl, int d) {
   float step = 0;
   float base = 0;
   ScaleChart(false, Scaled(rangeUcl, d), 0, scale.rngSpan, step, base);
-  for (int i = 1; i <= 4; ++i) scale.rngTick[i] = Single((i - 1) * static_cast<double>(step) + base);
+  for (int i = 1; i <= 4; ++i)
+    scale.rngTick[i] = Single((i - 1) * static_cast<double>(step) + base);
 }
 
 std::string PlotFileText(const LimitSet& limits, const ChartLabels& labels, int n,

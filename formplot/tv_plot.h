@@ -1,8 +1,8 @@
-// TV-PLOT: the HP-GL chart form of one characteristic. COMMUN writes the form to PLOT.PLT section by
-// section ("FRAME", "HEADER", ... "LIMITVALUE"), each section recording its name for the error
-// report, and then hands the file to the print utility (RZ as a child process, or RZHERC in place of
-// FORMPLOT on a Hercules display). The sheet geometry and the fixed lists are one table here; the
-// scale state of a chart (its tick values and spans) is computed by "SCALE".
+// TV-PLOT: the HP-GL chart form of one characteristic. COMMUN writes the form to PLOT.PLT section
+// by section ("FRAME", "HEADER", ... "LIMITVALUE"), each section recording its name for the error
+// report, and then hands the file to the print utility (RZ as a child process, or RZHERC in place
+// of FORMPLOT on a Hercules display). The sheet geometry and the fixed lists are one table here;
+// the scale state of a chart (its tick values and spans) is computed by "SCALE".
 #pragma once
 
 #include <array>

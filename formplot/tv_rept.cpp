@@ -57,8 +57,8 @@ class ChartRun {
     std::int64_t count = 0;
     Enter();
     fp_.Guarded(kStepLibrary, [&] {
-      ProductLibrary lib = ProductLibrary::Open(fp_.p.files, fp_.profile.DataPath,
-                                                fp_.studyType, fp_.volumeLetter);
+      ProductLibrary lib =
+          ProductLibrary::Open(fp_.p.files, fp_.profile.DataPath, fp_.studyType, fp_.volumeLetter);
       count = lib.RecordCount();
       lib.Close();
     });
@@ -69,8 +69,8 @@ class ChartRun {
     ProductRecord rec;
     Enter();
     fp_.Guarded(kStepLibrary, [&] {
-      ProductLibrary lib = ProductLibrary::Open(fp_.p.files, fp_.profile.DataPath,
-                                                fp_.studyType, fp_.volumeLetter);
+      ProductLibrary lib =
+          ProductLibrary::Open(fp_.p.files, fp_.profile.DataPath, fp_.studyType, fp_.volumeLetter);
       rec = lib.Read(r);
       lib.Close();
     });
@@ -173,8 +173,8 @@ class ChartRun {
   }
 
   // The chart of one characteristic: limits, labels, the form.
-  void ProduceChart(const ProductRecord& prod, const CharacteristicRecord& ch,
-                    ChartLabels& labels, const History& h) {
+  void ProduceChart(const ProductRecord& prod, const CharacteristicRecord& ch, ChartLabels& labels,
+                    const History& h) {
     LimitSet ls;
     ls.lcl = ch.storedLcl;
     ls.ucl = ch.storedUcl;
@@ -264,7 +264,8 @@ void ChartReport(Formplot& fp, Selection& selection, std::int16_t& selectionCoun
   CLR(fp.kit, fp.profile.TextFg, fp.profile.TextBg);
   run.Enter();
   const bool all = allProducts == "ALL";
-  if (all) selectionCount = static_cast<std::int16_t>(std::min<std::int64_t>(run.LibraryCount(), 32767));
+  if (all)
+    selectionCount = static_cast<std::int16_t>(std::min<std::int64_t>(run.LibraryCount(), 32767));
   if (F1Waiting(fp)) selectionCount = 0;
   const int count = all ? selectionCount : std::min<int>(selectionCount, kMaxSelection);
   for (int i = 1; i <= count; ++i) {

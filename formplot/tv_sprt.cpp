@@ -23,8 +23,9 @@ namespace cl = code_letter;
 
 // The keys that end the item entry of the product screen (";<=>?ABCQI@").
 const std::string& ItemExitKeys() {
-  static const std::string keys = CodeLetters({key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF7,
-                                               key::kF8, key::kF9, key::kPgDn, key::kPgUp, key::kF6});
+  static const std::string keys =
+      CodeLetters({key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF7, key::kF8, key::kF9,
+                   key::kPgDn, key::kPgUp, key::kF6});
   return keys;
 }
 
@@ -146,11 +147,11 @@ struct ProductScreen {
     e.charNames = std::string(10 * kMaxSelectableChars, ' ');
     Enter();
     fp.Guarded(kStepCharacteristics, [&] {
-      if (!fp.p.files.Exists(CharacteristicFileName(fp.profile.DataPath, fp.studyType,
-                                                    fp.volumeLetter, item)))
+      if (!fp.p.files.Exists(
+              CharacteristicFileName(fp.profile.DataPath, fp.studyType, fp.volumeLetter, item)))
         return;
-      CharacteristicFile file = CharacteristicFile::Open(
-          fp.p.files, fp.profile.DataPath, fp.studyType, fp.volumeLetter, item);
+      CharacteristicFile file = CharacteristicFile::Open(fp.p.files, fp.profile.DataPath,
+                                                         fp.studyType, fp.volumeLetter, item);
       const std::int64_t stored = file.RecordCount();
       for (int c = 1; c <= chars; ++c) {
         const std::string name = c <= stored ? file.Read(c).charName : std::string();
@@ -340,7 +341,8 @@ void CharSel(Formplot& fp) {
       GETINP(fp.kit, 13, 69, text, 1, CharExitKeys(), kTextField, key, fp.profile.DisplayType,
              kEditingFirst, poll);
       fp.Enter(fp.sprtTrap, "CharSel");
-      if (CodeLetterOf(key) != '\0' && CharExitKeys().find(CodeLetterOf(key)) != std::string::npos) break;
+      if (CodeLetterOf(key) != '\0' && CharExitKeys().find(CodeLetterOf(key)) != std::string::npos)
+        break;
     }
     const char k = CodeLetterOf(key);
     if (k == cl::kF2 || k == cl::kF4) {

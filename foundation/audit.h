@@ -32,9 +32,9 @@ struct AuditEntry {
   std::string volume;
   int productNo = 0;
   int studyNo = 0;
-  std::int64_t sample = 0;   ///< 0: the line is not about one sample
-  int characteristic = 0;    ///< 0: not about one characteristic
-  std::string field;         ///< the field as tvdb names it ("sampleDate", "charFlag", "reading3")
+  std::int64_t sample = 0;  ///< 0: the line is not about one sample
+  int characteristic = 0;   ///< 0: not about one characteristic
+  std::string field;        ///< the field as tvdb names it ("sampleDate", "charFlag", "reading3")
   std::string oldValue;
   std::string newValue;
   std::string reason;

@@ -52,8 +52,8 @@ ProductLibrary ProductLibrary::Open(FileSystem& files, std::string_view dataPath
                                     std::string_view studyType, std::string_view volume,
                                     FileMode mode) {
   ProductLibrary lib;
-  lib.file_ = files.OpenRandom(ProductLibraryName(dataPath, studyType, volume),
-                               kProductRecordLength, mode);
+  lib.file_ =
+      files.OpenRandom(ProductLibraryName(dataPath, studyType, volume), kProductRecordLength, mode);
   return lib;
 }
 
@@ -104,9 +104,11 @@ SampleRecord SampleFile::ReadSample(std::int64_t k) const {
 std::vector<SampleRecord> SampleFile::ReadSamples(std::int64_t first, std::int64_t last) const {
   std::vector<SampleRecord> out;
   if (first > last) return out;
-  const std::vector<std::string> records = file_.ReadRecords(first + SampleRecordOffset(layout_), last - first + 1);
+  const std::vector<std::string> records =
+      file_.ReadRecords(first + SampleRecordOffset(layout_), last - first + 1);
   out.reserve(records.size());
-  for (const std::string& bytes : records) out.push_back(DecodeSampleRecord(bytes, layout_, char_count_));
+  for (const std::string& bytes : records)
+    out.push_back(DecodeSampleRecord(bytes, layout_, char_count_));
   return out;
 }
 
@@ -142,9 +144,8 @@ void SampleFile::AppendRecord(std::string_view bytes) {
 
 // ---- companion file -------------------------------------------------------------------------
 
-void CompanionUpdate::Run(FileSystem& files, std::string_view dataPath,
-                          std::string_view studyType, std::string_view volume, int productNo,
-                          int studyNo) {
+void CompanionUpdate::Run(FileSystem& files, std::string_view dataPath, std::string_view studyType,
+                          std::string_view volume, int productNo, int studyNo) {
   RandomFile file =
       files.OpenRandom(CompanionFileName(dataPath, studyType, volume, productNo, studyNo),
                        kCompanionRecordLength, FileMode::kReadWrite);
@@ -179,9 +180,8 @@ void CompanionUpdate::Run(RandomFile& file) {
   }
 }
 
-void MaintainCompanionFile(FileSystem& files, std::string_view dataPath,
-                           std::string_view studyType, std::string_view volume, int productNo,
-                           int studyNo, int m, int n) {
+void MaintainCompanionFile(FileSystem& files, std::string_view dataPath, std::string_view studyType,
+                           std::string_view volume, int productNo, int studyNo, int m, int n) {
   CompanionUpdate(m, n).Run(files, dataPath, studyType, volume, productNo, studyNo);
 }
 

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "foundation/database_records.h"
 #include "platform/files.h"
@@ -56,8 +56,8 @@ class ProductLibrary {
 class CharacteristicFile {
  public:
   static CharacteristicFile Open(FileSystem& files, std::string_view dataPath,
-                                 std::string_view studyType, std::string_view volume,
-                                 int productNo, FileMode mode = FileMode::kRead);
+                                 std::string_view studyType, std::string_view volume, int productNo,
+                                 FileMode mode = FileMode::kRead);
   std::int64_t RecordCount() const { return file_.RecordCount(); }
   /// Characteristic record c (c >= 1).
   CharacteristicRecord Read(std::int64_t charNo) const;
@@ -172,9 +172,8 @@ class CompanionUpdate {
 };
 
 /// One-shot companion file maintenance (CompanionUpdate(m, n).Run(...)).
-void MaintainCompanionFile(FileSystem& files, std::string_view dataPath,
-                           std::string_view studyType, std::string_view volume, int productNo,
-                           int studyNo, int m, int n);
+void MaintainCompanionFile(FileSystem& files, std::string_view dataPath, std::string_view studyType,
+                           std::string_view volume, int productNo, int studyNo, int m, int n);
 
 /// The volume label lookup: opens DataPath + T + "DATA\Vol-LBL" (record length 20) for reading;
 /// only when it has no records is it opened for writing, locked (exclusive), looked at again under

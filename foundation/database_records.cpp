@@ -32,9 +32,13 @@ std::string Padded(std::string_view bytes, std::size_t length) {
 
 bool IsNoValue(float value) { return value == NoValue; }
 
-std::int16_t GetInt16(std::string_view bytes, std::size_t offset) { return le::LoadInt16(bytes, offset); }
+std::int16_t GetInt16(std::string_view bytes, std::size_t offset) {
+  return le::LoadInt16(bytes, offset);
+}
 
-float GetSingle(std::string_view bytes, std::size_t offset) { return le::LoadSingle(bytes, offset); }
+float GetSingle(std::string_view bytes, std::size_t offset) {
+  return le::LoadSingle(bytes, offset);
+}
 
 std::string GetText(std::string_view bytes, std::size_t offset, std::size_t width) {
   if (offset >= bytes.size()) return {};
@@ -70,9 +74,9 @@ int SampleRecordLength(std::string_view studyType, int charCount) {
 
 int SampleCharCount(int charCount) {
   if (charCount < 1) {
-    throw SystemError(err::kBadRecordLength,
-                      "Bad record length: the product's charCount is " +
-                          std::to_string(charCount) + ", so its samples have no record length");
+    throw SystemError(err::kBadRecordLength, "Bad record length: the product's charCount is " +
+                                                 std::to_string(charCount) +
+                                                 ", so its samples have no record length");
   }
   return std::min(charCount, kMaxCharCount);
 }
@@ -89,6 +93,7 @@ int CharBlockOffset(SampleLayout layout, int c) {
 namespace {
 
 using PR = ProductRecord;
+// clang-format off
 const RecordField<PR> kProductFields[] = {
     {"recordType", 0, 3, &PR::recordType},
     {"partNo", 3, 16, &PR::partNo},
@@ -105,8 +110,10 @@ const RecordField<PR> kProductFields[] = {
     {"reservedB", 67, 1, &PR::reservedB},
     {"reservedC", 68, 1, &PR::reservedC},
 };
+// clang-format on
 
 using CR = CharacteristicRecord;
+// clang-format off
 const RecordField<CR> kCharacteristicFields[] = {
     {"charName", 0, 15, &CR::charName},
     {"units", 15, 10, &CR::units},
@@ -123,36 +130,47 @@ const RecordField<CR> kCharacteristicFields[] = {
     {"extraValue6", 61, 4, &CR::extraValue6},
     {"extraValue7", 65, 4, &CR::extraValue7},
 };
+// clang-format on
 
+// clang-format off
 const RecordField<SampleHeader> kSampleHeaderFields[] = {
     {"headerValue1", 0, 10, &SampleHeader::headerValue1},
     {"headerValue2", 10, 10, &SampleHeader::headerValue2},
     {"headerValue3", 20, 10, &SampleHeader::headerValue3},
 };
+// clang-format on
 constexpr std::size_t kSampleHeaderBytes = 30;
 
+// clang-format off
 const RecordField<StudyRecord> kStudyFields[] = {
     {"studyDate", 0, 10, &StudyRecord::studyDate},
     {"studyTime", 10, 5, &StudyRecord::studyTime},
     {"studyComment", 15, 20, &StudyRecord::studyComment},
 };
+// clang-format on
 constexpr std::size_t kStudyRecordBytes = 35;
 
+// clang-format off
 const RecordField<SampleRecord> kControlSampleFields[] = {
     {"sampleDate", 0, 10, &SampleRecord::sampleDate},
     {"sampleTime", 10, 5, &SampleRecord::sampleTime},
     {"sampleComment", 15, 20, &SampleRecord::sampleComment},
 };
+// clang-format on
 
+// clang-format off
 const RecordField<CharBlock> kCharBlockFields[] = {
     {"charFlag", 0, 1, &CharBlock::charFlag},
     {"reading", 1, 4, &CharBlock::reading},
 };
+// clang-format on
 
+// clang-format off
 const RecordField<CompanionRecord> kCompanionFields[] = {
     {"noteFlag", 0, 1, &CompanionRecord::noteFlag},
     {"noteText", 1, 40, &CompanionRecord::noteText},
 };
+// clang-format on
 
 const RecordField<LabelRecord> kVolumeLabelFields[] = {
     {"label", 0, kVolumeLabelRecordLength, &LabelRecord::label},
@@ -333,12 +351,14 @@ std::string EncodeSampleRecord(const SampleRecord& s, SampleLayout layout, int c
   EncodeFields(SampleRecordFields(layout), s, b);
   const CharBlockPlacement place = CharBlockPlacementOf(layout);
   // A control block takes the subgroup's readings, a capability block always its one reading.
-  const int slots = layout == SampleLayout::kControl ? std::clamp(subgroupSize, 0, place.reading_slots)
-                                                     : place.reading_slots;
+  const int slots = layout == SampleLayout::kControl
+                        ? std::clamp(subgroupSize, 0, place.reading_slots)
+                        : place.reading_slots;
   static const CharBlock kSkipped = CharBlock::Skipped();
   std::string field;
   for (int c = 1; c <= charCount; ++c) {
-    const CharBlock& block = static_cast<std::size_t>(c) <= s.blocks.size() ? s.blocks[c - 1] : kSkipped;
+    const CharBlock& block =
+        static_cast<std::size_t>(c) <= s.blocks.size() ? s.blocks[c - 1] : kSkipped;
     field.assign(place.width, ' ');
     EncodeFields(CharBlockFields(), block, field, slots);
     b.replace(static_cast<std::size_t>(CharBlockOffset(layout, c)), place.width, field);

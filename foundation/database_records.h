@@ -75,21 +75,21 @@ int CharBlockOffset(SampleLayout layout, int c);
 
 /// One product of a product library (record length 100; record number = product number).
 struct ProductRecord {
-  std::string recordType;       ///< 3: the library's study type code, or "DLT" for a free slot
-  std::string partNo;           ///< 16
-  std::string partId;           ///< 8
-  std::string headerCaption1;   ///< 10
-  std::string headerCaption2;   ///< 10
-  std::string headerCaption3;   ///< 10
-  std::int16_t charCount = 0;     ///< 1 to 10
-  std::int16_t subgroupSize = 0;  ///< 1 to 6
-  std::int16_t studyCount = 0;    ///< the latest study has this number
-  std::string sigmaMethod;      ///< 1: "E" estimate sigma from the average range
-  std::string exclusionSwitch;  ///< 1: "F" leaves samples flagged "F" out of FORMPLOT's history
-  std::int16_t historyWindow = 0; ///< most recent samples used for control limits
-  std::string reservedB;        ///< 1, not used by the programs of this system
-  std::string reservedC;        ///< 1, not used by the programs of this system
-  std::string raw;              ///< the 100 bytes as read (empty for a record built afresh)
+  std::string recordType;          ///< 3: the library's study type code, or "DLT" for a free slot
+  std::string partNo;              ///< 16
+  std::string partId;              ///< 8
+  std::string headerCaption1;      ///< 10
+  std::string headerCaption2;      ///< 10
+  std::string headerCaption3;      ///< 10
+  std::int16_t charCount = 0;      ///< 1 to 10
+  std::int16_t subgroupSize = 0;   ///< 1 to 6
+  std::int16_t studyCount = 0;     ///< the latest study has this number
+  std::string sigmaMethod;         ///< 1: "E" estimate sigma from the average range
+  std::string exclusionSwitch;     ///< 1: "F" leaves samples flagged "F" out of FORMPLOT's history
+  std::int16_t historyWindow = 0;  ///< most recent samples used for control limits
+  std::string reservedB;           ///< 1, not used by the programs of this system
+  std::string reservedC;           ///< 1, not used by the programs of this system
+  std::string raw;                 ///< the 100 bytes as read (empty for a record built afresh)
 
   /// Whether the slot is free ("DLT").
   bool IsFreeSlot() const { return recordType == "DLT"; }
@@ -153,9 +153,9 @@ struct CharBlock {
 /// One sample. The control layout has date, time and comment; the capability layout only blocks
 /// (the study's date, time and comment are in its StudyRecord).
 struct SampleRecord {
-  std::string sampleDate;     ///< 10, control layout only
-  std::string sampleTime;     ///< 5
-  std::string sampleComment;  ///< 20
+  std::string sampleDate;         ///< 10, control layout only
+  std::string sampleTime;         ///< 5
+  std::string sampleComment;      ///< 20
   std::vector<CharBlock> blocks;  ///< blocks[c - 1] is characteristic c
   std::string raw;
 };

@@ -19,7 +19,7 @@
 
 namespace tv {
 
-// ---- one field ------------------------------------------------------------------------------------
+// ---- one field ----------------------------------------------------------------------------------
 
 EditOutcome RewriteRecordBytes(RandomFile& file, std::int64_t record, std::string_view seen,
                                std::size_t offset, std::string_view replacement) {
@@ -45,7 +45,7 @@ EditOutcome RewriteRecordBytes(FileSystem& files, const std::string& name, int r
   return RewriteRecordBytes(file, record, seen, offset, replacement);
 }
 
-// ---- the DIF form ---------------------------------------------------------------------------------
+// ---- the DIF form -------------------------------------------------------------------------------
 
 namespace {
 
@@ -104,7 +104,7 @@ std::string DifTable(const std::vector<SampleRecord>& samples, SampleLayout layo
   return out;
 }
 
-// ---- removing samples ----------------------------------------------------------------------------
+// ---- removing samples ---------------------------------------------------------------------------
 
 std::string DefaultUndoName(const StudyAddress& a, std::int64_t first, std::int64_t last) {
   return "REMOVED-" + a.studyType + a.volume + "-" + DbNumber(a.productNo) + "." +
@@ -135,7 +135,7 @@ struct JournalPart {
 struct Journal {
   std::int64_t first = 0, last = 0, before = 0;
   std::string undo_path;
-  std::string undo;  // the undo file's bytes
+  std::string undo;      // the undo file's bytes
   JournalPart parts[2];  // the sample file, the companion file
 };
 
@@ -171,8 +171,8 @@ std::string EncodeJournal(const Journal& j) {
     put(k + "tail", std::to_string(p.tail.size()));
   }
   head += "--\n";
-  std::string body = head + j.undo + j.parts[0].removed + j.parts[0].tail + j.parts[1].removed +
-                     j.parts[1].tail;
+  std::string body =
+      head + j.undo + j.parts[0].removed + j.parts[0].tail + j.parts[1].removed + j.parts[1].tail;
   char sum[32];
   std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Fnv(body)));
   return body + "\nEND " + sum + "\n";
@@ -240,8 +240,8 @@ void Publish(const std::string& host_path, std::string_view bytes) {
 // Reads `count` bytes at a byte offset (what lies beyond the end is left out).
 std::string ReadBytes(const RandomFile& file, std::int64_t offset, std::int64_t count) {
   std::string out(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), '\0');
-  out.resize(ReadFullAt(file.fd(), out.data(), out.size(), static_cast<off_t>(offset),
-                        file.host_path()));
+  out.resize(
+      ReadFullAt(file.fd(), out.data(), out.size(), static_cast<off_t>(offset), file.host_path()));
   return out;
 }
 
@@ -309,8 +309,7 @@ void Complete(FileSystem& files, Journal& j, const std::string& journal_path, in
               Steps& step, RandomFile samples = {}, RandomFile companions = {}) {
   if (!samples.is_open()) {
     samples = OpenPart(files, j.parts[0], record_length);
-    if (!j.parts[1].path.empty())
-      companions = OpenPart(files, j.parts[1], kCompanionRecordLength);
+    if (!j.parts[1].path.empty()) companions = OpenPart(files, j.parts[1], kCompanionRecordLength);
     step();
   }
   if (!j.undo_path.empty() && !files.Exists(j.undo_path)) {
@@ -319,8 +318,7 @@ void Complete(FileSystem& files, Journal& j, const std::string& journal_path, in
   }
   ApplyPart(samples, j.parts[0], j, journal_path, step);
   if (companions.is_open()) ApplyPart(companions, j.parts[1], j, journal_path, step);
-  if (::unlink(journal_path.c_str()) != 0 && errno != ENOENT)
-    ThrowFileErrno(errno, journal_path);
+  if (::unlink(journal_path.c_str()) != 0 && errno != ENOENT) ThrowFileErrno(errno, journal_path);
   step();
 }
 
@@ -405,8 +403,8 @@ RemovalResult RemoveSamples(FileSystem& files, const RemovalRequest& request,
   samples.Lock(LockKind::kExclusive, files.lock_wait_ms());
   RandomFile companions;
   if (files.Exists(a.CompanionFileName())) {
-    companions = files.OpenRandom(a.CompanionFileName(), kCompanionRecordLength,
-                                  FileMode::kReadWrite);
+    companions =
+        files.OpenRandom(a.CompanionFileName(), kCompanionRecordLength, FileMode::kReadWrite);
     companions.Lock(LockKind::kExclusive, files.lock_wait_ms());
   }
   step();
@@ -436,7 +434,8 @@ RemovalResult RemoveSamples(FileSystem& files, const RemovalRequest& request,
   sp.path = samples.host_path();
   sp.cut = (a.header_records() + request.first - 1) * static_cast<std::int64_t>(L);
   sp.length = length;
-  const std::int64_t removed_end = (a.header_records() + request.last) * static_cast<std::int64_t>(L);
+  const std::int64_t removed_end =
+      (a.header_records() + request.last) * static_cast<std::int64_t>(L);
   sp.removed = ReadBytes(samples, sp.cut, removed_end - sp.cut);
   sp.tail = ReadBytes(samples, removed_end, length - removed_end);
   std::vector<CompanionRecord> notes;
@@ -445,7 +444,8 @@ RemovalResult RemoveSamples(FileSystem& files, const RemovalRequest& request,
     cp.path = companions.host_path();
     cp.length = companions.Length();
     cp.cut = std::min<std::int64_t>((request.first - 1) * kCompanionRecordLength, cp.length);
-    const std::int64_t cend = std::min<std::int64_t>(request.last * kCompanionRecordLength, cp.length);
+    const std::int64_t cend =
+        std::min<std::int64_t>(request.last * kCompanionRecordLength, cp.length);
     cp.removed = ReadBytes(companions, cp.cut, cend - cp.cut);
     cp.tail = ReadBytes(companions, cend, cp.length - cend);
     // A sample without a companion record (the file is shorter) gets empty cells.

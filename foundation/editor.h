@@ -25,7 +25,7 @@
 
 namespace tv {
 
-// ---- one field ------------------------------------------------------------------------------------
+// ---- one field ----------------------------------------------------------------------------------
 
 /// What a rewrite did.
 enum class EditOutcome {
@@ -57,8 +57,8 @@ EditOutcome RewriteField(FileSystem& files, const std::string& name, int record_
                             std::string_view(bytes).substr(field.offset, field.width));
 }
 
-/// The field of a record layout by its name (the field tables of foundation/database_records.h); raises
-/// std::out_of_range for a name the layout does not have.
+/// The field of a record layout by its name (the field tables of foundation/database_records.h);
+/// raises std::out_of_range for a name the layout does not have.
 template <typename Record>
 const RecordField<Record>& FieldNamed(std::span<const RecordField<Record>> fields,
                                       std::string_view name) {
@@ -67,7 +67,7 @@ const RecordField<Record>& FieldNamed(std::span<const RecordField<Record>> field
   throw std::out_of_range("no field " + std::string(name));
 }
 
-// ---- the DIF form ---------------------------------------------------------------------------------
+// ---- the DIF form -------------------------------------------------------------------------------
 
 /// Samples as the DIF table TRANSLATE's DIF export writes (and its DIF import reads): the header
 /// entries, one tuple per sample (date, time and comment in the control layout, then each
@@ -77,7 +77,7 @@ const RecordField<Record>& FieldNamed(std::span<const RecordField<Record>> field
 std::string DifTable(const std::vector<SampleRecord>& samples, SampleLayout layout, int charCount,
                      int subgroupSize, const std::vector<CompanionRecord>* notes = nullptr);
 
-// ---- removing samples ----------------------------------------------------------------------------
+// ---- removing samples ---------------------------------------------------------------------------
 
 /// What a removal is asked to do.
 struct RemovalRequest {

@@ -130,7 +130,8 @@ Verdict Row25Trap::Handle(const SystemError& error) {
     }
     if (style_.redrawsFrame) {
       if (colours) s.SetColour(profile_.FrameFg, profile_.FrameBg);
-      s.PrintAt(25, style_.column, std::string(static_cast<std::size_t>(80 - style_.column), pc::kHorizontal));
+      s.PrintAt(25, style_.column,
+                std::string(static_cast<std::size_t>(80 - style_.column), pc::kHorizontal));
       working_colours();
     } else {
       s.PrintAt(25, 1, std::string(79, ' '));

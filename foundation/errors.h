@@ -127,9 +127,17 @@ inline constexpr Row25Style kRow25Plain{};
 
 /// LOGGERIN's row-25 line: from column 3, black on dark grey, light grey on blue after it; F2
 /// leaves to the exit step; F10 redraws the frame line; a full disk has its own line.
-inline constexpr Row25Style kLoggerinRow25{
-    3, true, 0, 8, 7, 1, " CORRECT AND PRESS <F10>  or  <F2> EXIT", 25, true, true,
-    "DATA DISK IS FULL. <F10> TO CONTINUE."};
+inline constexpr Row25Style kLoggerinRow25{3,
+                                           true,
+                                           0,
+                                           8,
+                                           7,
+                                           1,
+                                           " CORRECT AND PRESS <F10>  or  <F2> EXIT",
+                                           25,
+                                           true,
+                                           true,
+                                           "DATA DISK IS FULL. <F10> TO CONTINUE."};
 
 /// The row-25 handler of LAUNCHER, SPREADSTAT, TRANSLATE and LOGGERIN, in the program's style. A
 /// program's own cases go first through `special`, which returns true (and sets the verdict) when
@@ -138,7 +146,8 @@ class Row25Trap : public ErrorTrap {
  public:
   using Special = std::function<bool(const SystemError&, Verdict&)>;
 
-  Row25Trap(Platform& p, const Profile& profile, const Row25Style& style = kRow25Plain, Special special = {})
+  Row25Trap(Platform& p, const Profile& profile, const Row25Style& style = kRow25Plain,
+            Special special = {})
       : p_(p), profile_(profile), style_(style), special_(std::move(special)) {}
   /// A device-class error: retry on F10 (leave to the exit step on F2 where the style says so);
   /// any other: quit after one key.

@@ -91,8 +91,8 @@ Decimal ShortestDecimal(double value) {
 // even); `beyond` as above.
 Decimal ScientificDecimal(double value, int precision, int keep, bool* beyond) {
   char buf[800];
-  const std::to_chars_result res =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision);
+  const std::to_chars_result res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                                 std::chars_format::scientific, precision);
   return DecimalOfScientific(buf, res.ptr, keep, beyond);
 }
 
@@ -108,7 +108,8 @@ Decimal SevenDigitsOfExactValue(double value) {
   Decimal d = ScientificDecimal(value, 7, 8, &beyond);
   if (d.count == 8 && d.digits[7] == '5') {
     d = ScientificDecimal(value, 29, 8, &beyond);
-    if (d.count == 8 && d.digits[7] == '5' && !beyond) d = ScientificDecimal(value, 770, 8, &beyond);
+    if (d.count == 8 && d.digits[7] == '5' && !beyond)
+      d = ScientificDecimal(value, 770, 8, &beyond);
   }
   RoundAt(d, 7);
   return d;
@@ -551,7 +552,8 @@ ParsedTemplate::ParsedTemplate(std::string_view pattern) : pieces_(ParseTemplate
   }
 }
 
-void ParsedTemplate::Append(std::string& out, const TemplateValue* values, std::size_t count) const {
+void ParsedTemplate::Append(std::string& out, const TemplateValue* values,
+                            std::size_t count) const {
   if (!has_field_) {
     for (const TemplatePiece& piece : pieces_) out += piece.literal;
     return;
@@ -717,7 +719,8 @@ std::optional<double> TryReadNumber(std::string_view text) {
   }
   double value = 0.0;
   std::from_chars_result res;
-  if (exponent_letter != std::string_view::npos && (text[exponent_letter] == 'D' || text[exponent_letter] == 'd')) {
+  if (exponent_letter != std::string_view::npos &&
+      (text[exponent_letter] == 'D' || text[exponent_letter] == 'd')) {
     // The conversion knows only E as the exponent letter.
     std::string number(text.substr(start, end - start));
     number[exponent_letter - start] = 'e';

@@ -92,8 +92,9 @@ class ParsedTemplate {
 /// digits (.0000001 plain, .00000015 is 1.5E-07, 1/300 is 3.333333E-03). The digits are the
 /// shortest text that reads back as the value (a single's own) when it has at most 7 digits;
 /// otherwise the exact binary value is rounded once to 7 digits, halves away from zero (the
-/// single 4719.3335 is exactly 4719.33349609375 and writes 4719.333; 10000005 writes 1.000001E+07). Exponents have a sign and at least two digits. NaN and
-/// infinities are written " NaN", " Inf", "-Inf" (with the trailing blank).
+/// single 4719.3335 is exactly 4719.33349609375 and writes 4719.333; 10000005 writes 1.000001E+07).
+/// Exponents have a sign and at least two digits. NaN and infinities are written " NaN", " Inf",
+/// "-Inf" (with the trailing blank).
 std::string NumberStyle(double value);
 /// The same converted to text (STR$): the sign position but no trailing blank.
 std::string NumberText(double value);

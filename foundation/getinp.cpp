@@ -69,8 +69,12 @@ void GETINP(Kit& kit, int Row, int Col, std::string& Text, int MaxLen, const std
           draw();
         }
         break;
-      case cl::kHome: Pos = 0; break;
-      case cl::kEnd: Pos = Len; break;
+      case cl::kHome:
+        Pos = 0;
+        break;
+      case cl::kEnd:
+        Pos = Len;
+        break;
       case kBackspaceEdit:
         if (Pos > 0 && Len > 0) {
           Text.erase(static_cast<std::size_t>(Pos - 1), 1);
@@ -79,7 +83,8 @@ void GETINP(Kit& kit, int Row, int Col, std::string& Text, int MaxLen, const std
           draw();
         }
         break;
-      default: break;
+      default:
+        break;
     }
   };
 

@@ -21,9 +21,9 @@ constexpr char kArrowLeft = '\x1B';    // 27
 constexpr char kArrowDown = '\x19';    // 25
 constexpr char kFill = '\xFE';         // 254
 // The single-line dividers of a double-line grid.
-constexpr char kTeeDownSingle = '\xD1';  // 209
-constexpr char kTeeUpSingle = '\xCF';    // 207
-constexpr char kSingleVertical = '\xB3'; // 179
+constexpr char kTeeDownSingle = '\xD1';   // 209
+constexpr char kTeeUpSingle = '\xCF';     // 207
+constexpr char kSingleVertical = '\xB3';  // 179
 }  // namespace pc
 
 }  // namespace tv

@@ -11,7 +11,7 @@ struct Profile {
   std::string DisplayType;  ///< "C" colour text display; anything else: Hercules
   std::string MonoFlag;     ///< "M": the monochrome colour set
   std::string CompanyName;
-  std::string FifthValue;   ///< read by LAUNCHER only, not used
+  std::string FifthValue;  ///< read by LAUNCHER only, not used
   int TextFg = 15;
   int TextBg = 9;
   int FrameFg = 10;

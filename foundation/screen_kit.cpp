@@ -10,7 +10,9 @@
 namespace tv {
 namespace {
 
-std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n < 0 ? 0 : n), c); }
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n < 0 ? 0 : n), c);
+}
 
 // Colours by number on a colour display only.
 void Colour(Kit& kit, int fg, int bg) {
@@ -68,7 +70,8 @@ void SCRNS(Kit& kit, const ScrnsArgs& args) {
   s.PrintAt(11, 48, std::string(1, pc::kTeeRight));
   s.PrintAt(11, 80, std::string(1, pc::kTeeLeft));
   s.PrintAt(11, 49, Repeat(pc::kHorizontal, 31));
-  if (args.show_volume) s.PrintAt(1, 49, "VOL: " + args.volume_letter + " " + Trim(args.volume_label));
+  if (args.show_volume)
+    s.PrintAt(1, 49, "VOL: " + args.volume_letter + " " + Trim(args.volume_label));
   s.PrintAt(1, 36, DateText(kit.p.clock->Now()));
   s.PrintAt(11, 58, "INSTRUCTION");
   s.PrintAt(1, 2, args.corner);

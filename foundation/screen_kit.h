@@ -17,7 +17,6 @@
 
 namespace tv {
 
-
 /// What the kit routines work with: the platform, the setup values and colours, the trap slot
 /// and the routine-entry hook.
 struct Kit {
@@ -45,8 +44,8 @@ void CLR(Kit& kit, double fg, double bg);
 /// The arguments of SCRNS.
 struct ScrnsArgs {
   std::string title;
-  std::string corner;         ///< row 1, column 2 (study type, or empty)
-  bool show_volume = true;    ///< LAUNCHER's banner has no volume field
+  std::string corner;       ///< row 1, column 2 (study type, or empty)
+  bool show_volume = true;  ///< LAUNCHER's banner has no volume field
   std::string volume_letter;
   std::string volume_label;
 };

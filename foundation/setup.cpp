@@ -7,8 +7,8 @@ namespace tv {
 
 void ReadSetup(FileSystem& files, Profile& profile, int value_count) {
   TextReader in = files.OpenText("SP.DAT");
-  std::string* targets[] = {&profile.DataPath, &profile.DisplayType, &profile.MonoFlag, &profile.CompanyName,
-                            &profile.FifthValue};
+  std::string* targets[] = {&profile.DataPath, &profile.DisplayType, &profile.MonoFlag,
+                            &profile.CompanyName, &profile.FifthValue};
   std::string values[5];
   for (int i = 0; i < value_count && i < 5; ++i) values[i] = in.ReadItem();
   for (int i = 0; i < value_count && i < 5; ++i) *targets[i] = values[i];
@@ -30,7 +30,8 @@ void SetProfileColours(Profile& profile) {
 
 DatabaseDirectories DirectoriesOf(const std::string& data_path, const std::string& study_type,
                                   const std::string& volume_letter) {
-  return {StudyTypeDirectory(data_path, study_type), VolumeDirectory(data_path, study_type, volume_letter)};
+  return {StudyTypeDirectory(data_path, study_type),
+          VolumeDirectory(data_path, study_type, volume_letter)};
 }
 
 std::string ForceVolumeLetter(const std::string& letter) {

@@ -324,11 +324,13 @@ SharedState ReadSharedStateFile(FileSystem& files, const std::string& name) {
     // The bound is checked from the file's size before anything is read.
     reader = files.OpenText(name, kSharedStateMaxBytes + kHeadBytes);
   } catch (const SystemError& e) {
-    if (e.number() == err::kOutOfMemory) throw SharedStateError("state file " + name + " too large");
+    if (e.number() == err::kOutOfMemory)
+      throw SharedStateError("state file " + name + " too large");
     throw SharedStateError("state file " + name + " cannot be read: " + ErrorText(e.number()));
   }
   std::string bytes;
-  for (int c = reader.ReadChar(); c >= 0; c = reader.ReadChar()) bytes.push_back(static_cast<char>(c));
+  for (int c = reader.ReadChar(); c >= 0; c = reader.ReadChar())
+    bytes.push_back(static_cast<char>(c));
   return DecodeSharedState(bytes);
 }
 
@@ -402,6 +404,7 @@ struct FieldRange {
   bool (*in_range)(const SharedState&);
 };
 
+// clang-format off
 constexpr FieldRange kFieldRanges[] = {
     {StateField::kVolumeLetter, "volumeLetter",
      [](const SharedState& s) {
@@ -435,6 +438,7 @@ constexpr FieldRange kFieldRanges[] = {
     {StateField::kCellCount, "cellCount",
      [](const SharedState& s) { return InRange(s.cellCount, 0, kMaxCellCount); }},
 };
+// clang-format on
 
 }  // namespace
 

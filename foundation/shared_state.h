@@ -61,6 +61,7 @@ struct FactorTable {
 /// 2.534, D2 3.686 4.358 4.698 4.918 5.078, D4 3.267 2.575 2.282 2.115 2.004.
 FactorTable BuildFactorTable();
 /// The rows 2 to 6 of the factor table: n, A2, d2, D2, D4.
+// clang-format off
 inline constexpr float kControlChartFactors[5][5] = {
     {2, 1.880f, 1.128f, 3.686f, 3.267f},
     {3, 1.023f, 1.693f, 4.358f, 2.575f},
@@ -68,70 +69,71 @@ inline constexpr float kControlChartFactors[5][5] = {
     {5, 0.577f, 2.326f, 4.918f, 2.115f},
     {6, 0.483f, 2.534f, 5.078f, 2.004f},
 };
+// clang-format on
 
 /// The record handed between programs, its fields in the suite's order (the comment gives the
 /// field number).
 struct SharedState {
-  std::string volumeLetter;       ///< 1
-  std::int16_t productNo = 0;     ///< 2
-  std::int16_t studyNo = 0;       ///< 3
-  std::string partNo;             ///< 4
-  std::string partId;             ///< 5
-  std::string headerCaption1;     ///< 6
-  std::string headerValue1;       ///< 7
-  std::int16_t charNo = 0;        ///< 8
-  std::string headerCaption2;     ///< 9
-  std::string headerCaption3;     ///< 10
-  std::string headerValue2;       ///< 11
-  std::string headerValue3;       ///< 12
-  std::int16_t firstSampleNo = 0; ///< 13
-  std::int16_t lastSampleNo = 0;  ///< 14
-  std::string periodFrom;         ///< 15
-  std::string periodTo;           ///< 16
-  std::string analysisMode;       ///< 17: "HIS", "CAP" or "NORM"
-  std::int16_t charCount = 0;     ///< 18
-  std::int16_t reservedInt19 = 0; ///< 19: not used by the programs of this system
-  std::int16_t studyCount = 0;    ///< 20
-  std::string DataPath;           ///< 21
-  std::string DisplayType;        ///< 22
-  std::string MonoFlag;           ///< 23
-  std::string CompanyName;        ///< 24
-  std::int16_t runOption = 0;     ///< 25
-  std::string studyType;          ///< 26: "CTL", "MVG" or "CAP"
-  SubgroupTexts sampleDates;      ///< 27 (for "CAP" element 1 holds the study date / identification)
-  SubgroupTexts sampleTimes;      ///< 28
-  SubgroupTexts sampleComments;   ///< 29
-  SubgroupReadings X{};           ///< 30: X[a][j]
-  SubgroupTexts status;           ///< 31
+  std::string volumeLetter;        ///< 1
+  std::int16_t productNo = 0;      ///< 2
+  std::int16_t studyNo = 0;        ///< 3
+  std::string partNo;              ///< 4
+  std::string partId;              ///< 5
+  std::string headerCaption1;      ///< 6
+  std::string headerValue1;        ///< 7
+  std::int16_t charNo = 0;         ///< 8
+  std::string headerCaption2;      ///< 9
+  std::string headerCaption3;      ///< 10
+  std::string headerValue2;        ///< 11
+  std::string headerValue3;        ///< 12
+  std::int16_t firstSampleNo = 0;  ///< 13
+  std::int16_t lastSampleNo = 0;   ///< 14
+  std::string periodFrom;          ///< 15
+  std::string periodTo;            ///< 16
+  std::string analysisMode;        ///< 17: "HIS", "CAP" or "NORM"
+  std::int16_t charCount = 0;      ///< 18
+  std::int16_t reservedInt19 = 0;  ///< 19: not used by the programs of this system
+  std::int16_t studyCount = 0;     ///< 20
+  std::string DataPath;            ///< 21
+  std::string DisplayType;         ///< 22
+  std::string MonoFlag;            ///< 23
+  std::string CompanyName;         ///< 24
+  std::int16_t runOption = 0;      ///< 25
+  std::string studyType;           ///< 26: "CTL", "MVG" or "CAP"
+  SubgroupTexts sampleDates;     ///< 27 (for "CAP" element 1 holds the study date / identification)
+  SubgroupTexts sampleTimes;     ///< 28
+  SubgroupTexts sampleComments;  ///< 29
+  SubgroupReadings X{};          ///< 30: X[a][j]
+  SubgroupTexts status;          ///< 31
   SubgroupSingles subgroupAverage{};  ///< 32
   SubgroupSingles subgroupRange{};    ///< 33
-  FactorTable factorTable;        ///< 34: FactorTable (1 ... 6, 0 ... 4); row 0 is not carried
-  MeasurementList measurements{}; ///< 35
-  std::string charName;           ///< 36
-  std::string units;              ///< 37
-  float specNominal = 0;          ///< 38
-  float specUpper = 0;            ///< 39
-  float specLower = 0;            ///< 40
-  std::int16_t intDigits = 0;     ///< 41
-  std::int16_t decimals = 0;      ///< 42
-  float readingOffset = 0;        ///< 43
-  float readingFactor = 0;        ///< 44
-  float storedLcl = 0;            ///< 45
-  float storedUcl = 0;            ///< 46
-  float storedRangeUcl = 0;       ///< 47
-  float extraValue6 = 0;          ///< 48
-  float extraValue7 = 0;          ///< 49
-  std::string sigmaMethod;        ///< 50
-  std::string exclusionSwitch;    ///< 51
-  std::int16_t historyWindow = 0; ///< 52
-  std::int16_t countT = 0;        ///< 53
-  std::int16_t subgroupCount = 0; ///< 54
-  std::int16_t subgroupSize = 0;  ///< 55
-  float grandAverage = 0;         ///< 56
-  float averageRange = 0;         ///< 57
-  std::int16_t cellCount = 0;     ///< 58
+  FactorTable factorTable;            ///< 34: FactorTable (1 ... 6, 0 ... 4); row 0 is not carried
+  MeasurementList measurements{};     ///< 35
+  std::string charName;               ///< 36
+  std::string units;                  ///< 37
+  float specNominal = 0;              ///< 38
+  float specUpper = 0;                ///< 39
+  float specLower = 0;                ///< 40
+  std::int16_t intDigits = 0;         ///< 41
+  std::int16_t decimals = 0;          ///< 42
+  float readingOffset = 0;            ///< 43
+  float readingFactor = 0;            ///< 44
+  float storedLcl = 0;                ///< 45
+  float storedUcl = 0;                ///< 46
+  float storedRangeUcl = 0;           ///< 47
+  float extraValue6 = 0;              ///< 48
+  float extraValue7 = 0;              ///< 49
+  std::string sigmaMethod;            ///< 50
+  std::string exclusionSwitch;        ///< 51
+  std::int16_t historyWindow = 0;     ///< 52
+  std::int16_t countT = 0;            ///< 53
+  std::int16_t subgroupCount = 0;     ///< 54
+  std::int16_t subgroupSize = 0;      ///< 55
+  float grandAverage = 0;             ///< 56
+  float averageRange = 0;             ///< 57
+  std::int16_t cellCount = 0;         ///< 58
   std::array<std::uint8_t, 4> reservedBytes59{};  ///< 59: not used by the programs of this system
-  std::string cellSpec;           ///< 60
+  std::string cellSpec;                           ///< 60
   /// Further fields of programs outside this system, carried through unchanged as bytes.
   std::string further;
 
@@ -245,10 +247,10 @@ inline constexpr StateFieldSet kSpreadstatStateFields{
     StateField::kSubgroupSize, StateField::kCellCount};
 inline constexpr StateFieldSet kTranslateStateFields{
     StateField::kVolumeLetter, StateField::kProductNo, StateField::kStudyNo,
-    StateField::kCharCount, StateField::kStudyType, StateField::kSubgroupSize};
-inline constexpr StateFieldSet kLoggerinStateFields{
-    StateField::kVolumeLetter, StateField::kProductNo, StateField::kStudyNo,
-    StateField::kStudyType};
+    StateField::kCharCount,    StateField::kStudyType, StateField::kSubgroupSize};
+inline constexpr StateFieldSet kLoggerinStateFields{StateField::kVolumeLetter,
+                                                    StateField::kProductNo, StateField::kStudyNo,
+                                                    StateField::kStudyType};
 
 /// The name of the first field of `fields`, in the record's order, whose value is out of its
 /// range; empty when every one is in range.

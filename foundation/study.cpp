@@ -40,8 +40,7 @@ std::string StudyAddress::VolumeDirectory() const {
 
 // ---- the shared answers -------------------------------------------------------------------------
 
-SampleRefusal SampleRefusalOf(SampleLayout layout, std::int64_t records,
-                              std::string_view record2) {
+SampleRefusal SampleRefusalOf(SampleLayout layout, std::int64_t records, std::string_view record2) {
   if (records < 1) return SampleRefusal::kNoHeader;
   if (layout == SampleLayout::kCapability && records < 2) return SampleRefusal::kNoStudyRecord;
   if (records >= 2 && record2.substr(0, 3) == "DLT") return SampleRefusal::kDeleted;
@@ -50,8 +49,7 @@ SampleRefusal SampleRefusalOf(SampleLayout layout, std::int64_t records,
 }
 
 bool FormatWithinBounds(int intDigits, int decimals) {
-  return intDigits >= 0 && intDigits <= kMaxIntDigits && decimals >= 0 &&
-         decimals <= kMaxDecimals;
+  return intDigits >= 0 && intDigits <= kMaxIntDigits && decimals >= 0 && decimals <= kMaxDecimals;
 }
 
 bool FormatWithinBounds(const CharacteristicRecord& c) {
@@ -112,8 +110,9 @@ ProfileRefusal Study::LoadProfile(StudyProfile& profile) const {
     for (int c = 1; c <= r.charCount; ++c)
       profile.chars.push_back(DecodeCharacteristicRecord(cf.file.Read(c)));
   } else {
-    profile.chars.assign(static_cast<std::size_t>(r.charCount),
-                         DecodeCharacteristicRecord(std::string(kCharacteristicRecordLength, '\0')));
+    profile.chars.assign(
+        static_cast<std::size_t>(r.charCount),
+        DecodeCharacteristicRecord(std::string(kCharacteristicRecordLength, '\0')));
   }
   return ProfileRefusal::kNone;
 }
@@ -252,8 +251,7 @@ std::int64_t SampleAppender::in_file() const {
 }
 
 bool SampleAppender::Append(const SampleRecord& sample) {
-  return AppendRecord(
-      EncodeSampleRecord(sample, address_.layout(), char_count_, subgroup_size_));
+  return AppendRecord(EncodeSampleRecord(sample, address_.layout(), char_count_, subgroup_size_));
 }
 
 bool SampleAppender::AppendRecord(std::string_view bytes) {

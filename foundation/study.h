@@ -111,12 +111,12 @@ ProfileRefusal CheckStateProfile(const SharedState& state, const StudyProfile& p
 
 /// What one look at a study's sample file found (read under a shared lock).
 struct StudyFacts {
-  bool exists = false;         ///< the sample file exists (a missing one is not created)
-  std::int64_t records = 0;    ///< its record count
-  std::int64_t samples = 0;    ///< records minus the header records, never below 0
-  bool deleted = false;        ///< the deleted-study mark
-  SampleHeader header;         ///< record 1 (when there is one)
-  StudyRecord studyRecord;     ///< record 2 of a capability study (when there is one)
+  bool exists = false;       ///< the sample file exists (a missing one is not created)
+  std::int64_t records = 0;  ///< its record count
+  std::int64_t samples = 0;  ///< records minus the header records, never below 0
+  bool deleted = false;      ///< the deleted-study mark
+  SampleHeader header;       ///< record 1 (when there is one)
+  StudyRecord studyRecord;   ///< record 2 of a capability study (when there is one)
   SampleRefusal refusal = SampleRefusal::kNoHeader;
 };
 

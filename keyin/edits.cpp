@@ -44,7 +44,8 @@ ReadingFault ParseReading(std::string_view text, int intDigits, int decimals, fl
     std::string digits = whole + fraction.substr(0, static_cast<std::size_t>(decimals));
     if (up) {
       int pos = static_cast<int>(digits.size()) - 1;
-      while (pos >= 0 && digits[static_cast<std::size_t>(pos)] == '9') digits[static_cast<std::size_t>(pos--)] = '0';
+      while (pos >= 0 && digits[static_cast<std::size_t>(pos)] == '9')
+        digits[static_cast<std::size_t>(pos--)] = '0';
       if (pos < 0)
         digits.insert(digits.begin(), '1');
       else
@@ -56,8 +57,8 @@ ReadingFault ParseReading(std::string_view text, int intDigits, int decimals, fl
   const std::size_t lead = whole.find_first_not_of('0');
   const std::size_t significant = lead == std::string::npos ? 0 : whole.size() - lead;
   if (static_cast<int>(significant) > intDigits) return ReadingFault::kTooManyDigits;
-  const std::string number = std::string(negative ? "-" : "") + (whole.empty() ? "0" : whole) + "." +
-                             (fraction.empty() ? "0" : fraction);
+  const std::string number = std::string(negative ? "-" : "") + (whole.empty() ? "0" : whole) +
+                             "." + (fraction.empty() ? "0" : fraction);
   value = std::strtof(number.c_str(), nullptr);
   return ReadingFault::kNone;
 }
@@ -99,7 +100,8 @@ struct LockedSample {
   bool present = false;
 };
 
-LockedSample LockSample(FileSystem& files, const StudyAddress& address, int charCount, std::int64_t k) {
+LockedSample LockSample(FileSystem& files, const StudyAddress& address, int charCount,
+                        std::int64_t k) {
   LockedSample s;
   const int length = SampleRecordLength(address.layout(), charCount);
   s.file = files.OpenRandom(address.SampleFileName(), length);
@@ -119,7 +121,8 @@ void WriteChangedSpan(RandomFile& file, std::int64_t record, const std::string& 
   if (first == seen.size()) return;
   std::size_t last = seen.size();
   while (last > first && seen[last - 1] == changed[last - 1]) --last;
-  RewriteRecordBytes(file, record, seen, first, std::string_view(changed).substr(first, last - first));
+  RewriteRecordBytes(file, record, seen, first,
+                     std::string_view(changed).substr(first, last - first));
 }
 
 }  // namespace
@@ -214,8 +217,10 @@ ChangeOutcome CorrectSample(FileSystem& files, const StudyAddress& address, int 
     case Correction::Field::kReading: {
       const CharBlockPlacement place = CharBlockPlacementOf(layout);
       const int n = layout == SampleLayout::kControl ? subgroupSize : 1;
-      if (corr.c < 1 || corr.c > charCount || corr.j < 1 || corr.j > n) return ChangeOutcome::kMissing;
-      const std::size_t block = place.first_offset + place.width * static_cast<std::size_t>(corr.c - 1);
+      if (corr.c < 1 || corr.c > charCount || corr.j < 1 || corr.j > n)
+        return ChangeOutcome::kMissing;
+      const std::size_t block =
+          place.first_offset + place.width * static_cast<std::size_t>(corr.c - 1);
       const CharBlock& b = before.blocks[static_cast<std::size_t>(corr.c - 1)];
       e.characteristic = corr.c;
       e.field = "reading" + std::to_string(corr.j);
@@ -225,7 +230,8 @@ ChangeOutcome CorrectSample(FileSystem& files, const StudyAddress& address, int 
       if (b.charFlag == 'S') {
         bool all = true;
         for (int j = 1; j <= n; ++j)
-          if (IsNoValue(le::LoadSingle(changed, block + 1 + 4 * static_cast<std::size_t>(j - 1)))) all = false;
+          if (IsNoValue(le::LoadSingle(changed, block + 1 + 4 * static_cast<std::size_t>(j - 1))))
+            all = false;
         if (all) changed[block] = 'T';
       }
       break;

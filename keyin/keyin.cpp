@@ -88,9 +88,9 @@ Specification SpecificationOf(const CharacteristicRecord& c) {
 struct CharForm {
   CharacteristicRecord rec;
   Specification spec;
-  int width = 0;     ///< of one reading field
-  int perLine = 6;   ///< reading fields on one form line
-  int firstLine = 0; ///< its first form line
+  int width = 0;      ///< of one reading field
+  int perLine = 6;    ///< reading fields on one form line
+  int firstLine = 0;  ///< its first form line
   bool skipped = false;
   std::vector<std::string> texts;
   std::vector<float> values;
@@ -137,7 +137,9 @@ std::string RightAligned(const std::string& t, int width) {
   return t.size() >= w ? t.substr(0, w) : std::string(w - t.size(), ' ') + t;
 }
 
-void Message(Keyin& k, const std::string& text) { k.s().PrintAt(kMessageRow, 2, Pad(text.substr(0, 78), 78)); }
+void Message(Keyin& k, const std::string& text) {
+  k.s().PrintAt(kMessageRow, 2, Pad(text.substr(0, 78), 78));
+}
 
 void Frame(Keyin& k) {
   Screen& s = k.s();
@@ -145,17 +147,20 @@ void Frame(Keyin& k) {
   s.Clear();
   if (k.colour()) s.SetColour(k.profile.FrameFg, k.profile.FrameBg);
   const std::string line(78, static_cast<char>(pc::kHorizontal));
-  s.PrintAt(1, 1, std::string(1, static_cast<char>(pc::kTopLeft)) + line +
-                      std::string(1, static_cast<char>(pc::kTopRight)));
+  s.PrintAt(1, 1,
+            std::string(1, static_cast<char>(pc::kTopLeft)) + line +
+                std::string(1, static_cast<char>(pc::kTopRight)));
   for (int row = 2; row <= 24; ++row) {
     s.PrintAt(row, 1, std::string(1, static_cast<char>(pc::kVertical)));
     s.PrintAt(row, 80, std::string(1, static_cast<char>(pc::kVertical)));
   }
   for (int row : {14, 22})
-    s.PrintAt(row, 1, std::string(1, static_cast<char>(pc::kTeeRight)) + line +
-                          std::string(1, static_cast<char>(pc::kTeeLeft)));
-  s.PrintAt(25, 1, std::string(1, static_cast<char>(pc::kBottomLeft)) + line +
-                       std::string(1, static_cast<char>(pc::kBottomRight)));
+    s.PrintAt(row, 1,
+              std::string(1, static_cast<char>(pc::kTeeRight)) + line +
+                  std::string(1, static_cast<char>(pc::kTeeLeft)));
+  s.PrintAt(25, 1,
+            std::string(1, static_cast<char>(pc::kBottomLeft)) + line +
+                std::string(1, static_cast<char>(pc::kBottomRight)));
   s.PrintAt(1, 2, k.st.studyType);
   const std::string title = " " + k.name + " - DATA ENTRY ";
   s.PrintAt(1, CentredColumn(40, title.size()), title);
@@ -189,8 +194,10 @@ void FrameTitle(Keyin& k, int row, const std::string& title) {
 
 std::vector<std::string> ProfileLines(ProfileRefusal r, const Keyin& k) {
   switch (r) {
-    case ProfileRefusal::kNone: return {};
-    case ProfileRefusal::kNoLibrary: return {"THE PRODUCT LIBRARY OF THE VOLUME DOES NOT EXIST."};
+    case ProfileRefusal::kNone:
+      return {};
+    case ProfileRefusal::kNoLibrary:
+      return {"THE PRODUCT LIBRARY OF THE VOLUME DOES NOT EXIST."};
     case ProfileRefusal::kProductPastEnd:
     case ProfileRefusal::kFreeSlot:
       return {"PRODUCT " + std::to_string(k.st.productNo) + " IS NOT IN THE PRODUCT LIBRARY."};
@@ -200,9 +207,10 @@ std::vector<std::string> ProfileLines(ProfileRefusal r, const Keyin& k) {
     case ProfileRefusal::kCharCountDiffers:
     case ProfileRefusal::kSubgroupSizeDiffers:
       return {"THE PROGRAM WAS HANDED A STATE THAT DOES NOT FIT",
-              "THE PRODUCT IN THE LIBRARY (CHARACTERISTICS " + std::to_string(k.st.charCount) + " / " +
-                  std::to_string(k.prof.charCount) + ", SAMPLE SIZE " + std::to_string(k.st.subgroupSize) +
-                  " / " + std::to_string(k.prof.subgroupSize) + ").",
+              "THE PRODUCT IN THE LIBRARY (CHARACTERISTICS " + std::to_string(k.st.charCount) +
+                  " / " + std::to_string(k.prof.charCount) + ", SAMPLE SIZE " +
+                  std::to_string(k.st.subgroupSize) + " / " + std::to_string(k.prof.subgroupSize) +
+                  ").",
               "NO SAMPLE CAN BE ENTERED."};
   }
   return {};
@@ -210,13 +218,18 @@ std::vector<std::string> ProfileLines(ProfileRefusal r, const Keyin& k) {
 
 std::vector<std::string> SampleLines(SampleRefusal r, bool control) {
   switch (r) {
-    case SampleRefusal::kNone: return {};
-    case SampleRefusal::kNoHeader: return {"THE STUDY'S SAMPLE FILE HAS NO HEADER RECORD:", "IT CANNOT TAKE SAMPLES."};
+    case SampleRefusal::kNone:
+      return {};
+    case SampleRefusal::kNoHeader:
+      return {"THE STUDY'S SAMPLE FILE HAS NO HEADER RECORD:", "IT CANNOT TAKE SAMPLES."};
     case SampleRefusal::kNoStudyRecord:
-      return {control ? "THE STUDY'S SAMPLE FILE HAS NO HEADER RECORD:" : "THE STUDY HAS NO STUDY RECORD:",
+      return {control ? "THE STUDY'S SAMPLE FILE HAS NO HEADER RECORD:"
+                      : "THE STUDY HAS NO STUDY RECORD:",
               "IT CANNOT TAKE SAMPLES."};
-    case SampleRefusal::kDeleted: return {"THE STUDY IS DELETED:", "IT CANNOT TAKE SAMPLES."};
-    case SampleRefusal::kFull: return {"THE STUDY IS FULL (32767 SAMPLES AT MOST):", "IT CANNOT TAKE MORE."};
+    case SampleRefusal::kDeleted:
+      return {"THE STUDY IS DELETED:", "IT CANNOT TAKE SAMPLES."};
+    case SampleRefusal::kFull:
+      return {"THE STUDY IS FULL (32767 SAMPLES AT MOST):", "IT CANNOT TAKE MORE."};
   }
   return {};
 }
@@ -245,11 +258,9 @@ void Load(Keyin& k) {
   if (fit != ProfileRefusal::kNone) Refuse(k, ProfileLines(fit, k));
   for (const CharacteristicRecord& c : k.prof.chars)
     if (!FormatWithinBounds(c))
-      Refuse(k, {"CHARACTERISTIC " + Trim(c.charName) + " HAS A DISPLAY FORMAT", "BEYOND " +
-                                                                                   std::to_string(kMaxIntDigits) +
-                                                                                   " DIGITS AND " +
-                                                                                   std::to_string(kMaxDecimals) +
-                                                                                   " DECIMALS."});
+      Refuse(k, {"CHARACTERISTIC " + Trim(c.charName) + " HAS A DISPLAY FORMAT",
+                 "BEYOND " + std::to_string(kMaxIntDigits) + " DIGITS AND " +
+                     std::to_string(kMaxDecimals) + " DECIMALS."});
   k.control = k.address.control();
   k.n = k.control ? k.prof.subgroupSize : 1;
   const StudyFacts facts = study.Facts(k.prof.charCount);
@@ -316,8 +327,10 @@ void DrawForm(Keyin& k) {
       FieldPlace(k, c, j, fr, fc);
       if (fr == 0) continue;
       const std::string& t = f.texts[static_cast<std::size_t>(j - 1)];
-      s.PrintAt(fr, fc, f.skipped ? std::string(static_cast<std::size_t>(f.width), ' ')
-                                  : t.empty() ? FCST(t, f.width) : RightAligned(t, f.width));
+      s.PrintAt(fr, fc,
+                f.skipped   ? std::string(static_cast<std::size_t>(f.width), ' ')
+                : t.empty() ? FCST(t, f.width)
+                            : RightAligned(t, f.width));
       const float v = f.values[static_cast<std::size_t>(j - 1)];
       s.PrintAt(fr, fc + f.width, !f.skipped && !t.empty() && OutsideSpec(f, v) ? "!" : " ");
     }
@@ -329,14 +342,18 @@ void DrawForm(Keyin& k) {
 void DrawHeading(Keyin& k) {
   Screen& s = k.s();
   s.PrintAt(2, 2, Pad("PART NO.: " + k.prof.product.partNo + "  ID: " + k.prof.product.partId, 44));
-  s.PrintAt(2, 47, FormatUsing("STUDY NO. : #####  SAMPLES: #####",
-                               {static_cast<double>(k.st.studyNo), static_cast<double>(k.samples)}));
+  s.PrintAt(2, 47,
+            FormatUsing("STUDY NO. : #####  SAMPLES: #####",
+                        {static_cast<double>(k.st.studyNo), static_cast<double>(k.samples)}));
   if (k.control) {
-    s.PrintAt(3, 2, "DATE: " + FCST(k.date, 10) + "  TIME: " + FCST(k.time, 5) + "  COMMENT: " + FCST(k.comment, 20));
+    s.PrintAt(3, 2,
+              "DATE: " + FCST(k.date, 10) + "  TIME: " + FCST(k.time, 5) +
+                  "  COMMENT: " + FCST(k.comment, 20));
     s.PrintAt(3, 63, FormatUsing("SAMPLE NO. #####", {static_cast<double>(k.samples + 1)}));
   } else {
-    s.PrintAt(3, 2, "STUDY: " + k.studyRecord.studyDate + "  " + k.studyRecord.studyTime + "  " +
-                        k.studyRecord.studyComment);
+    s.PrintAt(3, 2,
+              "STUDY: " + k.studyRecord.studyDate + "  " + k.studyRecord.studyTime + "  " +
+                  k.studyRecord.studyComment);
     s.PrintAt(3, 63, FormatUsing("SAMPLE NO. #####", {static_cast<double>(k.samples + 1)}));
   }
 }
@@ -357,8 +374,9 @@ std::string ReadingShown(float v, const CharForm& f) {
 void DrawHistory(Keyin& k) {
   Screen& s = k.s();
   const CharForm& f = k.chars[static_cast<std::size_t>(k.histChar - 1)];
-  FrameTitle(k, 14, "LAST SAMPLES: CHAR. " + std::to_string(k.histChar) + " " + Trim(f.rec.charName) +
-                        "   <PgUp> <PgDn> <F6> NEXT CHAR.");
+  FrameTitle(k, 14,
+             "LAST SAMPLES: CHAR. " + std::to_string(k.histChar) + " " + Trim(f.rec.charName) +
+                 "   <PgUp> <PgDn> <F6> NEXT CHAR.");
   for (int r = 0; r < kHistoryRows; ++r) s.PrintAt(kHistoryTop + r, 2, std::string(78, ' '));
   const std::int64_t last = k.histEnd > 0 ? std::min(k.histEnd, k.samples) : k.samples;
   const std::int64_t first = std::max<std::int64_t>(1, last - kHistoryRows + 1);
@@ -375,7 +393,8 @@ void DrawHistory(Keyin& k) {
     std::string line = FormatUsing("#####", {static_cast<double>(no)});
     if (k.control) line += " " + Pad(r.sampleDate, 10) + " " + Pad(r.sampleTime, 5);
     line += " " + std::string(1, b.charFlag);
-    for (int j = 0; j < k.n; ++j) line += " " + ReadingShown(b.reading[static_cast<std::size_t>(j)], f);
+    for (int j = 0; j < k.n; ++j)
+      line += " " + ReadingShown(b.reading[static_cast<std::size_t>(j)], f);
     if (k.control) line += "  " + Trim(r.sampleComment);
     s.PrintAt(row++, 2, Pad(line.substr(0, 78), 78));
     ++no;
@@ -384,7 +403,8 @@ void DrawHistory(Keyin& k) {
 
 void DrawKeys(Keyin& k, const std::string& keys) { k.s().PrintAt(kKeysRow, 2, Pad(keys, 78)); }
 
-const std::string kFormKeys = "<Enter>NEXT <Up>BACK <F9>SKIP <Esc>DISCARD <F5>EXCLUDE <F7>CORRECT <F2>EXIT";
+const std::string kFormKeys =
+    "<Enter>NEXT <Up>BACK <F9>SKIP <Esc>DISCARD <F5>EXCLUDE <F7>CORRECT <F2>EXIT";
 
 void DrawAll(Keyin& k) {
   Frame(k);
@@ -434,9 +454,12 @@ std::string Field(Keyin& k, int row, int col, std::string text, int width, const
 
 std::string FaultText(ReadingFault f, const CharForm& c) {
   switch (f) {
-    case ReadingFault::kNone: return "";
-    case ReadingFault::kEmpty: return "TYPE A READING, OR <F9> ON THE FIRST FIELD TO SKIP THE CHARACTERISTIC.";
-    case ReadingFault::kNotANumber: return "NOT A NUMBER: DIGITS, ONE POINT AND A SIGN ONLY.";
+    case ReadingFault::kNone:
+      return "";
+    case ReadingFault::kEmpty:
+      return "TYPE A READING, OR <F9> ON THE FIRST FIELD TO SKIP THE CHARACTERISTIC.";
+    case ReadingFault::kNotANumber:
+      return "NOT A NUMBER: DIGITS, ONE POINT AND A SIGN ONLY.";
     case ReadingFault::kTooManyDigits:
       return "AT MOST " + std::to_string(c.rec.intDigits) + " DIGITS BEFORE THE POINT.";
   }
@@ -496,7 +519,8 @@ bool Save(Keyin& k) {
   rec.sampleDate = k.date;
   rec.sampleTime = k.time;
   rec.sampleComment = k.comment;
-  for (const CharForm& f : k.chars) rec.blocks.push_back(f.skipped ? CharBlock::Skipped() : CharBlock::Taken(f.values));
+  for (const CharForm& f : k.chars)
+    rec.blocks.push_back(f.skipped ? CharBlock::Skipped() : CharBlock::Taken(f.values));
   for (;;) {
     try {
       SampleAppender app(k.p.files, k.address, k.prof.charCount, k.n);
@@ -521,7 +545,8 @@ bool Save(Keyin& k) {
       // Individuals and moving ranges: the first reading of each sample, against the sample before.
       const bool moving = k.st.studyType == "MVG" || k.n == 1;
       std::vector<SampleRecord> before;
-      if (moving && number > 1) before = Study(k.p.files, k.address).ReadSamples(k.prof.charCount, number - 1, number - 1);
+      if (moving && number > 1)
+        before = Study(k.p.files, k.address).ReadSamples(k.prof.charCount, number - 1, number - 1);
       for (std::size_t c = 0; c < k.chars.size(); ++c) {
         if (k.chars[c].skipped) continue;
         const Subgroup g = StatsOf(k.chars[c].values);
@@ -531,9 +556,11 @@ bool Save(Keyin& k) {
           const float i = k.chars[c].values.front();
           result += " " + std::to_string(c + 1) + ":I" + Decimal(RoundedTo(i, d), d);
           if (!before.empty() && before.front().blocks[c].charFlag == 'T')
-            result += " MR" + Decimal(RoundedTo(std::fabs(i - before.front().blocks[c].reading[0]), d), d);
+            result += " MR" +
+                      Decimal(RoundedTo(std::fabs(i - before.front().blocks[c].reading[0]), d), d);
         } else {
-          result += " " + std::to_string(c + 1) + ":X" + Decimal(RoundedTo(g.average, d + 1), d + 1) + " R" +
+          result += " " + std::to_string(c + 1) + ":X" +
+                    Decimal(RoundedTo(g.average, d + 1), d + 1) + " R" +
                     Decimal(RoundedTo(g.range, d), d);
         }
       }
@@ -562,7 +589,8 @@ std::int64_t AskSample(Keyin& k, const std::string& prompt) {
   const std::string t = Field(k, kMessageRow, 3 + static_cast<int>(prompt.size()), "", 5, "", key);
   if (key != key::kEnter) return 0;
   float v = 0;
-  if (ParseReading(t, 5, 0, v) != ReadingFault::kNone || v < 1 || v > static_cast<float>(k.samples)) return 0;
+  if (ParseReading(t, 5, 0, v) != ReadingFault::kNone || v < 1 || v > static_cast<float>(k.samples))
+    return 0;
   return static_cast<std::int64_t>(v);
 }
 
@@ -574,10 +602,18 @@ std::string ReadRecord(Keyin& k, std::int64_t no) {
 
 void ShowOutcome(Keyin& k, ChangeOutcome o, const std::string& done) {
   switch (o) {
-    case ChangeOutcome::kDone: Message(k, done); break;
-    case ChangeOutcome::kChanged: Message(k, "CHANGED BY ANOTHER PROGRAM: NOTHING WAS WRITTEN."); break;
-    case ChangeOutcome::kNotToggled: Message(k, "ONLY \"T\" AND \"F\" BLOCKS ARE EXCLUDED OR INCLUDED."); break;
-    case ChangeOutcome::kMissing: Message(k, "THE SAMPLE IS NOT IN THE STUDY."); break;
+    case ChangeOutcome::kDone:
+      Message(k, done);
+      break;
+    case ChangeOutcome::kChanged:
+      Message(k, "CHANGED BY ANOTHER PROGRAM: NOTHING WAS WRITTEN.");
+      break;
+    case ChangeOutcome::kNotToggled:
+      Message(k, "ONLY \"T\" AND \"F\" BLOCKS ARE EXCLUDED OR INCLUDED.");
+      break;
+    case ChangeOutcome::kMissing:
+      Message(k, "THE SAMPLE IS NOT IN THE STUDY.");
+      break;
   }
 }
 
@@ -589,7 +625,8 @@ void Exclusion(Keyin& k) {
   const SampleRecord rec = DecodeSampleRecord(seen, k.address.layout(), k.prof.charCount);
   std::string flags;
   for (const CharBlock& b : rec.blocks) flags += b.charFlag;
-  const std::string prompt = "SAMPLE " + std::to_string(no) + " FLAGS " + flags + "  CHAR. NO. (0 ALL):";
+  const std::string prompt =
+      "SAMPLE " + std::to_string(no) + " FLAGS " + flags + "  CHAR. NO. (0 ALL):";
   Message(k, prompt);
   std::string key;
   const std::string ct = Field(k, kMessageRow, 3 + static_cast<int>(prompt.size()), "", 2, "", key);
@@ -598,7 +635,8 @@ void Exclusion(Keyin& k) {
       cv > static_cast<float>(k.prof.charCount))
     return Message(k, "");
   const int c = static_cast<int>(cv);
-  const char flag = c == 0 ? rec.blocks.front().charFlag : rec.blocks[static_cast<std::size_t>(c - 1)].charFlag;
+  const char flag =
+      c == 0 ? rec.blocks.front().charFlag : rec.blocks[static_cast<std::size_t>(c - 1)].charFlag;
   const bool exclude = flag != 'F';
   Message(k, std::string(exclude ? "EXCLUDE" : "INCLUDE") + " - REASON:");
   const std::string reason = Field(k, kMessageRow, 20, "", 40, "", key);
@@ -626,11 +664,13 @@ void Correct(Keyin& k) {
   if (no == 0) return;
   const std::string seen = ReadRecord(k, no);
   const SampleRecord rec = DecodeSampleRecord(seen, k.address.layout(), k.prof.charCount);
-  const std::string prompt = k.control ? "SAMPLE " + std::to_string(no) + ": D DATE, T TIME, C COMMENT OR CHAR. NO.:"
-                                       : "SAMPLE " + std::to_string(no) + ": CHAR. NO.:";
+  const std::string prompt =
+      k.control ? "SAMPLE " + std::to_string(no) + ": D DATE, T TIME, C COMMENT OR CHAR. NO.:"
+                : "SAMPLE " + std::to_string(no) + ": CHAR. NO.:";
   Message(k, prompt);
   std::string key;
-  const std::string which = Field(k, kMessageRow, 3 + static_cast<int>(prompt.size()), "", 2, "", key);
+  const std::string which =
+      Field(k, kMessageRow, 3 + static_cast<int>(prompt.size()), "", 2, "", key);
   if (key != key::kEnter) return Message(k, "");
   Correction corr;
   std::string old;
@@ -647,7 +687,8 @@ void Correct(Keyin& k) {
     corr.c = static_cast<int>(cv);
     corr.j = 1;
     if (k.n > 1) {
-      const std::string rp = "CHAR. " + std::to_string(corr.c) + " READING NO. (1-" + std::to_string(k.n) + "):";
+      const std::string rp =
+          "CHAR. " + std::to_string(corr.c) + " READING NO. (1-" + std::to_string(k.n) + "):";
       Message(k, rp);
       const std::string jt = Field(k, kMessageRow, 3 + static_cast<int>(rp.size()), "", 1, "", key);
       float jv = 0;
@@ -656,7 +697,8 @@ void Correct(Keyin& k) {
         return Message(k, "");
       corr.j = static_cast<int>(jv);
     }
-    old = ReadingShown(rec.blocks[static_cast<std::size_t>(corr.c - 1)].reading[static_cast<std::size_t>(corr.j - 1)],
+    old = ReadingShown(rec.blocks[static_cast<std::size_t>(corr.c - 1)]
+                           .reading[static_cast<std::size_t>(corr.j - 1)],
                        k.chars[static_cast<std::size_t>(corr.c - 1)]);
     width = k.chars[static_cast<std::size_t>(corr.c - 1)].width;
   } else {
@@ -666,7 +708,8 @@ void Correct(Keyin& k) {
   for (;;) {
     const std::string p2 = "OLD: " + Trim(old) + "  NEW:";
     Message(k, p2);
-    const std::string t = Field(k, kMessageRow, 3 + static_cast<int>(p2.size()), "", width, "", key);
+    const std::string t =
+        Field(k, kMessageRow, 3 + static_cast<int>(p2.size()), "", width, "", key);
     if (key != key::kEnter) return Message(k, "");
     if (corr.field == Correction::Field::kDate) {
       if (!ValidDate(t)) {
@@ -698,7 +741,8 @@ void Correct(Keyin& k) {
   ChangeOutcome o = ChangeOutcome::kMissing;
   for (;;) {
     try {
-      o = CorrectSample(k.p.files, k.address, k.prof.charCount, k.n, no, seen, corr, k.p.clock->Now());
+      o = CorrectSample(k.p.files, k.address, k.prof.charCount, k.n, no, seen, corr,
+                        k.p.clock->Now());
       break;
     } catch (const SystemError& e) {
       Message(k, LockLines(e).front() + " <F10> TRIES AGAIN.");
@@ -744,7 +788,9 @@ void KeepInView(Keyin& k, int c, int j) {
 
 void HistoryKey(Keyin& k, const std::string& key) {
   const std::int64_t last = k.histEnd > 0 ? k.histEnd : k.samples;
-  if (key == key::kPgUp) k.histEnd = std::max<std::int64_t>(std::min<std::int64_t>(kHistoryRows, k.samples), last - kHistoryRows);
+  if (key == key::kPgUp)
+    k.histEnd = std::max<std::int64_t>(std::min<std::int64_t>(kHistoryRows, k.samples),
+                                       last - kHistoryRows);
   if (key == key::kPgDn) k.histEnd = std::min(k.samples, last + kHistoryRows);
   if (key == key::kF6) k.histChar = k.histChar % static_cast<int>(k.chars.size()) + 1;
   DrawHistory(k);
@@ -755,8 +801,8 @@ void FormLoop(Keyin& k) {
   DrawAll(k);
   const std::vector<Place> places = Places(k);
   std::size_t at = 0;
-  const std::string exits = CodeLetters({key::kUp, key::kF2, key::kF5, key::kF6, key::kF7, key::kF9, key::kF10,
-                                         key::kPgUp, key::kPgDn});
+  const std::string exits = CodeLetters({key::kUp, key::kF2, key::kF5, key::kF6, key::kF7, key::kF9,
+                                         key::kF10, key::kPgUp, key::kPgDn});
   for (;;) {
     const Place pl = places[at];
     int row = 3, col = 0, width = 0;
@@ -808,8 +854,8 @@ void FormLoop(Keyin& k) {
       if (at > 0) {
         --at;
         // Back over a skipped characteristic to its first field.
-        while (at > 0 && places[at].c != 0 && k.chars[static_cast<std::size_t>(places[at].c - 1)].skipped &&
-               places[at].j > 1)
+        while (at > 0 && places[at].c != 0 &&
+               k.chars[static_cast<std::size_t>(places[at].c - 1)].skipped && places[at].j > 1)
           --at;
       }
       continue;
@@ -852,7 +898,9 @@ void FormLoop(Keyin& k) {
         FieldPlace(k, pl.c, pl.j, fr, fc);
         if (fr != 0) k.s().PrintAt(fr, fc + f->width, OutsideSpec(*f, v) ? "!" : " ");
       }
-      k.s().PrintAt(row, col, pl.c == 0 ? Pad(*text, static_cast<std::size_t>(width)) : RightAligned(*text, width));
+      k.s().PrintAt(
+          row, col,
+          pl.c == 0 ? Pad(*text, static_cast<std::size_t>(width)) : RightAligned(*text, width));
       Message(k, "");
       ++at;
     } else {

@@ -26,9 +26,9 @@ int Run(Platform& p, const std::string& name);
 /// Why a typed reading is refused (kNone: accepted).
 enum class ReadingFault {
   kNone,
-  kEmpty,         ///< nothing typed
-  kNotANumber,    ///< not one decimal number (a comma, two points, letters, an exponent)
-  kTooManyDigits, ///< more integer digits than the format's intDigits (after rounding)
+  kEmpty,          ///< nothing typed
+  kNotANumber,     ///< not one decimal number (a comma, two points, letters, an exponent)
+  kTooManyDigits,  ///< more integer digits than the format's intDigits (after rounding)
 };
 
 /// Reads a typed reading: its whole trimmed text must be one decimal number (an optional sign,
@@ -45,9 +45,9 @@ bool ValidTime(std::string_view text);
 
 enum class ChangeOutcome {
   kDone,
-  kChanged,    ///< the record is no longer the one the operator saw: nothing written
-  kNotToggled, ///< the block's flag is neither "T" nor "F" ("S" and others are not toggled)
-  kMissing,    ///< the sample is not in the study
+  kChanged,     ///< the record is no longer the one the operator saw: nothing written
+  kNotToggled,  ///< the block's flag is neither "T" nor "F" ("S" and others are not toggled)
+  kMissing,     ///< the sample is not in the study
 };
 
 /// Excludes ("T" to "F") or includes ("F" to "T") the block of characteristic c of sample k

@@ -10,12 +10,14 @@
 
 namespace tv::launcher {
 
+// clang-format off
 const Module kModules[4] = {
     {1, "1. STATISTICAL PROCESS CONTROL", "SPCHUB"},
     {2, "2. GAGE ANALYSIS", "GAUGEHUB"},
     {3, "3. WEIBULL RELIABILITY", "LIFEHUB"},
     {4, "4. DESIGN OF EXPERIMENTS", "EXPERHUB"},
 };
+// clang-format on
 
 namespace {
 

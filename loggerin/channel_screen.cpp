@@ -23,7 +23,8 @@ void ChannelScreen(Loggerin& lg) {
   s.PrintAt(3, 49, "PART NO.: " + st.partNo);
   s.PrintAt(4, 49, "IDENTIFICATION: " + st.partId);
   s.PrintAt(5, 49, FormatUsing("STUDY NO. : ###", {static_cast<double>(st.studyNo)}));
-  s.PrintAt(6, 49, FormatUsing("\\        \\:  \\        \\", {st.headerCaption1, st.headerValue1}));
+  s.PrintAt(6, 49,
+            FormatUsing("\\        \\:  \\        \\", {st.headerCaption1, st.headerValue1}));
   s.PrintAt(8, 49, "SAMPLE SIZE   : " + NumberStyle(static_cast<double>(lg.subgroupSize)));
   s.PrintAt(9, 49, "NO. OF SAMPLES: " + NumberStyle(static_cast<double>(lg.existingSamples)));
 }

@@ -8,7 +8,9 @@
 namespace tv::loggerin {
 namespace {
 
-std::string Blocks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), pc::kFullBlock); }
+std::string Blocks(int n) {
+  return std::string(static_cast<std::size_t>(n > 0 ? n : 0), pc::kFullBlock);
+}
 
 }  // namespace
 
@@ -31,7 +33,8 @@ FieldAnswer LoggerField(Loggerin& lg, int row, int col, int width) {
       text.pop_back();
       s.PrintAt(row, col, text + Blocks(width - len + 1));
     } else if (k == key::kEnter) {
-      s.PrintAt(row, col + len, std::string(static_cast<std::size_t>(width - len > 0 ? width - len : 0), ' '));
+      s.PrintAt(row, col + len,
+                std::string(static_cast<std::size_t>(width - len > 0 ? width - len : 0), ' '));
       return answer;
     } else if (len < width) {
       text += k;

@@ -94,13 +94,13 @@ struct Loggerin {
   int charCount = 0;
   std::vector<Characteristic> chars;  ///< chars[c - 1] is characteristic c
   int existingSamples = 0;            ///< the study's sample count at start
-  std::vector<int> ChannelMap;        ///< ChannelMap[c]: logger channel 1-10, 0 = skip (index 0 unused)
+  std::vector<int> ChannelMap;  ///< ChannelMap[c]: logger channel 1-10, 0 = skip (index 0 unused)
   int SaveCount = 0;
 
   // The readings of the transfer run, kept until they are saved or abandoned.
   std::vector<std::vector<std::string>> ReadingBuffer;  ///< [c][n], index 0 unused in both
   std::vector<int> ReadingCount;                        ///< [c]
-  bool saving = false;                                  ///< the transferred readings are being saved
+  bool saving = false;  ///< the transferred readings are being saved
 
   // The serial port: the platform's when it has one, otherwise made from the settings.
   std::unique_ptr<SerialPort> ownPort;
@@ -133,7 +133,7 @@ bool DataDiskFull(int error);
 /// Runs LOGGERIN.
 int Run(Platform& p);
 
-// ---- loggerin_main.cpp ---------------------------------------------------------------------------
+// ---- loggerin_main.cpp --------------------------------------------------------------------------
 
 /// Why a device error of the transfer run happened, for kReasonRow: "NO SUCH DEVICE /dev/ttyUSB0",
 /// "NO ANSWER FROM THE LOGGER ON /dev/ttyUSB0", ... (device: the serial device's name, empty when

@@ -41,13 +41,16 @@ void Refuse(Loggerin& lg, const std::vector<std::string>& lines) {
 
 std::vector<std::string> SampleRefusalLines(SampleRefusal refusal, bool control) {
   switch (refusal) {
-    case SampleRefusal::kNone: return {};
+    case SampleRefusal::kNone:
+      return {};
     case SampleRefusal::kNoHeader:
     case SampleRefusal::kNoStudyRecord:
-      return {"THE STUDY'S SAMPLE FILE HAS NO",
-              control ? "HEADER RECORD: IT CANNOT TAKE SAMPLES." : "STUDY RECORD: IT CANNOT TAKE SAMPLES."};
-    case SampleRefusal::kDeleted: return {"THE STUDY IS DELETED:", "IT CANNOT TAKE SAMPLES."};
-    case SampleRefusal::kFull: return {"THE STUDY HOLDS 32767 SAMPLES:", "IT CANNOT TAKE MORE."};
+      return {"THE STUDY'S SAMPLE FILE HAS NO", control ? "HEADER RECORD: IT CANNOT TAKE SAMPLES."
+                                                        : "STUDY RECORD: IT CANNOT TAKE SAMPLES."};
+    case SampleRefusal::kDeleted:
+      return {"THE STUDY IS DELETED:", "IT CANNOT TAKE SAMPLES."};
+    case SampleRefusal::kFull:
+      return {"THE STUDY HOLDS 32767 SAMPLES:", "IT CANNOT TAKE MORE."};
   }
   return {};
 }
@@ -61,7 +64,9 @@ bool DataDiskFull(int error) { return error == err::kDiskFull || error == err::k
 
 Loggerin::Loggerin(Platform& platform) : p(platform), kit{platform, profile, &traps, {}, nullptr} {}
 
-Next Loggerin::Guarded(int step, const std::function<void()>& op) { return NextAfter(Attempt(traps, step, op)); }
+Next Loggerin::Guarded(int step, const std::function<void()>& op) {
+  return NextAfter(Attempt(traps, step, op));
+}
 
 void Loggerin::ErrorColours() {
   if (profile.colour()) p.screen.SetColour(kLoggerinRow25.errorFg, kLoggerinRow25.errorBg);
@@ -95,7 +100,8 @@ bool Loggerin::SpecialError(const SystemError& e, Verdict& verdict) {
 Verdict Loggerin::DeviceError(const SystemError& e) {
   Screen& s = p.screen;
   std::string device;
-  if (const auto* termios = dynamic_cast<const TermiosSerialPort*>(port)) device = termios->device();
+  if (const auto* termios = dynamic_cast<const TermiosSerialPort*>(port))
+    device = termios->device();
   constexpr std::size_t kWidth = 76;  // columns 3 to 78, inside the frame
   std::string reason = DeviceErrorReason(e, device, port != nullptr && port->item_rejected());
   // A long device name loses its beginning; the reason stays whole.
@@ -116,8 +122,9 @@ Verdict Loggerin::LockRefused(const SystemError& e) {
   Screen& s = p.screen;
   const bool colour = profile.colour();
   const std::string f2 = saving ? "<F2> DROPS THE READINGS" : "<F2> LEAVES";
-  const std::string reason = e.number() == err::kFileLocked ? "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN, " + f2
-                                                            : "NO FILE LOCKS ON THIS DISK. <F10> TRIES AGAIN, " + f2;
+  const std::string reason = e.number() == err::kFileLocked
+                                 ? "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN, " + f2
+                                 : "NO FILE LOCKS ON THIS DISK. <F10> TRIES AGAIN, " + f2;
   ErrorColours();
   s.PrintAt(kReasonRow, kLoggerinRow25.column, reason);
   p.keyboard->Flush();
@@ -128,7 +135,8 @@ Verdict Loggerin::LockRefused(const SystemError& e) {
   } else {
     // The row-25 scheme has no retry for this number; the line is LOGGERIN's own, as a device's,
     // cut at the frame.
-    std::string line = std::string(FindError(e.number())->row25_line) + std::string(kLoggerinRow25.deviceSuffix);
+    std::string line =
+        std::string(FindError(e.number())->row25_line) + std::string(kLoggerinRow25.deviceSuffix);
     line.resize(77, ' ');
     s.PrintAt(25, kLoggerinRow25.column, line);
     for (;;) {
@@ -163,13 +171,17 @@ std::string DeviceErrorReason(const SystemError& e, const std::string& device, b
     }
     case err::kDeviceTimeout:
       return write ? "THE LINE DOES NOT TAKE THE COMMAND" + on : "NO ANSWER FROM THE LOGGER" + on;
-    case err::kDeviceIo: return "THE LINE HUNG UP" + on;
-    case err::kCommBufferOverflow: return "INPUT FROM THE LOGGER WAS LOST" + on;
+    case err::kDeviceIo:
+      return "THE LINE HUNG UP" + on;
+    case err::kCommBufferOverflow:
+      return "INPUT FROM THE LOGGER WAS LOST" + on;
     case err::kDeviceFault:
       if (item_rejected)
-        return "AN ITEM LONGER THAN " + std::to_string(SerialPort::kMaxItemLength) + " CHARACTERS" + on;
+        return "AN ITEM LONGER THAN " + std::to_string(SerialPort::kMaxItemLength) + " CHARACTERS" +
+               on;
       return "FAULT ON THE SERIAL LINE" + on;
-    default: return ToUpper(ErrorText(e.number())) + on;
+    default:
+      return ToUpper(ErrorText(e.number())) + on;
   }
 }
 
@@ -187,9 +199,9 @@ Next Start(Loggerin& lg) {
   p.screen.ShowCursor(false);
   p.keyboard->ClearFunctionKeyLabels();
   lg.deviceTrap = std::make_unique<Row25Trap>(p, pr, kLoggerinRow25);
-  lg.trap = std::make_unique<Row25Trap>(p, pr, kLoggerinRow25, [&lg](const SystemError& e, Verdict& v) {
-    return lg.SpecialError(e, v);
-  });
+  lg.trap = std::make_unique<Row25Trap>(
+      p, pr, kLoggerinRow25,
+      [&lg](const SystemError& e, Verdict& v) { return lg.SpecialError(e, v); });
   lg.traps.Install(lg.trap.get());
   if (p.serial != nullptr) {
     lg.port = p.serial;
@@ -210,7 +222,8 @@ Next Start(Loggerin& lg) {
       struct stat link {};
       const std::string host = p.files.Resolve(name);
       if (::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        throw SystemError(err::kPathFileAccess, "Path/File access error: " + host + " is a symbolic link");
+        throw SystemError(err::kPathFileAccess,
+                          "Path/File access error: " + host + " is a symbolic link");
     }
   });
   if (next != Next::kGoOn) return next;
@@ -233,21 +246,24 @@ Next Start(Loggerin& lg) {
     case ProfileRefusal::kFreeSlot:
       Refuse(lg, {"NO PRODUCT" + number + "IN THE LIBRARY", "(ITS SLOT IS FREE: IT WAS DELETED)."});
       return Next::kExitStep;
-    default: break;
+    default:
+      break;
   }
   const ProductRecord& product = profile.product;
   CopyProductRecord(product, st);
   lg.subgroupSize = product.subgroupSize;
   lg.charCount = product.charCount;
   if (lg.charCount < 1 || lg.charCount > kMaxCharCount) {
-    Refuse(lg, {"THE PRODUCT HAS" + NumberStyle(static_cast<double>(lg.charCount)) + "CHARACTERISTICS:",
-                "1 TO 10 CAN BE READ FROM THE LOGGER."});
+    Refuse(lg,
+           {"THE PRODUCT HAS" + NumberStyle(static_cast<double>(lg.charCount)) + "CHARACTERISTICS:",
+            "1 TO 10 CAN BE READ FROM THE LOGGER."});
     return Next::kExitStep;
   }
   // A capability product's sample size counts the readings of a sample too (the transfer's
   // complete samples), so both study types are held to it.
   if (lg.subgroupSize < 1 || lg.subgroupSize > kMaxSubgroupSize) {
-    Refuse(lg, {"THE PRODUCT'S SAMPLE SIZE IS" + NumberStyle(static_cast<double>(lg.subgroupSize)) + ":",
+    Refuse(lg, {"THE PRODUCT'S SAMPLE SIZE IS" + NumberStyle(static_cast<double>(lg.subgroupSize)) +
+                    ":",
                 "IT MUST BE 1 TO 6."});
     return Next::kExitStep;
   }
@@ -286,7 +302,8 @@ int ExitStep(Loggerin& lg) {
   const char* program = type == "CTL" ? "KEYINCHART" : type == "CAP" ? "KEYINSPREAD" : nullptr;
   if (program == nullptr) return kExitOk;
   // F2 on an error line here has no exit step left to go to: LOGGERIN ends.
-  const Outcome started = Attempt(lg.traps, kStepStartEntry, [&] { StartWithSharedState(lg.p, program, lg.state); });
+  const Outcome started =
+      Attempt(lg.traps, kStepStartEntry, [&] { StartWithSharedState(lg.p, program, lg.state); });
   return started.Is(Verdict::kQuit) ? kExitError : kExitOk;
 }
 
@@ -307,7 +324,8 @@ Next Session(Loggerin& lg) {
     if (!transfer.TransferFailed) break;
   }
   // Only as many samples as the study has room for; the save prompt says how many.
-  lg.SaveCount = std::min<int>(transfer.MinSamples, static_cast<int>(kMaxSamples) - lg.existingSamples);
+  lg.SaveCount =
+      std::min<int>(transfer.MinSamples, static_cast<int>(kMaxSamples) - lg.existingSamples);
   if (!SavePrompt(lg)) return Next::kExitStep;
   return lg.control() ? SaveControlSamples(lg) : SaveCapabilitySamples(lg);
 }

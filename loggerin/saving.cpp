@@ -69,8 +69,10 @@ Next KeepCompanionFile(Loggerin& lg, SampleAppender& app, bool after_full_disk) 
     const int lacking = m + saved - (have > m ? (have < m + saved ? have : m + saved) : m);
     Screen& s = lg.p.screen;
     s.Clear();
-    s.PrintAt(12, 10, NumberStyle(static_cast<double>(lacking)) + "OF THE" + NumberStyle(static_cast<double>(saved)) +
-                          "SAVED SAMPLES HAVE NO COMPANION RECORDS.");
+    s.PrintAt(12, 10,
+              NumberStyle(static_cast<double>(lacking)) + "OF THE" +
+                  NumberStyle(static_cast<double>(saved)) +
+                  "SAVED SAMPLES HAVE NO COMPANION RECORDS.");
     s.PrintAt(14, 10, "PRESS ANY KEY.");
     WaitKey(*lg.p.keyboard);
     s.Clear();
@@ -102,7 +104,9 @@ Outcome AppendControlSamples(Loggerin& lg, SampleAppender& app) {
   const std::string time = TimeText(now).substr(0, 5);
   // The samples the study already had without companion records get theirs first, so the new
   // samples leave no hole behind them.
-  if (const Outcome filled = Attempt(lg.traps, kStepCompanion, [&] { app.FillMissingCompanions(); }); !filled.done)
+  if (const Outcome filled =
+          Attempt(lg.traps, kStepCompanion, [&] { app.FillMissingCompanions(); });
+      !filled.done)
     return filled;
   const int n = lg.subgroupSize;
   for (int sample = 1; sample <= lg.SaveCount; ++sample) {
@@ -116,15 +120,17 @@ Outcome AppendControlSamples(Loggerin& lg, SampleAppender& app) {
       if (lg.ChannelMap[ci] >= 1) {
         std::vector<float> readings;
         for (int j = 1; j <= n; ++j)
-          readings.push_back(ReadBack(lg.ReadingBuffer[ci][static_cast<std::size_t>((sample - 1) * n + j)],
-                                      lg.chars[ci - 1].decimals));
+          readings.push_back(
+              ReadBack(lg.ReadingBuffer[ci][static_cast<std::size_t>((sample - 1) * n + j)],
+                       lg.chars[ci - 1].decimals));
         record.blocks.push_back(CharBlock::Taken(readings));
       } else {
         record.blocks.push_back(CharBlock::Skipped());
       }
     }
     bool taken = true;
-    const Outcome appended = Attempt(lg.traps, kStepSaveSample, [&] { taken = app.Append(record); });
+    const Outcome appended =
+        Attempt(lg.traps, kStepSaveSample, [&] { taken = app.Append(record); });
     if (!appended.done) return appended;
     lg.p.PresentIfChanged();
     if (!taken) break;  // another program filled the study meanwhile
@@ -134,7 +140,8 @@ Outcome AppendControlSamples(Loggerin& lg, SampleAppender& app) {
 
 // The samples' data synced and the study's locks given back.
 Next EndSave(Loggerin& lg, SampleAppender& app) {
-  if (const Next synced = lg.Guarded(kStepSaveSample, [&] { app.Sync(); }); synced != Next::kGoOn) return synced;
+  if (const Next synced = lg.Guarded(kStepSaveSample, [&] { app.Sync(); }); synced != Next::kGoOn)
+    return synced;
   return lg.Guarded(kStepSaveSample, [&] { app.End(); });
 }
 
@@ -148,7 +155,8 @@ bool SavePrompt(Loggerin& lg) {
     s.PrintAt(3, 2, "<F2> EXIT");
     s.PrintAt(6, 2, "ALL DATA TRANSFERED");
     s.PrintAt(7, 2, "PRESS <RETURN> TO SAVE ON DISK");
-    s.PrintAt(9, 2, FormatUsing("NOTE, ### SAMPLES WILL BE SAVED", {static_cast<double>(lg.SaveCount)}));
+    s.PrintAt(9, 2,
+              FormatUsing("NOTE, ### SAMPLES WILL BE SAVED", {static_cast<double>(lg.SaveCount)}));
     FieldAnswer a;
     do {
       a = LoggerField(lg, 7, 33, 1);
@@ -185,8 +193,8 @@ Next SaveCapabilitySamples(Loggerin& lg) {
     SampleRecord record;
     for (int c = 1; c <= lg.charCount; ++c) {
       const std::size_t ci = static_cast<std::size_t>(c);
-      record.blocks.push_back(CharBlock::Taken(
-          {ReadBack(lg.ReadingBuffer[ci][static_cast<std::size_t>(sample)], lg.chars[ci - 1].decimals)}));
+      record.blocks.push_back(CharBlock::Taken({ReadBack(
+          lg.ReadingBuffer[ci][static_cast<std::size_t>(sample)], lg.chars[ci - 1].decimals)}));
     }
     bool taken = true;
     if (const Next appended = lg.Guarded(kStepSaveSample, [&] { taken = app.Append(record); });

@@ -25,7 +25,8 @@ constexpr int kMinSamplesStart = 5000;
 bool ConvertItem(const std::string& item, const Characteristic& ch, float& converted) {
   const std::optional<double> raw = TryReadNumber(item);
   if (!raw || !(std::fabs(*raw) <= std::numeric_limits<float>::max())) return false;
-  converted = ConvertReading(static_cast<float>(*raw), ch.readingOffset, ch.readingFactor, ch.decimals);
+  converted =
+      ConvertReading(static_cast<float>(*raw), ch.readingOffset, ch.readingFactor, ch.decimals);
   return std::isfinite(converted);
 }
 
@@ -49,7 +50,8 @@ void TransferFailedScreen(Loggerin& lg) {
 // retry the read of a line that hung up, so it starts the run afresh, and F10 on an item longer
 // than the serial reader takes fails the characteristic. The first hang-up on the logger's first
 // answer (first_answer_retry armed) restarts the run at the open of the port at once.
-RunStep TransferStep(Loggerin& lg, int step, const std::function<void()>& op, bool* first_answer_retry = nullptr) {
+RunStep TransferStep(Loggerin& lg, int step, const std::function<void()>& op,
+                     bool* first_answer_retry = nullptr) {
   for (;;) {
     try {
       op();
@@ -62,8 +64,8 @@ RunStep TransferStep(Loggerin& lg, int step, const std::function<void()>& op, bo
         return RunStep::kRestartAtOpen;
       }
       const bool device = IsDeviceClassError(n);
-      const bool rejected =
-          device && n == err::kDeviceFault && step == kStepReading && lg.port != nullptr && lg.port->item_rejected();
+      const bool rejected = device && n == err::kDeviceFault && step == kStepReading &&
+                            lg.port != nullptr && lg.port->item_rejected();
       switch (device ? lg.DeviceError(e) : lg.trap->Handle(e)) {
         case Verdict::kRetry:
           if (device && n == err::kDeviceIo) return RunStep::kRestartAfresh;
@@ -77,9 +79,11 @@ RunStep TransferStep(Loggerin& lg, int step, const std::function<void()>& op, bo
             return RunStep::kItemRejected;
           }
           continue;
-        case Verdict::kQuit: return RunStep::kEnd;
+        case Verdict::kQuit:
+          return RunStep::kEnd;
         case Verdict::kSkip:
-        case Verdict::kLeaveToExit: return RunStep::kExitStep;
+        case Verdict::kLeaveToExit:
+          return RunStep::kExitStep;
       }
     }
   }
@@ -91,12 +95,14 @@ RunStep RunFromOpen(Loggerin& lg, TransferResult& result, bool& first_answer_ret
   SerialPort& port = *lg.port;
   Screen& s = lg.p.screen;
   port.Close();
-  if (const RunStep r = TransferStep(lg, kStepOpenPort, [&] { port.Open(); }); r != RunStep::kDone) return r;
+  if (const RunStep r = TransferStep(lg, kStepOpenPort, [&] { port.Open(); }); r != RunStep::kDone)
+    return r;
   if (const RunStep r = TransferStep(lg, kStepStartCommand, [&] { port.WriteLine(kStartCommand); });
       r != RunStep::kDone)
     return r;
   for (int i = 0; i < 2; ++i) {
-    const RunStep r = TransferStep(lg, kStepFirstAnswer, [&] { port.ReadItem(); }, &first_answer_retry);
+    const RunStep r = TransferStep(
+        lg, kStepFirstAnswer, [&] { port.ReadItem(); }, &first_answer_retry);
     if (r != RunStep::kDone) return r;
   }
   bool transferred = false;
@@ -153,7 +159,8 @@ CharDownload DownloadChar(Loggerin& lg, int c) {
   const std::size_t ci = static_cast<std::size_t>(c);
   s.PrintAt(5, 2, "TRANSFERING CHAR. " + NumberStyle(static_cast<double>(c)));
   const char letter = static_cast<char>(64 + lg.ChannelMap[ci]);
-  if (const RunStep r = TransferStep(lg, kStepChannelCommand, [&] { port.WriteLine(std::string("S1") + letter + "1000"); });
+  if (const RunStep r = TransferStep(lg, kStepChannelCommand,
+                                     [&] { port.WriteLine(std::string("S1") + letter + "1000"); });
       r != RunStep::kDone)
     return {r};
   // The characteristic's share of the buffer: its readings and the end item.
@@ -203,12 +210,20 @@ TransferResult TransferRun(Loggerin& lg) {
       FirstAnswerRetry = true;
     }
     switch (RunFromOpen(lg, result, FirstAnswerRetry)) {
-      case RunStep::kRestartAtOpen: continue;
-      case RunStep::kRestartAfresh: afresh = true; continue;
-      case RunStep::kExitStep: result.next = Next::kExitStep; return result;
-      case RunStep::kEnd: result.next = Next::kEnd; return result;
+      case RunStep::kRestartAtOpen:
+        continue;
+      case RunStep::kRestartAfresh:
+        afresh = true;
+        continue;
+      case RunStep::kExitStep:
+        result.next = Next::kExitStep;
+        return result;
+      case RunStep::kEnd:
+        result.next = Next::kEnd;
+        return result;
       case RunStep::kDone:
-      case RunStep::kItemRejected: return result;
+      case RunStep::kItemRejected:
+        return result;
     }
   }
 }

@@ -11,8 +11,8 @@ namespace tv {
 namespace {
 
 [[noreturn]] void CannotLoad(const char* library, const std::string& why) {
-  throw SystemError(err::kDeviceFault,
-                    std::string("Device fault: print job document: ") + library + " cannot be used: " + why);
+  throw SystemError(err::kDeviceFault, std::string("Device fault: print job document: ") + library +
+                                           " cannot be used: " + why);
 }
 
 }  // namespace
@@ -24,11 +24,11 @@ CairoFunctions LoadCairo(const char* name) {
     CannotLoad(name, why != nullptr ? why : "it cannot be loaded");
   }
   CairoFunctions f;
-#define TV_CAIRO_RESOLVE(fn)                                                       \
-  f.fn = reinterpret_cast<decltype(f.fn)>(::dlsym(library, "cairo_" #fn));          \
-  if (f.fn == nullptr) {                                                            \
-    ::dlclose(library);                                                             \
-    CannotLoad(name, "it lacks cairo_" #fn);                                        \
+#define TV_CAIRO_RESOLVE(fn)                                               \
+  f.fn = reinterpret_cast<decltype(f.fn)>(::dlsym(library, "cairo_" #fn)); \
+  if (f.fn == nullptr) {                                                   \
+    ::dlclose(library);                                                    \
+    CannotLoad(name, "it lacks cairo_" #fn);                               \
   }
   TV_CAIRO_FUNCTIONS(TV_CAIRO_RESOLVE)
 #undef TV_CAIRO_RESOLVE

@@ -11,6 +11,7 @@ namespace tv {
 
 // The cairo functions the print jobs and the chart pages use, by their names without the "cairo_"
 // prefix.
+// clang-format off
 #define TV_CAIRO_FUNCTIONS(X)                                                               \
   X(create) X(destroy) X(status) X(status_to_string) X(save) X(restore) X(translate)       \
   X(scale) X(paint) X(move_to) X(show_text) X(show_page) X(set_source_rgb)                 \
@@ -21,6 +22,7 @@ namespace tv {
   X(image_surface_get_height) X(image_surface_get_data) X(image_surface_get_stride)         \
   X(pdf_surface_create_for_stream) X(pdf_surface_set_metadata) X(new_path) X(line_to)        \
   X(close_path) X(stroke) X(set_line_width) X(set_line_cap) X(set_line_join) X(set_antialias)
+// clang-format on
 
 struct CairoFunctions {
 #define TV_CAIRO_MEMBER(name) decltype(&::cairo_##name) name = nullptr;

@@ -39,8 +39,8 @@ struct ChildStart {
   char* const* envp;
   const char* dir;  // nullptr: stay
   int output;
-  sigset_t mask;    // the parent's signal mask, the child's at the exec
-  int error = 0;    // errno of the step that failed, written by the child
+  sigset_t mask;  // the parent's signal mask, the child's at the exec
+  int error = 0;  // errno of the step that failed, written by the child
 };
 
 // The kernel's struct sigaction for rt_sigaction.
@@ -54,12 +54,15 @@ struct KernelSigaction {
 long Sys(long number, long a = 0, long b = 0, long c = 0, long d = 0) {
   long ret;
   register long r10 asm("r10") = d;
-  asm volatile("syscall" : "=a"(ret) : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10) : "rcx", "r11", "memory");
+  asm volatile("syscall"
+               : "=a"(ret)
+               : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
+               : "rcx", "r11", "memory");
   return ret;
 }
 
-extern "C" [[noreturn]] __attribute__((used, no_sanitize("address", "undefined"))) void TvChildStart(
-    ChildStart* c) {
+extern "C" [[noreturn]] __attribute__((used, no_sanitize("address", "undefined"))) void
+TvChildStart(ChildStart* c) {
   long r = 0;
   if (c->dir != nullptr && (r = Sys(SYS_chdir, reinterpret_cast<long>(c->dir))) < 0) goto fail;
   r = Sys(SYS_open, reinterpret_cast<long>("/dev/null"), O_RDONLY);
@@ -74,10 +77,12 @@ extern "C" [[noreturn]] __attribute__((used, no_sanitize("address", "undefined")
   {
     const KernelSigaction defaults{SIG_DFL, 0, nullptr, 0};
     for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
-      if ((r = Sys(SYS_rt_sigaction, signal_number, reinterpret_cast<long>(&defaults), 0, 8)) < 0) goto fail;
+      if ((r = Sys(SYS_rt_sigaction, signal_number, reinterpret_cast<long>(&defaults), 0, 8)) < 0)
+        goto fail;
     }
   }
-  if ((r = Sys(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&c->mask), 0, 8)) < 0) goto fail;
+  if ((r = Sys(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&c->mask), 0, 8)) < 0)
+    goto fail;
   r = Sys(SYS_execve, reinterpret_cast<long>(c->path), reinterpret_cast<long>(c->argv),
           reinterpret_cast<long>(c->envp));
 fail:
@@ -106,7 +111,8 @@ long Clone3OnStack(clone_args* args, ChildStart* start) {
 }
 
 // Starts the program; the pid, or -errno of the start (-ENOSYS: this way is not available).
-pid_t StartClearingHandlers(const char* path, char* const* argv, const std::string& dir, int output) {
+pid_t StartClearingHandlers(const char* path, char* const* argv, const std::string& dir,
+                            int output) {
   static bool unavailable = false;
   if (unavailable) return -ENOSYS;
   constexpr std::size_t kStack = 64 * 1024;

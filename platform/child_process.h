@@ -24,7 +24,8 @@ struct ChildRun {
 /// is taken there) and waits for it. Its standard output and error are appended to output_file,
 /// or discarded when that is empty or cannot be opened.
 ChildRun RunChildProcess(const std::string& file, const std::vector<std::string>& argv,
-                         const std::string& output_file, bool search_path, const std::string& dir = "");
+                         const std::string& output_file, bool search_path,
+                         const std::string& dir = "");
 
 /// Runs a tool of the host system, argv[0] looked up on PATH unless it holds a '/', and waits
 /// for it. Its standard output and error are appended to output_file, or discarded when that is

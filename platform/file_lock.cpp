@@ -16,8 +16,11 @@ namespace {
 bool Conflict(int e) { return e == EAGAIN || e == EACCES; }
 
 // Where a file takes no lock of the kind asked: no locks on the mount, a descriptor not open for
-// the kind (a shared lock needs reading, an exclusive one writing), a file system without OFD locks.
-bool Unavailable(int e) { return e == ENOLCK || e == EBADF || e == EROFS || e == EINVAL || e == EOPNOTSUPP; }
+// the kind (a shared lock needs reading, an exclusive one writing), a file system without OFD
+// locks.
+bool Unavailable(int e) {
+  return e == ENOLCK || e == EBADF || e == EROFS || e == EINVAL || e == EOPNOTSUPP;
+}
 
 [[noreturn]] void Locked(const std::string& host_path) {
   throw SystemError(err::kFileLocked, ErrorText(err::kFileLocked) + ": " + host_path);
@@ -42,14 +45,16 @@ bool LockFailed(int errno_value, LockKind kind, const std::string& host_path) {
   if (Conflict(errno_value)) Locked(host_path);
   if (kind == LockKind::kShared && Unavailable(errno_value)) return false;
   if (errno_value == ENOLCK || errno_value == EINVAL || errno_value == EOPNOTSUPP)
-    throw SystemError(err::kLockingUnavailable, ErrorText(err::kLockingUnavailable) + ": " + host_path);
+    throw SystemError(err::kLockingUnavailable,
+                      ErrorText(err::kLockingUnavailable) + ": " + host_path);
   if (errno_value == EBADF) ThrowErrno(EACCES, host_path);  // a file opened for reading only
   ThrowErrno(errno_value, host_path);
 }
 
 bool LockWholeFile(int fd, LockKind kind, int wait_ms, const std::string& host_path) {
   const short type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
   long pause_us = 1000;
   for (;;) {
     const int e = TryLock(fd, type);
@@ -58,8 +63,8 @@ bool LockWholeFile(int fd, LockKind kind, int wait_ms, const std::string& host_p
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) Locked(host_path);
     // Short pauses first (most writes under a lock take a few milliseconds), then at most 50 ms.
-    const long left_us =
-        static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count());
+    const long left_us = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count());
     const long us = std::min(pause_us, std::max(left_us, 1L));
     const timespec ts{us / 1000000, (us % 1000000) * 1000};
     ::nanosleep(&ts, nullptr);
@@ -78,7 +83,8 @@ int LockWaitMs(const Settings& settings) {
   char* end = nullptr;
   errno = 0;
   const long ms = std::strtol(v.c_str(), &end, 10);
-  if (errno != 0 || end == v.c_str() || *end != '\0' || ms < 0 || ms > 3600000) return kDefaultLockWaitMs;
+  if (errno != 0 || end == v.c_str() || *end != '\0' || ms < 0 || ms > 3600000)
+    return kDefaultLockWaitMs;
   return static_cast<int>(ms);
 }
 

@@ -20,8 +20,8 @@ enum class LockKind { kShared, kExclusive };
 /// kExclusive: raises SystemError(err::kFileLocked) when the lock is not taken in time and
 /// SystemError(err::kLockingUnavailable) where the file system gives no locks (ENOLCK); returns
 /// true. kShared: returns false (read without a lock) where locking is unavailable (ENOLCK, a
-/// descriptor or file system that takes no lock of the kind); raises kFileLocked when a writer holds
-/// the file past wait_ms.
+/// descriptor or file system that takes no lock of the kind); raises kFileLocked when a writer
+/// holds the file past wait_ms.
 bool LockWholeFile(int fd, LockKind kind, int wait_ms, const std::string& host_path);
 
 /// What a lock that failed with errno_value means: false for a shared lock where locking is

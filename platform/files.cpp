@@ -112,7 +112,8 @@ std::vector<std::string> RandomFile::ReadRecords(std::int64_t first, std::int64_
     for (std::int64_t k = 0; k < n; ++k) CheckFault(fault_, FileOp::kRead, host_path_);
     buf.assign(static_cast<std::size_t>(n) * length, '\0');
     ReadFullAt(fd_.get(), buf.data(), buf.size(), offset, host_path_);
-    for (std::int64_t k = 0; k < n; ++k) out.emplace_back(buf, static_cast<std::size_t>(k) * length, length);
+    for (std::int64_t k = 0; k < n; ++k)
+      out.emplace_back(buf, static_cast<std::size_t>(k) * length, length);
     done += n;
   }
   return out;
@@ -136,17 +137,20 @@ void RandomFile::Truncate(std::int64_t length) {
 bool RandomFile::Lock(LockKind kind, int wait_ms) const {
   // A few rounds at most: each one is a removal and a new file under the name since the last.
   for (int round = 0;; ++round) {
-    if (const int e = FaultErrno(fault_, FileOp::kLock, host_path_); e != 0) return LockFailed(e, kind, host_path_);
+    if (const int e = FaultErrno(fault_, FileOp::kLock, host_path_); e != 0)
+      return LockFailed(e, kind, host_path_);
     if (!LockWholeFile(fd_.get(), kind, wait_ms, host_path_)) return false;
     if (kind != LockKind::kExclusive) return true;
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::fstat(fd_.get(), &held) != 0) ThrowFileErrno(errno, host_path_);
     const bool same = ::stat(host_path_.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
                       named.st_ino == held.st_ino;
     if (same) return true;
     if (round == 8) {
       UnlockWholeFile(fd_.get());
-      throw SystemError(err::kFileLocked, ErrorText(err::kFileLocked) + ": " + host_path_ + " keeps being replaced");
+      throw SystemError(err::kFileLocked,
+                        ErrorText(err::kFileLocked) + ": " + host_path_ + " keeps being replaced");
     }
     // The file was removed (and perhaps made again) while this one waited: take the name's file.
     fd_ = OpenRegular(host_path_, open_flags_, 0666);
@@ -168,7 +172,8 @@ int TextReader::ReadChar() {
 }
 
 std::string TextReader::ReadLine() {
-  if (Eof() || content_[pos_] == '\x1a') throw SystemError(err::kInputPastEnd, "Input past end of file");
+  if (Eof() || content_[pos_] == '\x1a')
+    throw SystemError(err::kInputPastEnd, "Input past end of file");
   std::string line;
   while (pos_ < content_.size()) {
     char c = content_[pos_++];
@@ -202,8 +207,9 @@ std::string TextReader::ReadItem() {
     item = e == std::string::npos ? "" : rest.substr(0, e + 1);
   }
   if (item.size() > kMaxItemLength)
-    throw SystemError(err::kLineBufferOverflow, ErrorText(err::kLineBufferOverflow) + ": an item of " +
-                                                    std::to_string(item.size()) + " characters");
+    throw SystemError(err::kLineBufferOverflow, ErrorText(err::kLineBufferOverflow) +
+                                                    ": an item of " + std::to_string(item.size()) +
+                                                    " characters");
   if (!at_end()) {
     char c = content_[pos_++];
     if (c == '\r' && pos_ < content_.size() && content_[pos_] == '\n') ++pos_;
@@ -282,8 +288,9 @@ void LineReader::ReadLine(std::string& line) {
     break;
   }
   if (overflow)
-    throw SystemError(err::kLineBufferOverflow, ErrorText(err::kLineBufferOverflow) + ": a line over " +
-                                                    std::to_string(max_line_) + " characters in " + host_path_);
+    throw SystemError(err::kLineBufferOverflow, ErrorText(err::kLineBufferOverflow) +
+                                                    ": a line over " + std::to_string(max_line_) +
+                                                    " characters in " + host_path_);
 }
 
 // ---- TextWriter -------------------------------------------------------------------------------
@@ -431,9 +438,13 @@ void FileSystem::ReplaceFile(std::string_view name, std::string_view content, bo
     throw SystemError(err::kBadFileName, "Bad file name");
   const std::string path = Resolve(name);
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   // The hook is asked about the file itself, not its temporary.
-  const FaultHook as_target = [this, &path](FileOp op, const std::string&) { return fault_ ? fault_(op, path) : 0; };
+  const FaultHook as_target = [this, &path](FileOp op, const std::string&) {
+    return fault_ ? fault_(op, path) : 0;
+  };
   try {
     Publication out = Publication::Begin(folder, &as_target);
     out.Write(content);

@@ -12,8 +12,8 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_lock.h"
 #include "platform/io.h"
@@ -79,7 +79,8 @@ class RandomFile {
 /// Holds a lock on a random-access file for a scope (RandomFile::Lock); released at its end.
 class FileLockHold {
  public:
-  FileLockHold(const RandomFile& file, LockKind kind, int wait_ms) : file_(file), locked_(file.Lock(kind, wait_ms)) {}
+  FileLockHold(const RandomFile& file, LockKind kind, int wait_ms)
+      : file_(file), locked_(file.Lock(kind, wait_ms)) {}
   ~FileLockHold() {
     if (locked_) file_.Unlock();
   }

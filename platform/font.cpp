@@ -30,7 +30,8 @@ std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
   gzFile file = gzopen(path.c_str(), "rb");
   if (file == nullptr) {
     int e = errno;
-    throw FontError(path, e == ENOENT ? "file not found" : std::string("cannot open: ") + std::strerror(e));
+    throw FontError(
+        path, e == ENOENT ? "file not found" : std::string("cannot open: ") + std::strerror(e));
   }
   std::vector<std::uint8_t> data;
   std::uint8_t buffer[8192];
@@ -52,7 +53,8 @@ std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
 }
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& d, std::size_t at) {
-  return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
+  return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) |
+         (static_cast<std::uint32_t>(d[at + 3]) << 24);
 }
 
 // Decodes one UTF-8 code point of a version 2 Unicode table; advances pos. Malformed bytes yield
@@ -109,8 +111,8 @@ FontFile ParseFontFile(const std::string& path) {
     std::uint32_t char_size = Le32(d, 20);
     std::uint32_t height = Le32(d, 24);
     std::uint32_t width = Le32(d, 28);
-    if (header_size < 32 || count == 0 || count > 65536 || width == 0 || width > 64 || height == 0 ||
-        height > 64 || char_size != height * ((width + 7) / 8))
+    if (header_size < 32 || count == 0 || count > 65536 || width == 0 || width > 64 ||
+        height == 0 || height > 64 || char_size != height * ((width + 7) / 8))
       throw FontError(path, "bad font header");
     font.glyph_count = static_cast<int>(count);
     has_table = (flags & 0x01) != 0;
@@ -137,8 +139,10 @@ FontFile ParseFontFile(const std::string& path) {
         for (; pos + 1 < d.size(); pos += 2) {
           std::uint16_t v = static_cast<std::uint16_t>(d[pos] | (d[pos + 1] << 8));
           if (v == 0xFFFF) break;
-          if (v == 0xFFFE) in_sequence = true;
-          else if (!in_sequence) font.unicode.emplace_back(v, glyph);
+          if (v == 0xFFFE)
+            in_sequence = true;
+          else if (!in_sequence)
+            font.unicode.emplace_back(v, glyph);
         }
         pos += 2;
       } else {
@@ -237,7 +241,8 @@ int BitmapFont::GlyphIndex(char32_t code_point) const {
 }
 
 bool BitmapFont::Pixel(int glyph, int x, int y) const {
-  if (glyph < 0 || glyph >= glyph_count_ || x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+  if (glyph < 0 || glyph >= glyph_count_ || x < 0 || y < 0 || x >= width_ || y >= height_)
+    return false;
   std::size_t at = static_cast<std::size_t>(glyph) * row_bytes_ * height_ +
                    static_cast<std::size_t>(y) * row_bytes_ + x / 8;
   return (bitmaps_[at] >> (7 - x % 8)) & 1;
@@ -246,7 +251,8 @@ bool BitmapFont::Pixel(int glyph, int x, int y) const {
 std::vector<std::string> ScreenFontFiles(int height) {
   const std::string dir = kConsoleFontDir;
   const std::string size = std::to_string(height) + ".psf.gz";
-  return {dir + "/Lat15-VGA" + size, dir + "/FullCyrSlav-VGA" + size, dir + "/FullGreek-VGA" + size};
+  return {dir + "/Lat15-VGA" + size, dir + "/FullCyrSlav-VGA" + size,
+          dir + "/FullGreek-VGA" + size};
 }
 
 }  // namespace tv

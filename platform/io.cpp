@@ -29,7 +29,8 @@ bool ParentExists(const std::string& path) {
 }
 
 [[noreturn]] void NotARegularFile(const std::string& path) {
-  throw SystemError(err::kPathFileAccess, ErrorText(err::kPathFileAccess) + ": " + path + " is not a regular file");
+  throw SystemError(err::kPathFileAccess,
+                    ErrorText(err::kPathFileAccess) + ": " + path + " is not a regular file");
 }
 
 }  // namespace
@@ -88,7 +89,8 @@ void WriteErrorOutput(std::string_view text) {
   }
 }
 
-std::size_t ReadFullAt(int fd, char* buf, std::size_t size, off_t offset, const std::string& host_path) {
+std::size_t ReadFullAt(int fd, char* buf, std::size_t size, off_t offset,
+                       const std::string& host_path) {
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::pread(fd, buf + done, size - done, offset + static_cast<off_t>(done));
@@ -100,10 +102,12 @@ std::size_t ReadFullAt(int fd, char* buf, std::size_t size, off_t offset, const 
   return done;
 }
 
-std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path, std::int64_t size) {
+std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path,
+                           std::int64_t size) {
   auto too_large = [&] {
-    throw SystemError(err::kOutOfMemory, ErrorText(err::kOutOfMemory) + ": " + host_path + " is larger than " +
-                                             std::to_string(max_bytes) + " bytes");
+    throw SystemError(err::kOutOfMemory, ErrorText(err::kOutOfMemory) + ": " + host_path +
+                                             " is larger than " + std::to_string(max_bytes) +
+                                             " bytes");
   };
   if (size > 0 && static_cast<std::uint64_t>(size) > max_bytes) too_large();
   std::string content;
@@ -143,15 +147,16 @@ void ThrowFileErrno(int errno_value, const std::string& host_path) {
 
 UniqueFd OpenRegular(const std::string& host_path, int flags, unsigned mode, std::int64_t* size) {
   const bool changes = (flags & (O_WRONLY | O_RDWR | O_CREAT)) != 0;
-  UniqueFd fd(::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (changes ? O_NOFOLLOW : 0),
+  UniqueFd fd(::open(host_path.c_str(),
+                     flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (changes ? O_NOFOLLOW : 0),
                      static_cast<mode_t>(mode)));
   if (!fd) {
     const int e = errno;
     if (e == ELOOP && changes) {
       struct stat st {};
       if (::lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        throw SystemError(err::kPathFileAccess,
-                          ErrorText(err::kPathFileAccess) + ": " + host_path + " is a symbolic link");
+        throw SystemError(err::kPathFileAccess, ErrorText(err::kPathFileAccess) + ": " + host_path +
+                                                    " is a symbolic link");
     }
     ThrowFileErrno(e, host_path);
   }
@@ -182,7 +187,9 @@ UniqueFd CreateFresh(const std::string& host_path, bool append) {
   return OpenRegular(host_path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
 }
 
-int CreateFreshFile(const std::string& host_path, bool append) { return CreateFresh(host_path, append).release(); }
+int CreateFreshFile(const std::string& host_path, bool append) {
+  return CreateFresh(host_path, append).release();
+}
 
 void MakeFolder(const std::string& host_path) {
   if (::mkdir(host_path.c_str(), 0777) == 0) return;

@@ -29,13 +29,23 @@ namespace tv {
 /// The file operations, as seen by a fault hook. Every open is kOpen; a random-access file opened
 /// for writing is also kOpenForWriting first, and one opened while missing (so created) is also
 /// kCreate (a hook failing kOpenForWriting, kCreate, kMakeDir, kWrite, kTruncate and kRemove
-/// plays a write-protected disk). kLock comes before a lock is taken (RandomFile::Lock: EAGAIN plays
-/// a lock another program holds past the wait, ENOLCK a mount without locking), kSync before a
-/// file's data are synced, kRename before a finished document takes its final name, kClose before
+/// plays a write-protected disk). kLock comes before a lock is taken (RandomFile::Lock: EAGAIN
+/// plays a lock another program holds past the wait, ENOLCK a mount without locking), kSync before
+/// a file's data are synced, kRename before a finished document takes its final name, kClose before
 /// a text file written is closed (a failure plays a network file system reporting a lost write at
 /// the close).
 enum class FileOp {
-  kOpen, kRead, kWrite, kTruncate, kMakeDir, kRemove, kCreate, kOpenForWriting, kLock, kSync, kRename,
+  kOpen,
+  kRead,
+  kWrite,
+  kTruncate,
+  kMakeDir,
+  kRemove,
+  kCreate,
+  kOpenForWriting,
+  kLock,
+  kSync,
+  kRename,
   kClose
 };
 
@@ -93,13 +103,15 @@ void WriteAll(int fd, std::string_view data, const std::string& host_path);
 /// Writes all of data at offset.
 void WriteAllAt(int fd, std::string_view data, off_t offset, const std::string& host_path);
 /// Reads up to size bytes at offset, fewer only at the end of the file; returns how many.
-std::size_t ReadFullAt(int fd, char* buf, std::size_t size, off_t offset, const std::string& host_path);
+std::size_t ReadFullAt(int fd, char* buf, std::size_t size, off_t offset,
+                       const std::string& host_path);
 /// Reads the rest of a file, at most max_bytes: a larger file raises SystemError(kOutOfMemory)
 /// before more than max_bytes are held (the size is checked before reading and while reading:
 /// a file may grow, and some report no size).
 std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path);
 /// The same for a file whose size was just read (OpenRegular's size; 0 when it reports none).
-std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path, std::int64_t size);
+std::string ReadAllBounded(int fd, std::size_t max_bytes, const std::string& host_path,
+                           std::int64_t size);
 
 /// Writes a message to the error output (fd 2) as it is, without the stream library; a failed
 /// write is ignored (nobody is left to tell).
@@ -121,7 +133,8 @@ int FileErrorNumber(int errno_value, const std::string& host_path);
 /// or creating open (O_WRONLY, O_RDWR or O_CREAT in flags) never goes through a link in the last
 /// component: a link there raises kPathFileAccess. Devices that are expected (the serial port) are
 /// opened by their own service, not here. The file's size at the open goes to *size when given.
-UniqueFd OpenRegular(const std::string& host_path, int flags, unsigned mode = 0666, std::int64_t* size = nullptr);
+UniqueFd OpenRegular(const std::string& host_path, int flags, unsigned mode = 0666,
+                     std::int64_t* size = nullptr);
 int OpenRegularFile(const std::string& host_path, int flags, unsigned mode = 0666);
 
 /// Opens a host path for writing a file made afresh (truncated, or appended when asked): a

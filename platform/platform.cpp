@@ -18,10 +18,12 @@ std::unique_ptr<Clock> MakeClock(const Settings& settings) {
 std::unique_ptr<ProgramControl> MakeProgramControl(const Settings& settings) {
   std::string record = settings.Get(Setting::kRecordStarts);
   if (!record.empty())
-    return std::make_unique<RecordingProgramControl>(settings.Path(record), !settings.GetBool(Setting::kRecordMissingOk),
+    return std::make_unique<RecordingProgramControl>(settings.Path(record),
+                                                     !settings.GetBool(Setting::kRecordMissingOk),
                                                      settings.Get(Setting::kWorkDir));
   // A child's log belongs to the session, beside its open print job, never in a shared folder.
-  return std::make_unique<ExecProgramControl>(settings.Get(Setting::kWorkDir), PrintSessionFolder(settings));
+  return std::make_unique<ExecProgramControl>(settings.Get(Setting::kWorkDir),
+                                              PrintSessionFolder(settings));
 }
 
 void Platform::PresentIfChanged() {

@@ -42,7 +42,8 @@ struct Platform {
   Keyboard* keyboard = nullptr;
   Printer* printer = nullptr;
   ProgramControl* programs = nullptr;
-  SerialPort* serial = nullptr;  ///< null unless given (tests); else the program makes one (MakeSerialPort)
+  SerialPort* serial =
+      nullptr;  ///< null unless given (tests); else the program makes one (MakeSerialPort)
 
   /// Shows the screen during long work that waits for no key (a serial transfer, a save loop, an
   /// export), without reading the keyboard: keys typed meanwhile stay in the type-ahead buffer for

@@ -47,7 +47,8 @@ void OnPngFlush(png_structp) {}
 // Runs libpng over prepared rows; false with message filled in when libpng fails.
 bool EncodeRows(int width, int height, int bit_depth, int colour_type, png_bytepp rows,
                 std::vector<std::uint8_t>* out, char* message) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, OnPngError, OnPngWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, message, OnPngError, OnPngWarning);
   if (png == nullptr) {
     std::snprintf(message, kMessageSize, "cannot start the PNG encoder");
     return false;
@@ -63,8 +64,9 @@ bool EncodeRows(int width, int height, int bit_depth, int colour_type, png_bytep
     return false;
   }
   png_set_write_fn(png, out, OnPngWrite, OnPngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bit_depth,
-               colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+               bit_depth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
@@ -97,8 +99,8 @@ std::vector<std::uint8_t> EncodePng(const PngImage& image) {
 
   std::vector<std::uint8_t> out;
   char message[kMessageSize] = "";
-  if (!EncodeRows(image.width, image.height, grey ? 1 : 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
-                  rows.data(), &out, message))
+  if (!EncodeRows(image.width, image.height, grey ? 1 : 8,
+                  grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, rows.data(), &out, message))
     throw std::runtime_error(std::string("PNG encoding failed: ") + message);
   return out;
 }
@@ -112,7 +114,8 @@ void WritePng(const PngImage& image, const std::string& host_path) {
   struct stat st {};
   if (::lstat(host_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
     if (!S_ISCHR(st.st_mode))
-      throw SystemError(err::kPathFileAccess, ErrorText(err::kPathFileAccess) + ": " + host_path + " is not a regular file");
+      throw SystemError(err::kPathFileAccess, ErrorText(err::kPathFileAccess) + ": " + host_path +
+                                                  " is not a regular file");
     UniqueFd fd(::open(host_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (!fd) ThrowFileErrno(errno, host_path);
     WriteAll(fd.get(), data, host_path);
@@ -120,7 +123,9 @@ void WritePng(const PngImage& image, const std::string& host_path) {
     return;
   }
   const std::size_t slash = host_path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : host_path.substr(0, slash);
   try {
     Publication page = Publication::Begin(folder);
     page.Write(data);
@@ -132,10 +137,22 @@ void WritePng(const PngImage& image, const std::string& host_path) {
 
 std::array<std::uint8_t, 3> PcColourRgb(int colour) {
   static constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette = {{
-      {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-      {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-      {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-      {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+      {0x00, 0x00, 0x00},
+      {0x00, 0x00, 0xAA},
+      {0x00, 0xAA, 0x00},
+      {0x00, 0xAA, 0xAA},
+      {0xAA, 0x00, 0x00},
+      {0xAA, 0x00, 0xAA},
+      {0xAA, 0x55, 0x00},
+      {0xAA, 0xAA, 0xAA},
+      {0x55, 0x55, 0x55},
+      {0x55, 0x55, 0xFF},
+      {0x55, 0xFF, 0x55},
+      {0x55, 0xFF, 0xFF},
+      {0xFF, 0x55, 0x55},
+      {0xFF, 0x55, 0xFF},
+      {0xFF, 0xFF, 0x55},
+      {0xFF, 0xFF, 0xFF},
   }};
   return kPalette[static_cast<std::size_t>(((colour % 16) + 16) % 16)];
 }

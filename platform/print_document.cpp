@@ -98,11 +98,13 @@ Surface InkImage(std::string_view png) {
   const CairoFunctions& cairo = Cairo();
   PngSource src{png};
   Surface image(cairo.image_surface_create_from_png_stream(ReadPng, &src));
-  if (cairo.surface_status(image.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("a hard copy is not a PNG");
+  if (cairo.surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
+    DocumentFault("a hard copy is not a PNG");
   const int width = cairo.image_surface_get_width(image.get());
   const int height = cairo.image_surface_get_height(image.get());
   Surface ink(cairo.image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  if (cairo.surface_status(ink.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("no memory for a hard copy");
+  if (cairo.surface_status(ink.get()) != CAIRO_STATUS_SUCCESS)
+    DocumentFault("no memory for a hard copy");
   // Painted onto black first, so that a transparent pixel counts as dark.
   Context cr(cairo.create(ink.get()));
   cairo.set_source_rgb(cr.get(), 0, 0, 0);
@@ -117,7 +119,8 @@ Surface InkImage(std::string_view png) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
       const std::uint32_t p = row[x];
-      const int luma = (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
+      const int luma =
+          (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
       row[x] = luma > 127 ? 0x000000u : 0xFFFFFFu;
     }
   }
@@ -142,18 +145,21 @@ const FileFont& FileFontFace() {
     // through it.
     void* library = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (library == nullptr) return {};
-    const auto set = reinterpret_cast<decltype(&::cairo_set_font_face)>(::dlsym(library, "cairo_set_font_face"));
-    const auto init = reinterpret_cast<decltype(&::FT_Init_FreeType)>(::dlsym(library, "FT_Init_FreeType"));
+    const auto set =
+        reinterpret_cast<decltype(&::cairo_set_font_face)>(::dlsym(library, "cairo_set_font_face"));
+    const auto init =
+        reinterpret_cast<decltype(&::FT_Init_FreeType)>(::dlsym(library, "FT_Init_FreeType"));
     const auto open = reinterpret_cast<decltype(&::FT_New_Face)>(::dlsym(library, "FT_New_Face"));
     const auto done = reinterpret_cast<decltype(&::FT_Done_Face)>(::dlsym(library, "FT_Done_Face"));
     const auto create = reinterpret_cast<decltype(&::cairo_ft_font_face_create_for_ft_face)>(
         ::dlsym(library, "cairo_ft_font_face_create_for_ft_face"));
-    const auto status = reinterpret_cast<decltype(&::cairo_font_face_status)>(::dlsym(library, "cairo_font_face_status"));
-    const auto destroy =
-        reinterpret_cast<decltype(&::cairo_font_face_destroy)>(::dlsym(library, "cairo_font_face_destroy"));
+    const auto status = reinterpret_cast<decltype(&::cairo_font_face_status)>(
+        ::dlsym(library, "cairo_font_face_status"));
+    const auto destroy = reinterpret_cast<decltype(&::cairo_font_face_destroy)>(
+        ::dlsym(library, "cairo_font_face_destroy"));
     ::dlclose(library);  // the reference Cairo() holds keeps it loaded
-    if (set == nullptr || init == nullptr || open == nullptr || done == nullptr || create == nullptr ||
-        status == nullptr || destroy == nullptr)
+    if (set == nullptr || init == nullptr || open == nullptr || done == nullptr ||
+        create == nullptr || status == nullptr || destroy == nullptr)
       return {};
     // The FreeType library and face live as long as the program: the font face is never let go.
     FT_Library freetype = nullptr;
@@ -268,9 +274,8 @@ class Composer {
 
 const PaperSize& PaperByName(std::string_view name) {
   for (const PaperSize& p : kPapers) {
-    if (name.size() == p.name.size() &&
-        std::equal(name.begin(), name.end(), p.name.begin(),
-                   [](char a, char b) { return (a | 0x20) == b; }))
+    if (name.size() == p.name.size() && std::equal(name.begin(), name.end(), p.name.begin(),
+                                                   [](char a, char b) { return (a | 0x20) == b; }))
       return p;
   }
   return kPapers[0];
@@ -285,11 +290,14 @@ bool PrintsAnything(const std::vector<PrintJobPiece>& pieces) {
   return false;
 }
 
-void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize& paper, Publication& out) {
+void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize& paper,
+                      Publication& out) {
   const CairoFunctions& cairo = Cairo();
   PublicationSink sink{&out, false, {}};
-  Surface surface(cairo.pdf_surface_create_for_stream(WriteToPublication, &sink, paper.width_pt, paper.height_pt));
-  if (cairo.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) DocumentFault("cannot be started");
+  Surface surface(cairo.pdf_surface_create_for_stream(WriteToPublication, &sink, paper.width_pt,
+                                                      paper.height_pt));
+  if (cairo.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    DocumentFault("cannot be started");
   cairo.pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Print job");
   {
     Context cr(cairo.create(surface.get()));

@@ -46,7 +46,8 @@ bool PrintsAnything(const std::vector<PrintJobPiece>& pieces);
 /// when a hard copy is not a readable PNG or any write of the document failed: the writer's own
 /// error is read after the document is finished, whatever cairo reports of the surface, so a
 /// document that lost a single write is never taken as complete.
-void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize& paper, Publication& out);
+void WritePrintJobPdf(const std::vector<PrintJobPiece>& pieces, const PaperSize& paper,
+                      Publication& out);
 
 }  // namespace tv
 

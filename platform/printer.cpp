@@ -23,8 +23,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -63,13 +63,15 @@ std::string PackageOf(const std::string& program) {
 // otherwise why not ("lp: command not found; install cups-client", "lp failed with exit status 1").
 // The command's output is appended to its log in log_dir (LP.LOG for lp), beside the logs of the
 // other child programs.
-std::string RunCommand(const std::string& command, const std::string& host_path, const std::string& log_dir) {
+std::string RunCommand(const std::string& command, const std::string& host_path,
+                       const std::string& log_dir) {
   if (command.empty()) return "";
   std::vector<std::string> args = SplitBlanks(command);
   if (args.empty()) return "";
   const std::string program = args[0].substr(args[0].rfind('/') + 1);
   std::string log_name;
-  for (char c : program) log_name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  for (char c : program)
+    log_name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   args.push_back(host_path);
   const int status = RunTool(args, log_dir + "/" + log_name + ".LOG");
   if (status == 0) return "";
@@ -78,7 +80,8 @@ std::string RunCommand(const std::string& command, const std::string& host_path,
     return args[0] + ": command not found" + (package.empty() ? "" : "; install " + package);
   }
   if (status > 128) return args[0] + " was ended by signal " + std::to_string(status - 128);
-  return args[0] + " failed with exit status " + std::to_string(status) + " (its output is in " + log_name + ".LOG)";
+  return args[0] + " failed with exit status " + std::to_string(status) + " (its output is in " +
+         log_name + ".LOG)";
 }
 
 // The session of this program: the chain of programs started from one working directory by the
@@ -119,9 +122,10 @@ bool SessionLive(const std::string& lock_path, const std::string& id) {
 // Whether fd is the regular file that path names (not a link, not removed or replaced).
 bool IsNamedFile(const UniqueFd& fd, const std::string& path) {
   if (!fd) return false;
-  struct stat held {}, named {};
-  return ::fstat(fd.get(), &held) == 0 && ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  struct stat held {
+  }, named{};
+  return ::fstat(fd.get(), &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         S_ISREG(named.st_mode) && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 // The whole content of the job file ("" when there is none); a link, anything but a regular file,
@@ -151,7 +155,8 @@ void Printer::CheckFault(PrintOp op) const {
   if (!fault_) return;
   const int number = fault_(op);
   if (number == 0) return;
-  throw SystemError(number, number == err::kOutOfPaper ? "Out of paper" : "Device fault: printer off line");
+  throw SystemError(number,
+                    number == err::kOutOfPaper ? "Out of paper" : "Device fault: printer off line");
 }
 
 std::string PrintSessionFolder(const Settings& settings) { return settings.Path("PRINT"); }
@@ -179,7 +184,8 @@ void SpoolPrinter::EnsureDir() {
       if (!S_ISDIR(st.st_mode)) DeviceFault(dir + " is not a directory");
       continue;
     }
-    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) DeviceFault(dir + ": " + std::strerror(errno));
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+      DeviceFault(dir + ": " + std::strerror(errno));
   }
   if (!swept_) {
     // What a killed program of this machine left half written is removed once per program.
@@ -204,7 +210,8 @@ std::string SpoolPrinter::NextFileName(const std::string& prefix, const std::str
 }
 
 template <typename Fill>
-std::string SpoolPrinter::PublishDocument(const std::string& prefix, const std::string& extension, Fill fill) {
+std::string SpoolPrinter::PublishDocument(const std::string& prefix, const std::string& extension,
+                                          Fill fill) {
   // Every failure on the way, a full disk too, is the printer's device fault.
   try {
     Publication out = Publication::Begin(dir_);
@@ -235,13 +242,16 @@ void SpoolPrinter::SyncHead() {
   const JobFileId id{st.st_dev, st.st_ino, st.st_size,
                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
   if (id == known_) {
-    job_checked_ = job_.fd && id.device == job_.device && id.inode == job_.inode && id.size == job_size_;
+    job_checked_ =
+        job_.fd && id.device == job_.device && id.inode == job_.inode && id.size == job_size_;
     return;
   }
   std::string content;
   ParsedPrintJob job;
-  if (ReadJobFile(job_path(), content)) job = ParsePrintJob(content);
-  else job.damaged = true;
+  if (ReadJobFile(job_path(), content))
+    job = ParsePrintJob(content);
+  else
+    job.damaged = true;
   head_.Reset();
   job_size_ = 0;
   known_ = JobFileId{};
@@ -253,7 +263,8 @@ void SpoolPrinter::SyncHead() {
     } catch (const SystemError& e) {
       DeviceFault(e.what());
     }
-    if (::rename(job_path().c_str(), aside.c_str()) != 0) DeviceFault(job_path() + ": " + std::strerror(errno));
+    if (::rename(job_path().c_str(), aside.c_str()) != 0)
+      DeviceFault(job_path() + ": " + std::strerror(errno));
     job_.fd.reset();
     ::unlink(session_path().c_str());
     return;
@@ -291,8 +302,8 @@ void SpoolPrinter::Remember() {
 void SpoolPrinter::OpenHeld(HeldFile& held, const std::string& path) {
   if (held.fd) {
     struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == held.device &&
-        named.st_ino == held.inode)
+    if (::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+        named.st_dev == held.device && named.st_ino == held.inode)
       return;
   }
   try {
@@ -319,7 +330,8 @@ void SpoolPrinter::AppendRecord(char kind, std::string_view payload) {
   PrintJobPiece piece{kind == 'H' ? PrintJobPiece::Kind::kHardCopy : PrintJobPiece::Kind::kText,
                       std::string(payload)};
   const std::string record = PrintJobRecord(piece);
-  if (kPrintJobHeader.size() + record.size() > kMaxJobBytes) DeviceFault("too much for one print job");
+  if (kPrintJobHeader.size() + record.size() > kMaxJobBytes)
+    DeviceFault("too much for one print job");
   if (job_size_ > 0 && static_cast<std::size_t>(job_size_) + record.size() > kMaxJobBytes) {
     const PrintHead head = head_;
     FinishJob();  // the job goes on in a document of its own
@@ -334,7 +346,8 @@ void SpoolPrinter::AppendRecord(char kind, std::string_view payload) {
     struct stat st {};
     const bool sized = ::fstat(fd, &st) == 0;
     // A record cut short by a write that never ended is cut off first.
-    if (!sized || (st.st_size != job_size_ && ::ftruncate(fd, job_size_) != 0)) DeviceFault(job_path());
+    if (!sized || (st.st_size != job_size_ && ::ftruncate(fd, job_size_) != 0))
+      DeviceFault(job_path());
   }
   const std::string data = (job_size_ == 0 ? std::string(kPrintJobHeader) : std::string()) + record;
   try {
@@ -356,8 +369,8 @@ void SpoolPrinter::FinishJob() {
   if (!job.damaged && PrintsAnything(job.pieces)) {
     CheckFault(PrintOp::kHandOver);
     const PaperSize& paper = PaperByName(paper_);
-    const std::string pdf =
-        PublishDocument("JOB", ".pdf", [&](Publication& out) { WritePrintJobPdf(job.pieces, paper, out); });
+    const std::string pdf = PublishDocument(
+        "JOB", ".pdf", [&](Publication& out) { WritePrintJobPdf(job.pieces, paper, out); });
     if (const std::string why = RunCommand(command_, pdf, job_dir_); !why.empty()) {
       ::unlink(pdf.c_str());  // the job stays open until the printer takes it
       DeviceFault(why);
@@ -465,7 +478,8 @@ void SpoolPrinter::PrintScreen(const Screen& screen) {
 void SpoolPrinter::PrintFile(const std::string& host_path) {
   CheckFault(PrintOp::kHandOver);
   EnsureDir();
-  if (const std::string why = RunCommand(command_, host_path, job_dir_); !why.empty()) DeviceFault(why);
+  if (const std::string why = RunCommand(command_, host_path, job_dir_); !why.empty())
+    DeviceFault(why);
 }
 
 // The job's session is noted beside it when the job begins, so that a later session can tell a

@@ -141,8 +141,8 @@ class SpoolPrinter : public Printer {
   bool swept_ = false;        // stale temporaries removed
   HeldFile stream_;           // PRINTER.TXT, opened once
   HeldFile job_;              // OPENJOB.DAT, opened once per job
-  PrintHead head_;         // the print position after the open job
-  JobFileId known_;        // the job file head_ was worked out from
+  PrintHead head_;            // the print position after the open job
+  JobFileId known_;           // the job file head_ was worked out from
   // SyncHead found the job file named as job_ holds it, job_size_ long: the next record needs no
   // check of its own.
   bool job_checked_ = false;

@@ -68,7 +68,9 @@ void Exec(const std::string& dir, const std::string& name, std::vector<std::stri
 
 }  // namespace
 
-void ExecProgramControl::StartAfresh(const std::string& name) { Exec(work_dir_, name, {}, before_start, after_start); }
+void ExecProgramControl::StartAfresh(const std::string& name) {
+  Exec(work_dir_, name, {}, before_start, after_start);
+}
 
 void ExecProgramControl::StartWithState(const std::string& name, const std::string& state_file) {
   Exec(work_dir_, name, {state_file}, before_start, after_start);
@@ -88,7 +90,9 @@ int ExecProgramControl::RunChild(const std::vector<std::string>& argv) {
   return run.status;
 }
 
-bool ExecProgramControl::ProgramExists(const std::string& name) { return Runnable(work_dir_, name); }
+bool ExecProgramControl::ProgramExists(const std::string& name) {
+  return Runnable(work_dir_, name);
+}
 
 void RecordingProgramControl::Record(const std::string& line) {
   UniqueFd out = CreateFresh(record_file_, true);
@@ -101,13 +105,15 @@ void RecordingProgramControl::StartAfresh(const std::string& name) {
   Record("afresh " + name);
 }
 
-void RecordingProgramControl::StartWithState(const std::string& name, const std::string& state_file) {
+void RecordingProgramControl::StartWithState(const std::string& name,
+                                             const std::string& state_file) {
   if (require_program_ && !Runnable(work_dir_, name)) NotFound(name);
   Record("state " + name + " " + state_file);
 }
 
 int RecordingProgramControl::RunChild(const std::vector<std::string>& argv) {
-  if (argv.empty() || (require_program_ && !Runnable(work_dir_, argv[0]))) NotFound(argv.empty() ? "" : argv[0]);
+  if (argv.empty() || (require_program_ && !Runnable(work_dir_, argv[0])))
+    NotFound(argv.empty() ? "" : argv[0]);
   std::string line = "child";
   for (const std::string& a : argv) line += " " + a;
   Record(line);

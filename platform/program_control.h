@@ -65,7 +65,9 @@ class RecordingProgramControl : public ProgramControl {
  public:
   explicit RecordingProgramControl(std::string record_file, bool require_program = true,
                                    std::string work_dir = "")
-      : record_file_(std::move(record_file)), require_program_(require_program), work_dir_(std::move(work_dir)) {}
+      : record_file_(std::move(record_file)),
+        require_program_(require_program),
+        work_dir_(std::move(work_dir)) {}
   void StartAfresh(const std::string& name) override;
   void StartWithState(const std::string& name, const std::string& state_file) override;
   int RunChild(const std::vector<std::string>& argv) override;

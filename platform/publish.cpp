@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <mutex>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -82,15 +82,19 @@ std::set<std::string>& Live() {
 }
 void NoteLive(const std::string& path, bool live) {
   std::lock_guard<std::mutex> lock(LiveMutex());
-  if (live) Live().insert(path);
-  else Live().erase(path);
+  if (live)
+    Live().insert(path);
+  else
+    Live().erase(path);
 }
 
 // The process of a temporary name of this machine ("<host>-<pid>-<n>-<random>" after the prefix);
 // 0 for another machine's or a name that is not one.
 long TemporaryProcess(const std::string& name, const std::string& host) {
   const std::string rest = name.substr(kTemporaryPrefix.size());
-  if (rest.size() <= host.size() + 1 || rest.compare(0, host.size(), host) != 0 || rest[host.size()] != '-') return 0;
+  if (rest.size() <= host.size() + 1 || rest.compare(0, host.size(), host) != 0 ||
+      rest[host.size()] != '-')
+    return 0;
   const std::string tail = rest.substr(host.size() + 1);
   char* end = nullptr;
   const long pid = std::strtol(tail.c_str(), &end, 10);
@@ -102,12 +106,15 @@ long TemporaryProcess(const std::string& name, const std::string& host) {
 
 // The number of name when it is prefix-NNNN.anything (the case of the prefix aside); 0 otherwise.
 int NumberOf(const std::string& name, const std::string& prefix) {
-  if (name.size() < prefix.size() + 6 || strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) != 0) return 0;
+  if (name.size() < prefix.size() + 6 ||
+      strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) != 0)
+    return 0;
   std::size_t i = prefix.size();
   if (name[i] != '-') return 0;
   int n = 0;
   std::size_t digits = 0;
-  for (++i; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 6; ++i, ++digits) n = n * 10 + (name[i] - '0');
+  for (++i; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 6; ++i, ++digits)
+    n = n * 10 + (name[i] - '0');
   if (digits < 4 || (i < name.size() && name[i] != '.')) return 0;
   return n;
 }
@@ -134,7 +141,8 @@ Publication Publication::Begin(const std::string& folder_host_path, FaultHook co
   for (int attempt = 0;; ++attempt) {
     std::string path = Join(folder_host_path, std::string(kTemporaryPrefix) + TemporarySuffix());
     p.Check(FileOp::kCreate, path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
       p.fd_ = fd;
       p.temp_path_ = std::move(path);
@@ -146,7 +154,10 @@ Publication Publication::Begin(const std::string& folder_host_path, FaultHook co
 }
 
 Publication::Publication(Publication&& o) noexcept
-    : fd_(o.fd_), folder_(std::move(o.folder_)), temp_path_(std::move(o.temp_path_)), fault_(o.fault_) {
+    : fd_(o.fd_),
+      folder_(std::move(o.folder_)),
+      temp_path_(std::move(o.temp_path_)),
+      fault_(o.fault_) {
   o.fd_ = -1;
   o.temp_path_.clear();
 }
@@ -186,14 +197,16 @@ void Publication::Published() {
 void Publication::Check(FileOp op, const std::string& path) const { CheckFault(fault_, op, path); }
 
 void Publication::Write(std::string_view bytes) {
-  if (fd_ < 0) throw SystemError(err::kBadFileMode, ErrorText(err::kBadFileMode) + ": " + temp_path_);
+  if (fd_ < 0)
+    throw SystemError(err::kBadFileMode, ErrorText(err::kBadFileMode) + ": " + temp_path_);
   Check(FileOp::kWrite, temp_path_);
   WriteAll(fd_, bytes, temp_path_);
 }
 
 // Any failure here removes the temporary (the caller's exception leaves through Abandon).
 void Publication::SyncAndClose(bool sync) {
-  if (fd_ < 0) throw SystemError(err::kBadFileMode, ErrorText(err::kBadFileMode) + ": " + temp_path_);
+  if (fd_ < 0)
+    throw SystemError(err::kBadFileMode, ErrorText(err::kBadFileMode) + ": " + temp_path_);
   try {
     if (sync) {
       Check(FileOp::kSync, temp_path_);
@@ -214,14 +227,15 @@ void Publication::ReplaceNamed(const std::string& target_host_path, bool sync) {
   struct stat st {};
   if (::lstat(target_host_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
     Abandon();
-    throw SystemError(err::kPathFileAccess,
-                      ErrorText(err::kPathFileAccess) + ": " + target_host_path + " is not a regular file");
+    throw SystemError(err::kPathFileAccess, ErrorText(err::kPathFileAccess) + ": " +
+                                                target_host_path + " is not a regular file");
   }
   SyncAndClose(sync);
   try {
     Check(FileOp::kRename, target_host_path);
     // rename replaces a link at the target itself and never follows it.
-    if (::rename(temp_path_.c_str(), target_host_path.c_str()) != 0) ThrowFileErrno(errno, target_host_path);
+    if (::rename(temp_path_.c_str(), target_host_path.c_str()) != 0)
+      ThrowFileErrno(errno, target_host_path);
   } catch (...) {
     Abandon();
     throw;
@@ -242,7 +256,8 @@ std::set<int> TakenNumbers(const std::string& folder, const std::string& prefix)
   return taken;
 }
 
-std::string NumberedName(const std::string& folder, const std::string& prefix, int n, const std::string& ext) {
+std::string NumberedName(const std::string& folder, const std::string& prefix, int n,
+                         const std::string& ext) {
   const std::string extension = ext.empty() || ext[0] == '.' ? ext : "." + ext;
   char num[16];
   std::snprintf(num, sizeof num, "-%04d", n);
@@ -252,8 +267,8 @@ std::string NumberedName(const std::string& folder, const std::string& prefix, i
 constexpr int kMaxNumber = 99999;
 
 [[noreturn]] void NoFreeNumber(const std::string& folder, const std::string& prefix) {
-  throw SystemError(err::kFileAlreadyExists,
-                    ErrorText(err::kFileAlreadyExists) + ": no free number for " + Join(folder, prefix));
+  throw SystemError(err::kFileAlreadyExists, ErrorText(err::kFileAlreadyExists) +
+                                                 ": no free number for " + Join(folder, prefix));
 }
 
 }  // namespace
@@ -283,7 +298,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
   for (const std::string& path : stale) ::unlink(path.c_str());
 }
 
-std::string FreeNumberedName(const std::string& folder, const std::string& prefix, const std::string& ext) {
+std::string FreeNumberedName(const std::string& folder, const std::string& prefix,
+                             const std::string& ext) {
   const std::set<int> taken = TakenNumbers(folder, prefix);
   for (int n = 1; n <= kMaxNumber; ++n) {
     if (taken.count(n) != 0) continue;
@@ -303,7 +319,8 @@ std::string Publication::PublishNumbered(const std::string& prefix, const std::s
       if (taken.count(n) != 0) continue;
       const std::string name = NumberedName(folder_, prefix, n, ext);
       Check(FileOp::kRename, name);
-      if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+      if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) ==
+          0) {
         Published();
         SyncFolder(folder_);
         return name;

@@ -27,7 +27,8 @@ void RemoveStaleTemporaries(const std::string& folder_host_path);
 /// The host path folder/PREFIX-NNNN.EXT of the first number no file of the prefix has, with any
 /// extension (the series PublishNumbered takes from), for a tool that must be given a name before
 /// it writes; nothing is taken. Raises SystemError(kFileAlreadyExists) when none is free.
-std::string FreeNumberedName(const std::string& folder_host_path, const std::string& prefix, const std::string& ext);
+std::string FreeNumberedName(const std::string& folder_host_path, const std::string& prefix,
+                             const std::string& ext);
 
 /// A document written under a hidden temporary name in its target folder, then published.
 class Publication {

@@ -11,9 +11,15 @@ Screen::Screen() { Clear(); }
 void Screen::SetMode(ScreenMode mode) {
   mode_ = mode;
   switch (mode) {
-    case ScreenMode::kColourText: canvas_ = PixelCanvas(); break;
-    case ScreenMode::kHercules: canvas_ = PixelCanvas(720, 348); break;
-    case ScreenMode::kCga640: canvas_ = PixelCanvas(640, 200); break;
+    case ScreenMode::kColourText:
+      canvas_ = PixelCanvas();
+      break;
+    case ScreenMode::kHercules:
+      canvas_ = PixelCanvas(720, 348);
+      break;
+    case ScreenMode::kCga640:
+      canvas_ = PixelCanvas(640, 200);
+      break;
   }
   dash_ = 0xFFFF;
   dash_step_ = 0;
@@ -21,7 +27,8 @@ void Screen::SetMode(ScreenMode mode) {
 }
 
 void Screen::Clear() {
-  for (Cell& c : cells_) c = Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+  for (Cell& c : cells_)
+    c = Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
   canvas_.Clear();
   cursor_row_ = 1;
   cursor_col_ = 1;

@@ -1,9 +1,9 @@
 // The screen as data. A program writes into one Screen: an 80 x 25 grid of cells, each a PC
 // character-set byte with a foreground and a background colour of the 16-colour palette, plus the
 // cursor, the current colours and the screen mode. In the two graphics modes the screen also holds
-// a PixelCanvas; text written in a graphics mode goes both into the cell grid (its text layer, which
-// tests and the terminal read) and, through the mode's bitmap font, into the pixels. Backends only
-// present this model; nothing here talks to a terminal.
+// a PixelCanvas; text written in a graphics mode goes both into the cell grid (its text layer,
+// which tests and the terminal read) and, through the mode's bitmap font, into the pixels. Backends
+// only present this model; nothing here talks to a terminal.
 #pragma once
 
 #include <array>

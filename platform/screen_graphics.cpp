@@ -34,9 +34,12 @@ int Screen::cell_width() const { return mode_ == ScreenMode::kHercules ? 9 : 8; 
 
 int Screen::cell_height() const {
   switch (mode_) {
-    case ScreenMode::kHercules: return 14;
-    case ScreenMode::kCga640: return 8;
-    case ScreenMode::kColourText: break;
+    case ScreenMode::kHercules:
+      return 14;
+    case ScreenMode::kCga640:
+      return 8;
+    case ScreenMode::kColourText:
+      break;
   }
   return 16;
 }

@@ -22,7 +22,8 @@ PngImage GraphicsImage(const PixelCanvas& canvas, int repeat = 1) {
   image.samples.resize(static_cast<std::size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
-      image.samples[static_cast<std::size_t>(y) * image.width + x] = canvas.Get(x, y / repeat) ? 1 : 0;
+      image.samples[static_cast<std::size_t>(y) * image.width + x] =
+          canvas.Get(x, y / repeat) ? 1 : 0;
   return image;
 }
 
@@ -49,7 +50,8 @@ PngImage TextImage(const Screen& screen) {
         for (int x = 0; x < kCellWidth; ++x) {
           const auto& rgb = font.PcPixel(cell.ch, x, y) ? fg : bg;
           std::size_t at = (static_cast<std::size_t>((row - 1) * kCellHeight + y) * image.width +
-                            static_cast<std::size_t>((col - 1) * kCellWidth + x)) * 3;
+                            static_cast<std::size_t>((col - 1) * kCellWidth + x)) *
+                           3;
           image.samples[at] = rgb[0];
           image.samples[at + 1] = rgb[1];
           image.samples[at + 2] = rgb[2];
@@ -68,7 +70,8 @@ void WriteScreenPng(const Screen& screen, const std::string& host_path) {
 
 std::string ScreenPngBytes(const Screen& screen) {
   const std::vector<std::uint8_t> png = EncodePng(
-      screen.graphics() ? GraphicsImage(screen.canvas(), FourByThreeRepeat(screen.canvas())) : TextImage(screen));
+      screen.graphics() ? GraphicsImage(screen.canvas(), FourByThreeRepeat(screen.canvas()))
+                        : TextImage(screen));
   return std::string(png.begin(), png.end());
 }
 

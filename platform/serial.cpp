@@ -62,8 +62,10 @@ void SerialPort::WriteLine(std::string_view line) {
 int SerialPort::NextByte(std::chrono::steady_clock::time_point deadline) {
   using std::chrono::steady_clock;
   while (input_pos_ >= input_.size()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
-    if (left.count() <= 0) throw SystemError(err::kDeviceTimeout, "Device timeout: no answer from the serial device");
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0)
+      throw SystemError(err::kDeviceTimeout, "Device timeout: no answer from the serial device");
     if (!idle_) {
       input_ = Read(static_cast<int>(left.count()));
       input_pos_ = 0;
@@ -78,7 +80,9 @@ int SerialPort::NextByte(std::chrono::steady_clock::time_point deadline) {
       input_ = Read(slice);
       input_pos_ = 0;
     } catch (const SystemError& e) {
-      if (e.number() != err::kDeviceTimeout || slice == left.count() || steady_clock::now() < slice_end) throw;
+      if (e.number() != err::kDeviceTimeout || slice == left.count() ||
+          steady_clock::now() < slice_end)
+        throw;
     }
   }
   return static_cast<unsigned char>(input_[input_pos_++]);
@@ -129,33 +133,39 @@ std::string SerialPort::ReadItem() {
       item_started_ = false;
       skipping_ = true;
       rejected_ = true;
-      throw SystemError(err::kDeviceFault, "Device fault: an item from the serial device is longer than " +
-                                               std::to_string(kMaxItemLength) + " characters");
+      throw SystemError(err::kDeviceFault,
+                        "Device fault: an item from the serial device is longer than " +
+                            std::to_string(kMaxItemLength) + " characters");
     }
     item_.push_back(static_cast<char>(c));
   }
 }
 
 void BufferSerialPort::Write(std::string_view bytes) {
-  if (!open_) throw SystemError(err::kDeviceUnavailable, "Device unavailable: the port is not open");
+  if (!open_)
+    throw SystemError(err::kDeviceUnavailable, "Device unavailable: the port is not open");
   written_ += bytes;
 }
 
 std::string BufferSerialPort::Read(int /*timeout_ms*/) {
-  if (!open_) throw SystemError(err::kDeviceUnavailable, "Device unavailable: the port is not open");
-  if (pos_ >= input_.size()) throw SystemError(err::kDeviceTimeout, "Device timeout: no more input");
+  if (!open_)
+    throw SystemError(err::kDeviceUnavailable, "Device unavailable: the port is not open");
+  if (pos_ >= input_.size())
+    throw SystemError(err::kDeviceTimeout, "Device timeout: no more input");
   const std::string part = input_.substr(pos_, chunk_);
   pos_ += part.size();
   return part;
 }
 
 std::unique_ptr<SerialPort> MakeSerialPort(const Settings& settings) {
-  auto port = std::make_unique<TermiosSerialPort>(settings.Path(settings.Get(Setting::kSerialDevice)));
+  auto port =
+      std::make_unique<TermiosSerialPort>(settings.Path(settings.Get(Setting::kSerialDevice)));
   const std::string timeout = settings.Get(Setting::kSerialTimeoutMs);
   if (!timeout.empty()) {
     char* end = nullptr;
     const long ms = std::strtol(timeout.c_str(), &end, 10);
-    if (end != timeout.c_str() && ms > 0 && ms <= 3600000) port->set_timeout_ms(static_cast<int>(ms));
+    if (end != timeout.c_str() && ms > 0 && ms <= 3600000)
+      port->set_timeout_ms(static_cast<int>(ms));
   }
   return port;
 }

@@ -83,7 +83,7 @@ class SerialPort {
 
   int timeout_ms_ = kDefaultTimeoutMs;
   std::function<void()> idle_;
-  std::string input_;          // bytes received and not yet taken
+  std::string input_;  // bytes received and not yet taken
   std::size_t input_pos_ = 0;
   std::string item_;           // the item being read
   bool item_started_ = false;  // its first non-blank byte has been seen

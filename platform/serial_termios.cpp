@@ -104,7 +104,9 @@ std::string TermiosSerialPort::Read(int timeout_ms) {
     n = ::read(fd_, buf, sizeof buf);
   } while (n < 0 && errno == EINTR);
   if (n == 0) Fail(err::kDeviceIo, "the serial device hung up");
-  if (n < 0) Fail(errno == EIO ? err::kDeviceIo : err::kDeviceFault, "cannot read from the serial device", errno);
+  if (n < 0)
+    Fail(errno == EIO ? err::kDeviceIo : err::kDeviceFault, "cannot read from the serial device",
+         errno);
   CheckOverrun();
   return std::string(buf, static_cast<std::size_t>(n));
 }
@@ -134,7 +136,9 @@ void TermiosSerialPort::Write(std::string_view bytes) {
     ::fcntl(fd_, F_SETFL, flags);
     errno = write_errno;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) Fail(errno == EIO ? err::kDeviceIo : err::kDeviceFault, "cannot write to the serial device", errno);
+    if (n < 0)
+      Fail(errno == EIO ? err::kDeviceIo : err::kDeviceFault, "cannot write to the serial device",
+           errno);
     done += static_cast<std::size_t>(n);
   }
 }

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/io.h"
@@ -102,7 +102,8 @@ Settings Settings::Load(const std::string& dir) {
   }
   auto override_from_env = [&s](const std::string& name) {
     std::string env = "TOLVANE_";
-    for (char c : name) env.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    for (char c : name)
+      env.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     if (const char* v = std::getenv(env.c_str())) s.values_[name] = v;
   };
   for (const SettingKey& key : kKeys) {
@@ -141,7 +142,9 @@ std::string Settings::GetDrive(char drive) const {
   return v == nullptr ? "" : *v;
 }
 
-void Settings::Set(Setting key, const std::string& value) { values_[std::string(KeyOf(key).name)] = value; }
+void Settings::Set(Setting key, const std::string& value) {
+  values_[std::string(KeyOf(key).name)] = value;
+}
 
 std::string Settings::Path(const std::string& path) const {
   const std::string dir = Get(Setting::kWorkDir);

@@ -41,7 +41,7 @@ enum class Setting {
 /// One key of the table.
 struct SettingKey {
   Setting setting;
-  std::string_view name;      ///< the key in platform.conf; for kDrive the start of drive_a … drive_z
+  std::string_view name;  ///< the key in platform.conf; for kDrive the start of drive_a … drive_z
   std::string_view fallback;  ///< the value when it is not set (empty: none, or the reader's own)
   bool from_environment;      ///< whether TOLVANE_<KEY> overrides it
 };

@@ -8,6 +8,7 @@ namespace {
 
 // Columns: number, name, text, errno values; FORMPLOT's line, its F10 offer, whether it retries;
 // row-25 device class and its line.
+// clang-format off
 constexpr ErrorEntry kErrors[] = {
     {err::kOverflow, "Overflow", "Overflow", {}, "", false, false, false, ""},
     {err::kOutOfMemory, "OutOfMemory", "Out of memory", {}, "", false, false, false, ""},
@@ -49,6 +50,7 @@ constexpr ErrorEntry kErrors[] = {
     {err::kLockingUnavailable, "LockingUnavailable", "File locking not available", {},
      "FILE LOCKING NOT AVAILABLE,", false, true, true, "FILE LOCKING NOT AVAILABLE,"},
 };
+// clang-format on
 
 }  // namespace
 
@@ -63,7 +65,8 @@ const ErrorEntry* FindError(int number) {
 int ErrorNumberFromErrno(int errno_value) {
   if (errno_value != 0)
     for (const ErrorEntry& e : kErrors)
-      if (std::find(e.errnos.begin(), e.errnos.end(), errno_value) != e.errnos.end()) return e.number;
+      if (std::find(e.errnos.begin(), e.errnos.end(), errno_value) != e.errnos.end())
+        return e.number;
   return err::kDeviceIo;
 }
 

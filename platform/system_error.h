@@ -52,16 +52,16 @@ constexpr int kLockingUnavailable = 82;
 /// One error number and everything the system does with it.
 struct ErrorEntry {
   int number;
-  std::string_view name;         ///< the constant's name without its prefix ("FileNotFound")
-  std::string_view text;         ///< the platform's own text ("File not found")
-  std::array<int, 6> errnos;     ///< Linux errno values mapped to this number (0 ends the list)
+  std::string_view name;      ///< the constant's name without its prefix ("FileNotFound")
+  std::string_view text;      ///< the platform's own text ("File not found")
+  std::array<int, 6> errnos;  ///< Linux errno values mapped to this number (0 ends the list)
   // FORMPLOT's module scheme (ShowErrorLine, ReportError).
   std::string_view module_line;  ///< the message; empty: "System error ## occured, "
   bool module_offers_f10;        ///< the line goes on " <F10> CONTINUE, <esc> QUIT TO DOS"
   bool module_retries;           ///< ReportError waits for Esc or F10 (F10 retries)
   // The row-25 scheme.
-  bool row25_device;             ///< a device-class error: correct and press F10
-  std::string_view row25_line;   ///< the device-class message ("DISK ERROR,")
+  bool row25_device;            ///< a device-class error: correct and press F10
+  std::string_view row25_line;  ///< the device-class message ("DISK ERROR,")
 };
 
 /// Every error number the system knows, in ascending order.

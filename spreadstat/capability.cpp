@@ -47,15 +47,21 @@ EstimatedResult EstimatedPercentages(const Specification& spec, float mean, floa
   EstimatedResult r;
   if (spec.hasLower) {
     const float zL = ZOf(spec.lower, mean, sigma);
-    if (zL <= -4.0f) r.pctBelow = 0;
-    else if (zL > 4.0f) r.pctBelow = 100;
-    else r.pctBelow = TailArea(-4.0f, zL, c) * 100.0f;
+    if (zL <= -4.0f)
+      r.pctBelow = 0;
+    else if (zL > 4.0f)
+      r.pctBelow = 100;
+    else
+      r.pctBelow = TailArea(-4.0f, zL, c) * 100.0f;
   }
   if (spec.hasUpper) {
     const float zU = ZOf(spec.upper, mean, sigma);
-    if (zU >= 4.0f) r.pctAbove = 0;
-    else if (zU < -4.0f) r.pctAbove = 100;
-    else r.pctAbove = TailArea(zU, 4.0f, c) * 100.0f;
+    if (zU >= 4.0f)
+      r.pctAbove = 0;
+    else if (zU < -4.0f)
+      r.pctAbove = 100;
+    else
+      r.pctAbove = TailArea(zU, 4.0f, c) * 100.0f;
   }
   if (clamp) {
     r.pctBelow = std::clamp(r.pctBelow, 0.0f, 100.0f);

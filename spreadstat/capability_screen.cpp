@@ -25,8 +25,7 @@ void CapabilityScreen(Spreadstat& ss) {
                        ss.cells_spec.cellWidthGiven, ss.cells_spec.cellStart, ss.actual.low,
                        ss.actual.range, st.decimals);
   ss.scale = ScaleForChart(ss.cells, ss.n, ss.sigma);
-  const EstimatedResult est =
-      EstimatedPercentages(ss.spec, ss.mean, ss.sigma, ss.skewCoefficient);
+  const EstimatedResult est = EstimatedPercentages(ss.spec, ss.mean, ss.sigma, ss.skewCoefficient);
   ss.pctBelow = est.pctBelow;
   ss.pctAbove = est.pctAbove;
   ss.indices = Indices(ss.spec, ss.mean, ss.sigma);
@@ -93,8 +92,8 @@ void CapabilityPanel(Spreadstat& ss) {
     s.PrintAt(19, 53, FormatUsing("XB + 4 STD DEV =" + vf, {Num(mean + 4 * sigma)}));
   }
   s.PrintAt(22, 55, ss.skewCoefficient != 0 ? "** SKEWED CURVE **" : "** NORMAL CURVE **");
-  s.PrintAt(25, 59, FormatUsing("AVERAGE = " + ss.statFormat,
-                                {Num(RoundEven(mean, ss.st.decimals + 1))}));
+  s.PrintAt(25, 59,
+            FormatUsing("AVERAGE = " + ss.statFormat, {Num(RoundEven(mean, ss.st.decimals + 1))}));
 }
 
 }  // namespace tv::spreadstat

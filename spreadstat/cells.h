@@ -15,11 +15,11 @@ inline constexpr int kMaxCells = 20;
 /// The cells and their counts.
 struct Cells {
   int N = 0;
-  float cellWidth = 0;                            ///< W
-  float firstBoundary = 0;                        ///< boundary(0) in the modes "A" and "B"
-  std::array<float, kMaxCells + 1> boundary{};    ///< cell i runs from boundary(i-1) to boundary(i)
-  std::array<double, kMaxCells + 1> midvalue{};   ///< midvalue(i) of cell i
-  std::array<float, kMaxCells + 1> freq{};        ///< freq(1 ... N)
+  float cellWidth = 0;                           ///< W
+  float firstBoundary = 0;                       ///< boundary(0) in the modes "A" and "B"
+  std::array<float, kMaxCells + 1> boundary{};   ///< cell i runs from boundary(i-1) to boundary(i)
+  std::array<double, kMaxCells + 1> midvalue{};  ///< midvalue(i) of cell i
+  std::array<float, kMaxCells + 1> freq{};       ///< freq(1 ... N)
   int maxFreq = 0;
 };
 

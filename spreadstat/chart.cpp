@@ -66,19 +66,25 @@ ChartFrame::ChartFrame(int cell_width, int cell_height, const ChartRange& r)
 
 int ChartFrame::X(float z) const {
   const float along = Multiply(z - range.zLow, static_cast<float>(xb - xa));
-  return ToInt16(static_cast<double>(static_cast<float>(xa) + Divide(along, range.zHigh - range.zLow)));
+  return ToInt16(
+      static_cast<double>(static_cast<float>(xa) + Divide(along, range.zHigh - range.zLow)));
 }
 
 int ChartFrame::Y(float y) const {
   const float up = Multiply(y - range.yLow, static_cast<float>(y2 - y1));
-  return ToInt16(static_cast<double>(static_cast<float>(y2) - Divide(up, range.yHigh - range.yLow)));
+  return ToInt16(
+      static_cast<double>(static_cast<float>(y2) - Divide(up, range.yHigh - range.yLow)));
 }
 
 void CapabilityChart(Spreadstat& ss) {
   Screen& s = ss.p.screen;
   const Cells& c = ss.cells;
-  const ChartInputs in{ss.mean, ss.sigma, ss.actual.low, ss.actual.high,
-                       ss.cells_spec.rangeGiven != 0, ss.cells_spec.rangeLow,
+  const ChartInputs in{ss.mean,
+                       ss.sigma,
+                       ss.actual.low,
+                       ss.actual.high,
+                       ss.cells_spec.rangeGiven != 0,
+                       ss.cells_spec.rangeLow,
                        ss.cells_spec.rangeHigh};
   ss.chart = RangeOfChart(in, c, ss.spec, ss.scale.maxDensity);
   const ChartFrame f(ss.charPixelsX, ss.charPixelsY, ss.chart);
@@ -100,8 +106,10 @@ void CapabilityChart(Spreadstat& ss) {
     const float z = static_cast<float>(k) / 100.0f;
     if (!(zLow < z && z < zHigh)) continue;
     const float y = std::max(CurveDensity(z, ss.skewCoefficient), 0.0f);
-    if (first) s.PSet(f.X(z), f.Y(y));
-    else s.LineTo(f.X(z), f.Y(y));
+    if (first)
+      s.PSet(f.X(z), f.Y(y));
+    else
+      s.LineTo(f.X(z), f.Y(y));
     first = false;
   }
   // 3. - 5. The caption, the axes and the axis label.

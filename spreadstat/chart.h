@@ -1,6 +1,6 @@
 // The capability chart's figures: the histogram as a density in z units, the horizontal range in z
-// (handed over or chosen from the cells, the tolerance limits and the data), the vertical range, and
-// the mapping of z and density to the pixels of the chart frame.
+// (handed over or chosen from the cells, the tolerance limits and the data), the vertical range,
+// and the mapping of z and density to the pixels of the chart frame.
 #pragma once
 
 #include <array>

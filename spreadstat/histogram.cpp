@@ -56,8 +56,7 @@ void HistogramGraphic(Spreadstat& ss) {
   s.SetDash(0xFFFF);
   s.Line(x1, y1, x1, y2);
   s.LineTo(x2, y2);
-  for (int i = 0; i <= 4; ++i)
-    s.PrintAt(16 + 2 * i, 1, FormatUsing("###", {top * (1 - i / 4.0)}));
+  for (int i = 0; i <= 4; ++i) s.PrintAt(16 + 2 * i, 1, FormatUsing("###", {top * (1 - i / 4.0)}));
   for (int i = 0; i < c.N; ++i)
     s.PrintAt(25, x0 + step * i + 1, NumberStyle(static_cast<double>(i + 1)));
   const int bar = cw * step;
@@ -132,14 +131,16 @@ void StatisticsPanel(Spreadstat& ss) {
   s.PrintAt(3, 1, FormatUsing("LOW MEAS. : " + vf, {Num(ss.actual.low)}));
   s.PrintAt(4, 1, FormatUsing("HIGH MEAS.: " + vf, {Num(ss.actual.high)}));
   s.PrintAt(5, 1, FormatUsing("RANGE     : " + vf, {Num(ss.actual.range)}));
-  s.PrintAt(6, 1, FormatUsing("AVERAGE   : " + ss.statFormat,
-                              {Num(RoundEven(ss.mean, ss.st.decimals + 1))}));
+  s.PrintAt(
+      6, 1,
+      FormatUsing("AVERAGE   : " + ss.statFormat, {Num(RoundEven(ss.mean, ss.st.decimals + 1))}));
   StdDevLine(ss, 7);
   if (ss.spec.hasLower) s.PrintAt(8, 1, FormatUsing("% < SPEC. : ##.##  ACT.", {Num(ss.pctBelow)}));
   if (ss.spec.hasUpper) s.PrintAt(9, 1, FormatUsing("% > SPEC. : ##.##  ACT.", {Num(ss.pctAbove)}));
   StudyBlock(ss, 10);
-  s.PrintAt(13, 4, ss.normalFlag != 0 ? "   *** NORMALITY ASSUMED ***"
-                                      : "*** DISTRIBUTION NOT NORMAL ***");
+  s.PrintAt(
+      13, 4,
+      ss.normalFlag != 0 ? "   *** NORMALITY ASSUMED ***" : "*** DISTRIBUTION NOT NORMAL ***");
 }
 
 }  // namespace tv::spreadstat

@@ -109,8 +109,8 @@ void ProbabilityReport(Spreadstat& ss) {
   line(std::string(static_cast<std::size_t>(std::max(indent, 0)), ' ') + st.CompanyName);
   line("");
   line("");
-  line(std::string(30, ' ') + "CAPABILITY ANALYSIS" + std::string(12, ' ') + "DATE: " +
-       DateText(ss.p.clock->Now()));
+  line(std::string(30, ' ') + "CAPABILITY ANALYSIS" + std::string(12, ' ') +
+       "DATE: " + DateText(ss.p.clock->Now()));
   line("");
   line("");
   // The study on the left, the tolerance limits from column 50; a side without its line end leaves

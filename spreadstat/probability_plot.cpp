@@ -13,15 +13,15 @@
 namespace tv::spreadstat {
 
 const std::array<float, 75> kPhiTable = {
-    .01f,  .02f,  .02f,  .03f,  .05f,  .07f,  .09f,  .13f,  .19f,  .26f,  .35f,  .47f,  .62f,
-    .81f,  1.07f, 1.39f, 1.79f, 2.28f, 2.87f, 3.59f, 4.46f, 5.48f, 6.68f, 8.08f, 9.68f, 11.51f,
-    13.57f, 15.87f, 18.41f, 21.19f, 24.20f, 27.43f, 30.85f, 34.46f, 38.21f, 42.07f, 46.02f, 50.f,
-    53.98f, 57.93f, 61.79f, 65.54f, 69.15f, 72.57f, 75.8f,  78.81f, 81.59f, 84.13f, 86.43f, 88.49f,
-    90.32f, 91.92f, 93.32f, 94.52f, 95.54f, 96.4f,  97.13f, 97.72f, 98.21f, 98.61f, 98.93f, 99.18f,
-    99.37f, 99.53f, 99.65f, 99.74f, 99.81f, 99.87f, 99.91f, 99.93f, 99.95f, 99.97f, 99.98f, 99.98f,
-    99.99f};
+    .01f,   .02f,   .02f,   .03f,   .05f,   .07f,   .09f,   .13f,   .19f,   .26f,   .35f,
+    .47f,   .62f,   .81f,   1.07f,  1.39f,  1.79f,  2.28f,  2.87f,  3.59f,  4.46f,  5.48f,
+    6.68f,  8.08f,  9.68f,  11.51f, 13.57f, 15.87f, 18.41f, 21.19f, 24.20f, 27.43f, 30.85f,
+    34.46f, 38.21f, 42.07f, 46.02f, 50.f,   53.98f, 57.93f, 61.79f, 65.54f, 69.15f, 72.57f,
+    75.8f,  78.81f, 81.59f, 84.13f, 86.43f, 88.49f, 90.32f, 91.92f, 93.32f, 94.52f, 95.54f,
+    96.4f,  97.13f, 97.72f, 98.21f, 98.61f, 98.93f, 99.18f, 99.37f, 99.53f, 99.65f, 99.74f,
+    99.81f, 99.87f, 99.91f, 99.93f, 99.95f, 99.97f, 99.98f, 99.98f, 99.99f};
 
-const std::array<float, 13> kGridScores = {0,     .25f, .52f, .84f,  1.28f, 1.64f, 2.05f,
+const std::array<float, 13> kGridScores = {0,     .25f,  .52f,  .84f,  1.28f, 1.64f, 2.05f,
                                            2.33f, 2.57f, 2.87f, 3.08f, 3.29f, 3.72f};
 
 const std::array<PercentLabel, 9> kPercentLabels = {{{3.72f, "99.99%"},
@@ -190,7 +190,8 @@ void ProbabilityPlot(Spreadstat& ss) {
   if (line.fitted) s.Line(f.X(line.pLow), f.Y(line.yLow), f.X(line.pHigh), f.Y(line.yHigh));
   auto mark = [&](float limit) {
     const double p = Divide(std::fabs(c.midvalue[1] - static_cast<double>(limit)),
-                            static_cast<double>(c.cellWidth)) + 1;
+                            static_cast<double>(c.cellWidth)) +
+                     1;
     s.FillRect(f.X(p), f.Y(-4), f.X(p) + 2, f.Y(4));
   };
   if (sp.hasUpper) mark(sp.countUpper);

@@ -40,7 +40,7 @@ float RoundShortest(float x, int d) {
   // All digits in one string, the decimal point after `point` of them.
   std::string all = whole + fraction;
   const long point = static_cast<long>(whole.size());
-  const long keep = point + d;  // digits kept in front of the cut
+  const long keep = point + d;                          // digits kept in front of the cut
   if (keep >= static_cast<long>(all.size())) return x;  // nothing beyond the cut
   if (keep < 0) return negative ? -0.0f : 0.0f;
   const bool up = all[static_cast<std::size_t>(keep)] >= '5';

@@ -34,7 +34,7 @@ constexpr int kKeyCodeF10 = 68;
 
 /// The decoded cell layout "k/L/W/f/lo/hi/".
 struct CellSpec {
-  char cellMode = 'A';  ///< "A" automatic, "M" by first midvalue, "B" by first lower boundary
+  char cellMode = 'A';       ///< "A" automatic, "M" by first midvalue, "B" by first lower boundary
   float cellStart = 0;       ///< L
   float cellWidthGiven = 0;  ///< W
   float rangeGiven = 0;      ///< f: not 0 when the chart range is lo ... hi
@@ -91,7 +91,8 @@ struct Spreadstat {
   ChartRange chart;
   PlotCells plot;
 
-  explicit Spreadstat(Platform& platform) : p(platform), kit{platform, profile, &traps, {}, nullptr} {}
+  explicit Spreadstat(Platform& platform)
+      : p(platform), kit{platform, profile, &traps, {}, nullptr} {}
   Spreadstat(const Spreadstat&) = delete;
   Spreadstat& operator=(const Spreadstat&) = delete;
 

@@ -18,7 +18,8 @@ namespace {
 // that the checks refuse.
 float SpecNumber(std::string_view text) {
   const std::optional<double> v = TryReadNumber(text);
-  if (!v || std::fabs(*v) > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (!v || std::fabs(*v) > std::numeric_limits<float>::max())
+    return std::numeric_limits<float>::infinity();
   return static_cast<float>(*v);
 }
 

@@ -16,8 +16,7 @@ SpecificationFault CheckSpecification(float specNominal, float specUpper, float 
   return SpecificationFault::kNone;
 }
 
-Specification MakeSpecification(float specNominal, float specUpper, float specLower,
-                                int decimals) {
+Specification MakeSpecification(float specNominal, float specUpper, float specLower, int decimals) {
   Specification s;
   s.hasNominal = !IsNoValue(specNominal);
   s.hasUpper = !IsNoValue(specUpper);
@@ -68,7 +67,8 @@ int GatherDataSet(SharedState& state) {
   int k = 0;
   for (int a = 1; a <= count; ++a) {
     if (Excluded(state.status[a])) continue;
-    for (int j = 1; j <= size && k < kMeasurementBound; ++j) state.measurements[++k] = state.X[a][j];
+    for (int j = 1; j <= size && k < kMeasurementBound; ++j)
+      state.measurements[++k] = state.X[a][j];
   }
   return k;
 }

@@ -83,8 +83,8 @@ void SummaryLine(Spreadstat& ss) {
     PrintTab(ss, 48);
     PrintText(ss, f.flagA + " " + f.flagR);
     PrintTab(ss, 52);
-    PrintText(ss, FormatUsing("##.###", {Num(f.cpIndex)}) +
-                      FormatUsing(" ##.###", {Num(f.cpkIndex)}));
+    PrintText(ss,
+              FormatUsing("##.###", {Num(f.cpIndex)}) + FormatUsing(" ##.###", {Num(f.cpkIndex)}));
     if (f.hasUpper) {
       PrintTab(ss, 66);
       PrintText(ss, FormatUsing("##.##", {Num(f.pctAbove)}));

@@ -14,7 +14,8 @@ namespace {
 // The data logger entry: the product and the study (its latest offered) of the study type, and
 // the start of LOGGERIN with the state naming them.
 bool LoggerEntry(Kit& kit, SharedState& st, const std::string& type, std::string& note) {
-  const int product = AskNumber(kit, 15, "PRODUCT NO.: ", st.studyType == type && st.productNo > 0 ? st.productNo : 1);
+  const int product = AskNumber(
+      kit, 15, "PRODUCT NO.: ", st.studyType == type && st.productNo > 0 ? st.productNo : 1);
   if (product == 0) return false;
   int latest = 1;
   try {
@@ -35,28 +36,40 @@ bool LoggerEntry(Kit& kit, SharedState& st, const std::string& type, std::string
 }  // namespace
 
 int CharthubMain(Platform& p) {
-  const HubMenuSpec hub{
-      "CHARTHUB",
-      "CONTROL CHARTS",
-      {"CTL", "CAP"},
-      {{"1. DATA LOGGER, CONTROL STUDY",
-        [](Kit& kit, SharedState& st, std::string& note) { return LoggerEntry(kit, st, "CTL", note); }},
-       {"2. DATA LOGGER, CAPABILITY STUDY",
-        [](Kit& kit, SharedState& st, std::string& note) { return LoggerEntry(kit, st, "CAP", note); }},
-       {"3. CAPABILITY ANALYSIS",
-        [](Kit& kit, SharedState& st, std::string&) { return CapabilityAnalysisForm(kit, st, "CHARTHUB"); }},
-       {"4. DATA TRANSLATION, CONTROL STUDY",
-        [](Kit& kit, SharedState& st, std::string& note) { return TranslationEntry(kit, st, "CTL", note); }},
-       {"5. DATA TRANSLATION, CAPABILITY STUDY",
-        [](Kit& kit, SharedState& st, std::string& note) { return TranslationEntry(kit, st, "CAP", note); }},
-       {"6. ENTER SAMPLES, CONTROL STUDY",
-        [](Kit& kit, SharedState& st, std::string& note) { return StudyEntry(kit, st, "CTL", "KEYINCHART", note); }},
-       {"7. ENTER SAMPLES, CAPABILITY STUDY",
-        [](Kit& kit, SharedState& st, std::string& note) {
-          return StudyEntry(kit, st, "CAP", "KEYINSPREAD", note);
-        }},
-       {"8. CONTROL CHART",
-        [](Kit& kit, SharedState& st, std::string& note) { return ControlChartEntry(kit, st, "", "CHARTSUM", note); }}}};
+  const HubMenuSpec hub{"CHARTHUB",
+                        "CONTROL CHARTS",
+                        {"CTL", "CAP"},
+                        {{"1. DATA LOGGER, CONTROL STUDY",
+                          [](Kit& kit, SharedState& st, std::string& note) {
+                            return LoggerEntry(kit, st, "CTL", note);
+                          }},
+                         {"2. DATA LOGGER, CAPABILITY STUDY",
+                          [](Kit& kit, SharedState& st, std::string& note) {
+                            return LoggerEntry(kit, st, "CAP", note);
+                          }},
+                         {"3. CAPABILITY ANALYSIS",
+                          [](Kit& kit, SharedState& st, std::string&) {
+                            return CapabilityAnalysisForm(kit, st, "CHARTHUB");
+                          }},
+                         {"4. DATA TRANSLATION, CONTROL STUDY",
+                          [](Kit& kit, SharedState& st, std::string& note) {
+                            return TranslationEntry(kit, st, "CTL", note);
+                          }},
+                         {"5. DATA TRANSLATION, CAPABILITY STUDY",
+                          [](Kit& kit, SharedState& st, std::string& note) {
+                            return TranslationEntry(kit, st, "CAP", note);
+                          }},
+                         {"6. ENTER SAMPLES, CONTROL STUDY",
+                          [](Kit& kit, SharedState& st, std::string& note) {
+                            return StudyEntry(kit, st, "CTL", "KEYINCHART", note);
+                          }},
+                         {"7. ENTER SAMPLES, CAPABILITY STUDY",
+                          [](Kit& kit, SharedState& st, std::string& note) {
+                            return StudyEntry(kit, st, "CAP", "KEYINSPREAD", note);
+                          }},
+                         {"8. CONTROL CHART", [](Kit& kit, SharedState& st, std::string& note) {
+                            return ControlChartEntry(kit, st, "", "CHARTSUM", note);
+                          }}}};
   return HubMenu(p, hub);
 }
 

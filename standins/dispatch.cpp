@@ -9,6 +9,7 @@ StandinMain FindStandin(const std::string& program_name) {
     const char* name;
     StandinMain run;
   };
+  // clang-format off
   static const Entry kTable[] = {
       {"SPCHUB", SpchubMain},
       {"RZ", RzMain},
@@ -20,6 +21,7 @@ StandinMain FindStandin(const std::string& program_name) {
       {"CHARTSUM", ChartsumMain},
       {"MOVESUM", MovesumMain},
   };
+  // clang-format on
   for (const Entry& e : kTable)
     if (program_name == e.name) return e.run;
   return nullptr;

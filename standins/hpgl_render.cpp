@@ -82,7 +82,9 @@ class HpglReader {
 
  private:
   static bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
-  static bool IsNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+  static bool IsNumberStart(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+  }
   static std::string Shown(std::string_view s) {
     std::string out;
     for (const char c : s) {
@@ -93,9 +95,10 @@ class HpglReader {
   }
 
   [[noreturn]] void Fail(const std::string& what) const {
-    const long line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(
-                                                                       std::min(at_, text_.size())),
-                                     '\n');
+    const long line =
+        1 + std::count(text_.begin(),
+                       text_.begin() + static_cast<std::ptrdiff_t>(std::min(at_, text_.size())),
+                       '\n');
     throw PlotError("line " + std::to_string(line) + ": " + what);
   }
 
@@ -124,7 +127,8 @@ class HpglReader {
     values.clear();
     for (;;) {
       std::size_t look = at_;
-      while (look < text_.size() && (text_[look] == ' ' || text_[look] == '\r' || text_[look] == '\n'))
+      while (look < text_.size() &&
+             (text_[look] == ' ' || text_[look] == '\r' || text_[look] == '\n'))
         ++look;
       if (!values.empty() && look < text_.size() && text_[look] == ',') {
         ++look;
@@ -232,7 +236,8 @@ class HpglReader {
           }
           if (lifted) EndStroke();
           lifted = false;
-          Add(x_ + char_width_ / 2 + (p[0] - 'R' - centre) * sx, y_ + (kFontBaseline - (p[1] - 'R')) * sy);
+          Add(x_ + char_width_ / 2 + (p[0] - 'R' - centre) * sx,
+              y_ + (kFontBaseline - (p[1] - 'R')) * sy);
         }
         EndStroke();
       }
@@ -275,8 +280,10 @@ Placement Place(const PlotDrawing& d, const ChartSheet& sheet) {
   const double x0 = d.min_x - pen_units / 2, x1 = d.max_x + pen_units / 2;
   const double y0 = d.min_y - pen_units / 2, y1 = d.max_y + pen_units / 2;
   double scale = kPointsPerUnit;
-  if ((x1 - x0) * scale > sheet.width_pt - 2 * kMarginPt) scale = (sheet.width_pt - 2 * kMarginPt) / (x1 - x0);
-  if ((y1 - y0) * scale > sheet.height_pt - 2 * kMarginPt) scale = (sheet.height_pt - 2 * kMarginPt) / (y1 - y0);
+  if ((x1 - x0) * scale > sheet.width_pt - 2 * kMarginPt)
+    scale = (sheet.width_pt - 2 * kMarginPt) / (x1 - x0);
+  if ((y1 - y0) * scale > sheet.height_pt - 2 * kMarginPt)
+    scale = (sheet.height_pt - 2 * kMarginPt) / (y1 - y0);
   return {scale, (sheet.width_pt - (x1 - x0) * scale) / 2 - x0 * scale,
           (sheet.height_pt - (y1 - y0) * scale) / 2 - y0 * scale};
 }
@@ -291,7 +298,8 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
 [[noreturn]] void CairoFailed(const char* what, cairo_status_t status) {
-  throw std::runtime_error(std::string("chart page: ") + what + ": " + Cairo().status_to_string(status));
+  throw std::runtime_error(std::string("chart page: ") + what + ": " +
+                           Cairo().status_to_string(status));
 }
 
 /// Strokes the drawing in black; device = (sheet point) * k, y downwards from height_dev.
@@ -329,7 +337,8 @@ void PutBig(std::string& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
 }
 
-void Chunk(const PageSink& sink, std::string_view type, const unsigned char* data, std::size_t size) {
+void Chunk(const PageSink& sink, std::string_view type, const unsigned char* data,
+           std::size_t size) {
   std::string head;
   PutBig(head, static_cast<std::uint32_t>(size));
   head += type;
@@ -373,7 +382,8 @@ void WritePngPage(const PlotDrawing& drawing, const ChartSheet& sheet, const Pag
     Context cr(cairo.create(surface.get()));
     cairo.set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
     Draw(cr.get(), drawing, Place(drawing, sheet), k, height);
-    if (cairo.status(cr.get()) != CAIRO_STATUS_SUCCESS) CairoFailed("drawing", cairo.status(cr.get()));
+    if (cairo.status(cr.get()) != CAIRO_STATUS_SUCCESS)
+      CairoFailed("drawing", cairo.status(cr.get()));
   }
   cairo.surface_flush(surface.get());
   const unsigned char* data = cairo.image_surface_get_data(surface.get());
@@ -431,7 +441,8 @@ void WritePngPage(const PlotDrawing& drawing, const ChartSheet& sheet, const Pag
     while (z.avail_in > 0) {
       z.next_out = out.data();
       z.avail_out = static_cast<uInt>(out.size());
-      if (deflate(&z, Z_NO_FLUSH) == Z_STREAM_ERROR) throw std::runtime_error("chart page: the compressor failed");
+      if (deflate(&z, Z_NO_FLUSH) == Z_STREAM_ERROR)
+        throw std::runtime_error("chart page: the compressor failed");
       const std::size_t made = out.size() - z.avail_out;
       if (made > 0) Chunk(sink, "IDAT", out.data(), made);
     }

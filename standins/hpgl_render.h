@@ -38,8 +38,8 @@ struct PlotDrawing {
     double x;
     double y;
   };
-  std::vector<Point> points;       ///< every stroke's points, one after another
-  std::vector<std::size_t> ends;   ///< the index past each stroke's last point
+  std::vector<Point> points;      ///< every stroke's points, one after another
+  std::vector<std::size_t> ends;  ///< the index past each stroke's last point
   /// The box of every point drawn (plotter units); empty when nothing is drawn.
   double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
   bool empty() const { return ends.empty(); }

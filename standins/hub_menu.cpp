@@ -96,9 +96,10 @@ int HubMenu(Platform& p, const HubMenuSpec& hub) {
     // The last choice stands below the menu on row 13; where the menu reaches that row, it stands
     // on row 23, below the study prompts of rows 15 to 21.
     if (with_state && HasLastChoice(st))
-      s.PrintAt(row + 1 < 13 ? 13 : 23, 5, "LAST: " + st.studyType + " PRODUCT" +
-                           NumberStyle(static_cast<double>(st.productNo)) + "STUDY" +
-                           NumberStyle(static_cast<double>(st.studyNo)));
+      s.PrintAt(row + 1 < 13 ? 13 : 23, 5,
+                "LAST: " + st.studyType + " PRODUCT" +
+                    NumberStyle(static_cast<double>(st.productNo)) + "STUDY" +
+                    NumberStyle(static_cast<double>(st.studyNo)));
     s.PrintAt(13, 49, "ENTER:");
     s.PrintAt(17, 49, "<Esc> To SPC Main Menu");
     if (!note.empty()) s.PrintAt(20, 49, note.substr(0, kNoteWidth));

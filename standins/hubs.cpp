@@ -29,8 +29,8 @@ std::string Plain(float v) { return Trim(NumberText(v)); }
 }  // namespace
 
 std::string CellSpecText(const AnalysisRequest& r) {
-  const float values[] = {static_cast<float>(r.cellMode), r.cellStart,  r.cellWidth,
-                          r.rangeGiven ? 1.0f : 0.0f,     r.rangeLow,   r.rangeHigh};
+  const float values[] = {static_cast<float>(r.cellMode), r.cellStart, r.cellWidth,
+                          r.rangeGiven ? 1.0f : 0.0f,     r.rangeLow,  r.rangeHigh};
   std::string text;
   for (float v : values) text += Plain(v) + "/";
   return text;
@@ -115,8 +115,8 @@ std::string FillAnalysisState(FileSystem& files, const Profile& profile, const A
   if (r.charNo > cf.RecordCount()) return "NO SUCH CHARACTERISTIC.";
   const CharacteristicRecord ch = cf.Read(r.charNo);
   cf.Close();
-  SampleFile f = SampleFile::Open(files, dp, type, r.volumeLetter, r.productNo, studyNo,
-                                  prod.charCount);
+  SampleFile f =
+      SampleFile::Open(files, dp, type, r.volumeLetter, r.productNo, studyNo, prod.charCount);
   const int N = f.SampleCount();
   if (N < 1) return "THE STUDY HAS NO SAMPLES.";
   if (f.IsDeleted()) return "THE STUDY IS DELETED.";
@@ -209,8 +209,8 @@ namespace {
 // ---- the hub's screens -------------------------------------------------------------------------
 
 struct Hub {
-  const char* name;       // CHARTHUB or MOVEHUB
-  bool capability_too;    // CHARTHUB also serves capability studies
+  const char* name;     // CHARTHUB or MOVEHUB
+  bool capability_too;  // CHARTHUB also serves capability studies
 };
 
 constexpr Hub kCharthub{"CHARTHUB", true};
@@ -224,10 +224,24 @@ struct FormField {
 };
 
 enum FieldIndex {
-  kStudyType, kVolume, kProduct, kStudy, kChar, kAnalysis, kCells, kMode, kStart, kWidth,
-  kRangeLow, kRangeHigh, kSigma, kRunOption, kFieldCount
+  kStudyType,
+  kVolume,
+  kProduct,
+  kStudy,
+  kChar,
+  kAnalysis,
+  kCells,
+  kMode,
+  kStart,
+  kWidth,
+  kRangeLow,
+  kRangeHigh,
+  kSigma,
+  kRunOption,
+  kFieldCount
 };
 
+// clang-format off
 constexpr FormField kFields[kFieldCount] = {
     {"STUDY TYPE (CTL/CAP) :", 3, kTextField}, {"VOLUME (A-J)         :", 1, kTextField},
     {"PRODUCT NO.          :", 4, kNumericField}, {"STUDY NO. (0 LATEST) :", 4, kNumericField},
@@ -238,6 +252,7 @@ constexpr FormField kFields[kFieldCount] = {
     {"STD DEV (A/E, BLANK: PRODUCT'S):", 1, kTextField},
     {"RUN 1, 200, 210, 220 :", 3, kNumericField},
 };
+// clang-format on
 
 constexpr int kFirstFieldRow = 4;
 constexpr int kLabelCol = 3;
@@ -260,8 +275,9 @@ void DrawForm(Kit& kit, const Hub& hub, const std::vector<std::string>& values,
       continue;
     }
     s.PrintAt(FieldRow(i), kLabelCol, kFields[i].label);
-    s.PrintAt(FieldRow(i), FieldCol(i), PadRight(values[static_cast<std::size_t>(i)],
-                                                 static_cast<std::size_t>(kFields[i].width)));
+    s.PrintAt(
+        FieldRow(i), FieldCol(i),
+        PadRight(values[static_cast<std::size_t>(i)], static_cast<std::size_t>(kFields[i].width)));
   }
   s.PrintAt(20, kLabelCol, "CELL MODE M: FIRST MIDVALUE, B: FIRST");
   s.PrintAt(21, kLabelCol, "LOWER BOUNDARY; A: AUTOMATIC CELLS.");
@@ -301,7 +317,8 @@ std::string ReadRequest(const Hub& hub, const std::vector<std::string>& v, Analy
   }
   const std::string mode = Trim(v[kMode]);
   r.cellMode = mode == "M" ? 2 : mode == "B" ? 3 : 1;
-  if (!mode.empty() && mode != "A" && mode != "M" && mode != "B") return "CELL MODE MUST BE A, M OR B.";
+  if (!mode.empty() && mode != "A" && mode != "M" && mode != "B")
+    return "CELL MODE MUST BE A, M OR B.";
   r.cellStart = static_cast<float>(ReadNumber(v[kStart]));
   r.cellWidth = static_cast<float>(ReadNumber(v[kWidth]));
   r.rangeGiven = !Trim(v[kRangeLow]).empty() || !Trim(v[kRangeHigh]).empty();
@@ -336,7 +353,8 @@ struct SummaryProgress {
 
 bool SummaryInProgress(const SharedState& st, SummaryProgress& out) {
   if (st.runOption != 220 || st.further.rfind(kSummaryMark, 0) != 0) return false;
-  const std::vector<std::string> items = SplitItems(st.further.substr(std::string(kSummaryMark).size()));
+  const std::vector<std::string> items =
+      SplitItems(st.further.substr(std::string(kSummaryMark).size()));
   if (items.size() < 2) return false;
   // No product has more characteristics than a product record holds: a progress beyond them
   // (a damaged state) ends the report instead of trying every number up to it.
@@ -352,8 +370,8 @@ bool SummaryInProgress(const SharedState& st, SummaryProgress& out) {
 }
 
 void KeepProgress(SharedState& st, const SummaryProgress& progress) {
-  st.further = kSummaryMark + Num(progress.next) + "," + Num(progress.last) + "," +
-               progress.sigmaMethod;
+  st.further =
+      kSummaryMark + Num(progress.next) + "," + Num(progress.last) + "," + progress.sigmaMethod;
 }
 
 // The study a summary report covers: its type and number, and its period (a capability study's
@@ -372,11 +390,11 @@ void BeginSummary(Platform& p, const AnalysisRequest& r, SharedState& st) {
   const std::string company = Trim(st.CompanyName);
   const std::size_t indent = company.size() < 78 ? (78 - company.size()) / 2 : 0;
   const std::string product = "SUMMARY REPORT  " + Trim(st.partNo) + "  " + Trim(st.partId);
-  p.printer->Write(std::string(indent, ' ') + company + "\r\n\r\n" +
-                   PadRight(product, 61) + " DATE: " + DateText(p.clock->Now()) + "\r\n" +
-                   SummaryStudyLine(st) + "\r\n\r\n");
-  p.printer->Write(PadRight("CHR  CHARACTERISTIC         READINGS", 47) + "A R   CP     CPK   % >    % <" +
-                   "\r\n");
+  p.printer->Write(std::string(indent, ' ') + company + "\r\n\r\n" + PadRight(product, 61) +
+                   " DATE: " + DateText(p.clock->Now()) + "\r\n" + SummaryStudyLine(st) +
+                   "\r\n\r\n");
+  p.printer->Write(PadRight("CHR  CHARACTERISTIC         READINGS", 47) +
+                   "A R   CP     CPK   % >    % <" + "\r\n");
   KeepProgress(st, {r.charNo + 1, std::max<int>(st.charCount, r.charNo), r.sigmaMethod});
 }
 
@@ -389,7 +407,8 @@ void SummaryColumns(Platform& p, const SharedState& st) {
 
 // The next characteristic of a summary report in progress: fills the state and starts SPREADSTAT
 // (true), or ends the report with a form feed (false).
-bool ContinueSummary(Kit& kit, SharedState& st, const SummaryProgress& progress, std::string& note) {
+bool ContinueSummary(Kit& kit, SharedState& st, const SummaryProgress& progress,
+                     std::string& note) {
   SummaryProgress at = progress;
   while (at.next <= at.last) {
     AnalysisRequest r;
@@ -456,9 +475,10 @@ bool AnalysisForm(Kit& kit, const Hub& hub, std::vector<std::string>& values, Sh
 // The form's values from the state a hub was started with (the last choice, when it was one of
 // the hub's study types), or the defaults.
 std::vector<std::string> FormValues(const SharedState& st, const Hub& hub) {
-  std::vector<std::string> v = {"CTL", "A", "1", "0", "1", "HIS", "8", "A", "", "", "", "", "", "1"};
-  const bool served = hub.capability_too ? st.studyType == "CTL" || st.studyType == "CAP"
-                                         : st.studyType == "MVG";
+  std::vector<std::string> v = {"CTL", "A", "1", "0", "1", "HIS", "8",
+                                "A",   "",  "",  "",  "",  "",    "1"};
+  const bool served =
+      hub.capability_too ? st.studyType == "CTL" || st.studyType == "CAP" : st.studyType == "MVG";
   if (st.productNo > 0 && served) {
     v[kVolume] = st.volumeLetter;
     v[kProduct] = Num(st.productNo);
@@ -538,20 +558,24 @@ std::string VolumeLabelOf(Kit& kit, const std::string& studyType, const std::str
 }
 
 int MovehubMain(Platform& p) {
-  const HubMenuSpec hub{
-      "MOVEHUB",
-      "MOVING STATISTICS",
-      {"MVG"},
-      {{"1. CAPABILITY ANALYSIS",
-        [](Kit& kit, SharedState& st, std::string&) { return CapabilityAnalysisForm(kit, st, "MOVEHUB"); }},
-       {"2. DATA TRANSLATION",
-        [](Kit& kit, SharedState& st, std::string& note) { return TranslationEntry(kit, st, "MVG", note); }},
-       {"3. ENTER SAMPLES",
-        [](Kit& kit, SharedState& st, std::string& note) { return StudyEntry(kit, st, "MVG", "KEYINCHART", note); }},
-       {"4. CONTROL CHART",
-        [](Kit& kit, SharedState& st, std::string& note) {
-          return ControlChartEntry(kit, st, "MVG", "MOVESUM", note);
-        }}}};
+  const HubMenuSpec hub{"MOVEHUB",
+                        "MOVING STATISTICS",
+                        {"MVG"},
+                        {{"1. CAPABILITY ANALYSIS",
+                          [](Kit& kit, SharedState& st, std::string&) {
+                            return CapabilityAnalysisForm(kit, st, "MOVEHUB");
+                          }},
+                         {"2. DATA TRANSLATION",
+                          [](Kit& kit, SharedState& st, std::string& note) {
+                            return TranslationEntry(kit, st, "MVG", note);
+                          }},
+                         {"3. ENTER SAMPLES",
+                          [](Kit& kit, SharedState& st, std::string& note) {
+                            return StudyEntry(kit, st, "MVG", "KEYINCHART", note);
+                          }},
+                         {"4. CONTROL CHART", [](Kit& kit, SharedState& st, std::string& note) {
+                            return ControlChartEntry(kit, st, "MVG", "MOVESUM", note);
+                          }}}};
   return HubMenu(p, hub);
 }
 namespace {
@@ -578,8 +602,8 @@ chartsum::Hooks ChartHooks() {
 
 }  // namespace
 
-bool ControlChartEntry(Kit& kit, SharedState& st, const std::string& studyType, const std::string& program,
-                       std::string& note) {
+bool ControlChartEntry(Kit& kit, SharedState& st, const std::string& studyType,
+                       const std::string& program, std::string& note) {
   int row = 15;
   std::string type = studyType;
   if (type.empty()) {
@@ -598,13 +622,16 @@ bool ControlChartEntry(Kit& kit, SharedState& st, const std::string& studyType, 
   if (product == 0) return false;
   int latest = 1;
   try {
-    ProductLibrary lib = ProductLibrary::Open(kit.p.files, st.DataPath, type, st.volumeLetter.empty() ? "A" : st.volumeLetter);
+    ProductLibrary lib = ProductLibrary::Open(kit.p.files, st.DataPath, type,
+                                              st.volumeLetter.empty() ? "A" : st.volumeLetter);
     if (product <= lib.RecordCount()) latest = lib.Read(product).studyCount;
     lib.Close();
   } catch (const SystemError&) {
     // Only the suggested study number: a library that cannot be read suggests study 1.
   }
-  const int study = AskNumber(kit, row + 2, "STUDY NO.:   ", same && st.productNo == product && st.studyNo > 0 ? st.studyNo : std::max(latest, 1));
+  const int study = AskNumber(
+      kit, row + 2, "STUDY NO.:   ",
+      same && st.productNo == product && st.studyNo > 0 ? st.studyNo : std::max(latest, 1));
   if (study == 0) return false;
   const int ch = AskNumber(kit, row + 4, "CHAR. NO.:   ", same && st.charNo > 0 ? st.charNo : 1);
   if (ch == 0) return false;

@@ -97,7 +97,7 @@ bool TranslationEntry(Kit& kit, SharedState& st, const std::string& studyType, s
 bool StudyEntry(Kit& kit, SharedState& st, const std::string& studyType, const std::string& program,
                 std::string& note);
 
-// ---- the stand-ins' screens and menus ------------------------------------------------------------
+// ---- the stand-ins' screens and menus -----------------------------------------------------------
 
 /// The lines every stand-in screen shows in its right window (rows 3 to 5 from column 50): its
 /// name, marked as a stand-in, and that it stands for a program outside this system.
@@ -119,8 +119,8 @@ int AskNumber(Kit& kit, int row, const std::string& label, int initial);
 /// A hub's "CONTROL CHART" entry: asks the study type (when `studyType` is empty: "CTL" or
 /// "CAP"), the product, the study (its latest offered) and the characteristic in the left window
 /// from row 15, and starts `program` (CHARTSUM or MOVESUM) with the state naming them (true).
-bool ControlChartEntry(Kit& kit, SharedState& st, const std::string& studyType, const std::string& program,
-                       std::string& note);
+bool ControlChartEntry(Kit& kit, SharedState& st, const std::string& studyType,
+                       const std::string& program, std::string& note);
 
 /// Starts `program` with the shared state from a hub, noting the program in the state's further
 /// bytes so that the hub, started again, says where it came back from; false (and `note` saying

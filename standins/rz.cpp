@@ -115,7 +115,8 @@ int RzRun::Print(const std::string& plot_name) {
     // A plot file that cannot be looked at is reported as not found.
   }
   if (!found)
-    return Fail("RZ: plot file not found: " + (plot_name.empty() ? std::string("(none)") : plot_name));
+    return Fail("RZ: plot file not found: " +
+                (plot_name.empty() ? std::string("(none)") : plot_name));
 
   const std::string command = p_.settings.Get(Setting::kPrinterCommand);
   const std::string format = p_.settings.Get(Setting::kRzFormat, command.empty() ? "png" : "pdf");
@@ -176,7 +177,8 @@ int RzRun::Print(const std::string& plot_name) {
     if (!pending.empty()) publication.Write(pending);
     page = publication.PublishNumbered("CHART", "." + format);
   } catch (const SystemError& e) {
-    return Fail(std::string("RZ: the page could not be written (the disk may be full): ") + e.what());
+    return Fail(std::string("RZ: the page could not be written (the disk may be full): ") +
+                e.what());
   } catch (const std::runtime_error& e) {
     return Fail(std::string("RZ: the page could not be drawn: ") + e.what());
   }

@@ -50,11 +50,16 @@ int SpchubMain(Platform& p) {
     GETINP(kit, 13, 57, field, 1, CodeLetters({key::kF2}), kNumericField, key, profile.DisplayType,
            kEditingFirst, poll_only);
     std::string program;
-    if (key == key::kEsc || key == key::kF2 || field == "9") program = "LAUNCHER";
-    else if (field == "1") program = "FORMPLOT";
-    else if (field == "2") program = "CHARTHUB";
-    else if (field == "3") program = "MOVEHUB";
-    else continue;
+    if (key == key::kEsc || key == key::kF2 || field == "9")
+      program = "LAUNCHER";
+    else if (field == "1")
+      program = "FORMPLOT";
+    else if (field == "2")
+      program = "CHARTHUB";
+    else if (field == "3")
+      program = "MOVEHUB";
+    else
+      continue;
     try {
       if (with_state && (program == "CHARTHUB" || program == "MOVEHUB"))
         StartWithSharedState(p, program, last);

@@ -21,7 +21,8 @@ std::string FillTranslationState(FileSystem& files, const Profile& profile,
     const ProductRecord product = library.Read(productNo);
     library.Close();
     if (product.IsFreeSlot() || product.recordType != studyType) return "NO SUCH PRODUCT.";
-    if (product.charCount < 1 || product.charCount > kMaxCharCount) return "PRODUCT RECORD DAMAGED.";
+    if (product.charCount < 1 || product.charCount > kMaxCharCount)
+      return "PRODUCT RECORD DAMAGED.";
     if (studyNo < 1 || studyNo > product.studyCount ||
         !files.Exists(SampleFileName(dp, studyType, volume, productNo, studyNo)))
       return "NO SUCH STUDY.";
@@ -57,8 +58,8 @@ bool TranslationEntry(Kit& kit, SharedState& st, const std::string& studyType, s
 
 bool StudyEntry(Kit& kit, SharedState& st, const std::string& studyType, const std::string& program,
                 std::string& note) {
-  const int product =
-      AskNumber(kit, 15, "PRODUCT NO.: ", st.studyType == studyType && st.productNo > 0 ? st.productNo : 1);
+  const int product = AskNumber(
+      kit, 15, "PRODUCT NO.: ", st.studyType == studyType && st.productNo > 0 ? st.productNo : 1);
   if (product == 0) return false;
   // The study worked on last when it is this product's, otherwise the product's first.
   const bool same = st.studyType == studyType && st.productNo == product && st.studyNo > 0;

@@ -1,10 +1,10 @@
 // Routine 5, "ASCII DELIMITED to TOLVANE": the record reader of comma-delimited files, and the
 // first record and the records of a transfer read into the fields for the steps every import
 // shares (import_steps.cpp).
+#include "translate/delimited.h"
 #include "foundation/format.h"
 #include "foundation/study.h"
 #include "platform/keys.h"
-#include "translate/delimited.h"
 #include "translate/import_steps.h"
 
 namespace tv::translate {
@@ -45,8 +45,8 @@ std::size_t ReadQuoted(std::string_view line, std::size_t start, std::string& va
     value.push_back('"');
   }
   const std::size_t comma = line.find(',', start + 1);
-  value.assign(line.substr(start + 1, comma == std::string_view::npos ? std::string_view::npos
-                                                                       : comma - start - 1));
+  value.assign(line.substr(
+      start + 1, comma == std::string_view::npos ? std::string_view::npos : comma - start - 1));
   return comma;
 }
 
@@ -55,8 +55,10 @@ int FieldsAt(std::string_view line, char separator) {
   int fields = 1;
   bool quoted = false;
   for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == separator && !quoted) ++fields;
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == separator && !quoted)
+      ++fields;
   }
   return fields;
 }
@@ -107,8 +109,8 @@ bool ParseDelimitedRecord(std::string_view line, std::vector<SourceField>& field
       end = ReadQuoted(line, first, field.value);
     } else {
       end = line.find(',', pos);
-      field.value.assign(TrimBlanks(line.substr(
-          pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
+      field.value.assign(TrimBlanks(
+          line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
     }
     field.type = IsNumberText(field.value) ? 'N' : 'T';
     if (end == std::string_view::npos) return done(true);

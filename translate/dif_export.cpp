@@ -34,8 +34,8 @@ std::string Indicator(int type, float value = 0) {
 
 }  // namespace
 
-void WriteDifSample(std::string& out, const SampleRecord& sample, bool capability,
-                    int charCount, int subgroupSize) {
+void WriteDifSample(std::string& out, const SampleRecord& sample, bool capability, int charCount,
+                    int subgroupSize) {
   auto item = [&out](const std::string& indicator, const std::string& value) {
     out += indicator;
     out += "\r\n";
@@ -87,8 +87,9 @@ void DifExport(Translate& t) {
   // A retry after a failed write starts the file afresh.
   const bool written = Guard(t.traps, kStepWriteDif, [&] {
     // The samples are read under one shared lock, which is let go before the file is written.
-    const std::vector<std::string> records = Study(t.p.files, StudyAddress::Of(st))
-                                                 .ReadSampleRecords(st.charCount, first, st.lastSampleNo);
+    const std::vector<std::string> records =
+        Study(t.p.files, StudyAddress::Of(st))
+            .ReadSampleRecords(st.charCount, first, st.lastSampleNo);
     const int count = static_cast<int>(records.size());
     ExportFile out(t);
     s.PrintAt(7, 5, WithCount("### SAMPLES TO TRANSFER", count));

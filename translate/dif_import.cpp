@@ -165,7 +165,8 @@ DifReader::Row DifReader::ReadRow(int vectors, std::vector<SourceField>& fields)
           // text the reading is taken from: written into the field's own text (from the file's
           // digits where they are the single's shortest).
           set(f, 'N', {});
-          AppendSingleNumberText(f.value, static_cast<float>(item.numbers.value), item.numbers.valueText);
+          AppendSingleNumberText(f.value, static_cast<float>(item.numbers.value),
+                                 item.numbers.valueText);
         } else {
           set(f, 'N', item.numbers.valueText);  // refused as out of range when it is mapped
         }

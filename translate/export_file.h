@@ -26,6 +26,7 @@ class ExportFile {
   Publication pub_;
 };
 /// The screen of an export that met a full disk (the routine selection follows).
-inline constexpr const char* kDiskFullRefusal = "DISK FULL, NO FILE WRITTEN.   CANNOT PERFORM TRANSFER.";
+inline constexpr const char* kDiskFullRefusal =
+    "DISK FULL, NO FILE WRITTEN.   CANNOT PERFORM TRANSFER.";
 
 }  // namespace tv::translate

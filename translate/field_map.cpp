@@ -1,10 +1,10 @@
 // The field mapping screen: the fields of the first source record on a grid, and for each item of
 // a sample the source field that holds it. Shared by the delimited and the DIF import.
+#include "translate/field_map.h"
 #include "foundation/format.h"
 #include "foundation/getinp.h"
 #include "foundation/pc_chars.h"
 #include "platform/keys.h"
-#include "translate/field_map.h"
 #include "translate/menu.h"
 
 namespace tv::translate {
@@ -198,7 +198,8 @@ bool MapFields(Translate& t) {
     s.PrintAt(23, 10, Prompt(t, item));
     KeyLegend(t, item, "<##> Item");
     std::string text;
-    const int exitKey = GetField(t, 23, 3, text, 2, kNumericField, CodeLetters({key::kF2, key::kF9, key::kF10}));
+    const int exitKey =
+        GetField(t, 23, 3, text, 2, kNumericField, CodeLetters({key::kF2, key::kF9, key::kF10}));
     if (exitKey == code_letter::kF2) return false;
     int refused = kStatusOk;
     i = CheckEntry(t, i, exitKey, text, refused);

@@ -146,9 +146,9 @@ std::string FitRefusal(Translate& t, std::string& lines) {
       const int c =
           BuildFixedLine(Decode(t, records[i]), t.formatOf, CharCount(t), t.subgroupSize(), line);
       if (c != 0)
-        refusal = FormatUsing("SAMPLE #####, CHAR. ##: READING TOO WIDE.   CANNOT PERFORM TRANSFER.",
-                              {static_cast<double>(st.firstSampleNo + static_cast<int>(i)),
-                               static_cast<double>(c)});
+        refusal = FormatUsing(
+            "SAMPLE #####, CHAR. ##: READING TOO WIDE.   CANNOT PERFORM TRANSFER.",
+            {static_cast<double>(st.firstSampleNo + static_cast<int>(i)), static_cast<double>(c)});
       if (keep) {
         lines += line;
         lines += "\r\n";

@@ -63,9 +63,7 @@ void FixedLineFields(Translate& t, std::string_view line) {
   }
 }
 
-PointerPlace PointerAt(int place) {
-  return {4 * ((place - 1) / 64 + 1) - 2, (place - 1) % 64 + 9};
-}
+PointerPlace PointerAt(int place) { return {4 * ((place - 1) / 64 + 1) - 2, (place - 1) % 64 + 9}; }
 
 namespace {
 
@@ -101,8 +99,9 @@ std::string Prompt(const Item& item) {
       return "MARK COMMENT";
     case ItemKind::kTransfer:
       // A characteristic number of two digits takes the blank after the number's place.
-      return FormatUsing(item.charNo < 10 ? "TRANSFER DATA FOR CHAR #  ?" : "TRANSFER DATA FOR CHAR ## ?",
-                         {static_cast<double>(item.charNo)});
+      return FormatUsing(
+          item.charNo < 10 ? "TRANSFER DATA FOR CHAR #  ?" : "TRANSFER DATA FOR CHAR ## ?",
+          {static_cast<double>(item.charNo)});
     case ItemKind::kReading:
       break;
   }

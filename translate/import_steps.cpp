@@ -1,10 +1,10 @@
 // The steps every import shares, whatever file it reads: the file name, the product and the
 // sample file checked, the first record read, the items chosen, then the transfer of the records
 // under the study's lock, one sample each, and its result; the appends and their end.
+#include "translate/import_steps.h"
 #include "foundation/database_records.h"
 #include "foundation/study.h"
 #include "platform/keys.h"
-#include "translate/import_steps.h"
 #include "translate/menu.h"
 #include "translate/record_builder.h"
 #include "translate/result_screen.h"
@@ -15,9 +15,8 @@ namespace tv::translate {
 
 StudyFacts StudyFactsOf(Translate& t, int step) {
   StudyFacts facts;
-  Guard(t.traps, step, [&] {
-    facts = Study(t.p.files, StudyAddress::Of(t.st)).Facts(t.st.charCount);
-  });
+  Guard(t.traps, step,
+        [&] { facts = Study(t.p.files, StudyAddress::Of(t.st)).Facts(t.st.charCount); });
   return facts;
 }
 
@@ -72,11 +71,13 @@ bool AppendFields(Translate& t, SampleAppender& samples, TransferResult& result)
 
 bool BeginAppending(Translate& t, SampleAppender& samples, TransferResult& result) {
   SampleRefusal refusal = SampleRefusal::kNone;
-  const Outcome locked = Attempt(t.traps, kStepOpenTransfer, [&] { refusal = samples.Begin(false); });
+  const Outcome locked =
+      Attempt(t.traps, kStepOpenTransfer, [&] { refusal = samples.Begin(false); });
   if (locked.Is(Verdict::kQuit)) throw ProgramEnd{kExitError};
   if (!locked.done) {
     // TRANSLATE's own case skipped the lock: refused, or no locks on the disk.
-    result.transferStatus = locked.error == err::kLockingUnavailable ? kStatusNoLocking : kStatusStudyLocked;
+    result.transferStatus =
+        locked.error == err::kLockingUnavailable ? kStatusNoLocking : kStatusStudyLocked;
     return false;
   }
   if (refusal != SampleRefusal::kNone) {

@@ -9,7 +9,8 @@ namespace tv::translate {
 
 /// The refusal of a source file without a first record (empty, or of blanks only; for the DIF
 /// import also a file that is no DIF file).
-inline constexpr const char* kNoFirstRecord = "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER.";
+inline constexpr const char* kNoFirstRecord =
+    "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER.";
 /// The first line of the source file (TransferSource's bounds), and the second when asked: "" with
 /// the line, or the refusal of a file without one or of a line over the bound.
 std::string ReadFirstLine(Translate& t, std::string& line, std::string* second = nullptr);
@@ -27,7 +28,8 @@ std::string SampleRefusalText(SampleRefusal refusal);
 /// The steps every import shares: the file name screen (F2: back), the characteristic formats,
 /// the sample file's refusal, readStart (the first record into the fields, or a refusal shown
 /// and waited on), the screen that chooses where the items come from (the mapping screen; false
-/// after F2: back to the file name) and transfer, whose count the result screen shows over resultPrompt.
+/// after F2: back to the file name) and transfer, whose count the result screen shows over
+/// resultPrompt.
 void RunImport(Translate& t, const std::function<std::string(Translate&)>& readStart,
                const std::function<TransferResult(Translate&)>& transfer,
                const std::function<bool(Translate&)>& choose = MapFields,

@@ -46,8 +46,8 @@ void Banner(Translate& t, const std::string& title) {
   SCRNS(t.kit, ScrnsArgs{title, t.st.studyType, true, t.st.volumeLetter, ""});
 }
 
-int GetField(Translate& t, int row, int col, std::string& text, int width, const std::string& fieldType,
-             const std::string& exitKeys) {
+int GetField(Translate& t, int row, int col, std::string& text, int width,
+             const std::string& fieldType, const std::string& exitKeys) {
   std::string key;
   float pollOnly = 0;
   GETINP(t.kit, row, col, text, width, exitKeys, fieldType, key, t.profile.DisplayType,
@@ -65,11 +65,13 @@ void StudyPanel(Translate& t, bool withRange) {
   CLR(t.kit, t.profile.TextFg, t.profile.TextBg);
   s.PrintAt(5, 49, FormatUsing("STUDY NO. : ###", {static_cast<double>(st.studyNo)}));
   CLR(t.kit, t.profile.TextFg, t.profile.TextBg);
-  s.PrintAt(6, 49, FormatUsing("\\        \\:  \\        \\", {st.headerCaption1, st.headerValue1}));
+  s.PrintAt(6, 49,
+            FormatUsing("\\        \\:  \\        \\", {st.headerCaption1, st.headerValue1}));
   if (!withRange) return;
   CLR(t.kit, t.profile.TextFg, t.profile.TextBg);
-  s.PrintAt(9, 49, FormatUsing("& ##### TO #####", {t.unitWord, static_cast<double>(st.firstSampleNo),
-                                                     static_cast<double>(st.lastSampleNo)}));
+  s.PrintAt(9, 49,
+            FormatUsing("& ##### TO #####", {t.unitWord, static_cast<double>(st.firstSampleNo),
+                                             static_cast<double>(st.lastSampleNo)}));
 }
 
 int RoutineChoice(std::string_view text, bool capability) {
@@ -104,7 +106,8 @@ RoutineSelected RoutineSelection(Translate& t) {
   s.PrintAt(15, 49, "ENTER SELECTION:");
   for (;;) {
     std::string text;
-    const int exitKey = GetField(t, 15, 67, text, 1, kNumericField, CodeLetters({key::kF2, key::kF10}));
+    const int exitKey =
+        GetField(t, 15, 67, text, 1, kNumericField, CodeLetters({key::kF2, key::kF10}));
     if (exitKey == code_letter::kF2 || exitKey == code_letter::kF10) return {0, exitKey};
     const int routine = RoutineChoice(text, t.capability());
     if (routine != 0) return {routine, 0};

@@ -8,8 +8,8 @@ namespace tv::translate {
 
 /// GETINP with TRANSLATE's arguments; returns exitKey: the code letter of the function key that
 /// ended the input, 0 when Enter or Esc ended it.
-int GetField(Translate& t, int row, int col, std::string& text, int width, const std::string& fieldType,
-             const std::string& exitKeys);
+int GetField(Translate& t, int row, int col, std::string& text, int width,
+             const std::string& fieldType, const std::string& exitKeys);
 /// The routine number a choice typed on the routine selection screen stands for: the text's
 /// value rounded; 0 when it is to be asked again. For "CAP" only 1 ... 3, and 3 is routine 5.
 int RoutineChoice(std::string_view text, bool capability);

@@ -79,7 +79,8 @@ bool BuildRecord(const Translate& t, SampleRecord& sample, TransferResult& resul
         result.failReading = r;
         return false;
       }
-      if (static_cast<std::size_t>(r) <= readings.size()) readings[static_cast<std::size_t>(r) - 1] = reading;
+      if (static_cast<std::size_t>(r) <= readings.size())
+        readings[static_cast<std::size_t>(r) - 1] = reading;
       none = none && IsNoValue(reading);
     }
     // A skipped block written out by an export comes back as NoValue readings: it is skipped

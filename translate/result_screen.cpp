@@ -59,7 +59,8 @@ std::string ResultLine(const TransferResult& result) {
       return WithCount(std::string(kTexts[item]) + " FIELD HAS WRONG TYPE, SAMPLE ###", sample);
     }
     case kStatusReadingType:
-      return WithCount("SAMPLE FIELD HAS WRONG TYPE, SAMPLE ###, CHAR. ##, READ. ##", sample, place);
+      return WithCount("SAMPLE FIELD HAS WRONG TYPE, SAMPLE ###, CHAR. ##, READ. ##", sample,
+                       place);
     case kStatusValueTooLarge:
       return WithCount("SAMPLE FIELD OUT OF RANGE, SAMPLE ###, CHAR. ##, READ. ##", sample, place);
     case kStatusTooManyFields:

@@ -1,8 +1,8 @@
 // The product of the study against the shared state: TRANSLATE takes the number of
 // characteristics and the subgroup size from the state, and a state that does not fit the
 // product would make every record it writes or reads the wrong length.
-#include "foundation/study.h"
 #include "translate/study_checks.h"
+#include "foundation/study.h"
 
 namespace tv::translate {
 

@@ -110,9 +110,9 @@ bool HasNameBelow(const std::string& folder, const FileId& file, int depth = 2) 
 // The programs of the suite and the programs outside it that the suite starts by name, as they
 // stand in the working directory.
 constexpr const char* kPrograms[] = {
-    "LAUNCHER", "SPCHUB",     "CHARTHUB",   "MOVEHUB",     "CHARTSUM", "MOVESUM",
-    "KEYINCHART", "KEYINSPREAD", "GAUGEHUB", "LIFEHUB",    "EXPERHUB", "FORMPLOT",
-    "SPREADSTAT", "TRANSLATE",  "LOGGERIN",   "RZ",          "RZHERC",   "tolvane",
+    "LAUNCHER",   "SPCHUB",      "CHARTHUB", "MOVEHUB", "CHARTSUM", "MOVESUM",
+    "KEYINCHART", "KEYINSPREAD", "GAUGEHUB", "LIFEHUB", "EXPERHUB", "FORMPLOT",
+    "SPREADSTAT", "TRANSLATE",   "LOGGERIN", "RZ",      "RZHERC",   "tolvane",
 };
 
 }  // namespace

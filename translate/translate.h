@@ -74,22 +74,22 @@ constexpr int kDelimitedToDatabase = 5;
 
 // ---- transferStatus ------------------------------------------------------------------------
 constexpr int kStatusOk = 0;
-constexpr int kStatusWrongKey = 1;        ///< "CAN'T USE THIS FUNCTION KEY"
-constexpr int kStatusTextType = 2;        ///< a date, time or comment not from a text field
-constexpr int kStatusReadingType = 3;     ///< "MUST USE A FUNCTION KEY" / a reading from a text field
-constexpr int kStatusMustBeText = 4;      ///< "ITEM MUST BE TEXT"
-constexpr int kStatusMustBeNumeric = 5;   ///< "ITEM MUST BE NUMERIC"
-constexpr int kStatusOutOfRange = 6;      ///< "ITEM OUT OF RANGE" / first record unreadable
-constexpr int kStatusTooManyFields = 7;   ///< a source record with more than 100 fields
-constexpr int kStatusRecordTooLong = 8;   ///< a source record longer than kMaxRecordLength
-constexpr int kStatusValueTooLarge = 9;   ///< a reading too large for a single
-constexpr int kStatusStudyFull = 10;      ///< the study holds kMaxSamples samples
-constexpr int kStatusSourceGone = 11;     ///< the source file could not be opened for the transfer
-constexpr int kStatusDiskFull = 12;       ///< an append met a full disk
-constexpr int kStatusMoreFields = 13;     ///< a delimited record with more fields than the first
-constexpr int kStatusStudyLocked = 14;    ///< another program holds the study's lock
-constexpr int kStatusNoLocking = 15;      ///< the study's folder cannot be locked
-constexpr int kStatusStudyRefused = 16;   ///< the study, looked at under its lock, takes no samples
+constexpr int kStatusWrongKey = 1;     ///< "CAN'T USE THIS FUNCTION KEY"
+constexpr int kStatusTextType = 2;     ///< a date, time or comment not from a text field
+constexpr int kStatusReadingType = 3;  ///< "MUST USE A FUNCTION KEY" / a reading from a text field
+constexpr int kStatusMustBeText = 4;   ///< "ITEM MUST BE TEXT"
+constexpr int kStatusMustBeNumeric = 5;  ///< "ITEM MUST BE NUMERIC"
+constexpr int kStatusOutOfRange = 6;     ///< "ITEM OUT OF RANGE" / first record unreadable
+constexpr int kStatusTooManyFields = 7;  ///< a source record with more than 100 fields
+constexpr int kStatusRecordTooLong = 8;  ///< a source record longer than kMaxRecordLength
+constexpr int kStatusValueTooLarge = 9;  ///< a reading too large for a single
+constexpr int kStatusStudyFull = 10;     ///< the study holds kMaxSamples samples
+constexpr int kStatusSourceGone = 11;    ///< the source file could not be opened for the transfer
+constexpr int kStatusDiskFull = 12;      ///< an append met a full disk
+constexpr int kStatusMoreFields = 13;    ///< a delimited record with more fields than the first
+constexpr int kStatusStudyLocked = 14;   ///< another program holds the study's lock
+constexpr int kStatusNoLocking = 15;     ///< the study's folder cannot be locked
+constexpr int kStatusStudyRefused = 16;  ///< the study, looked at under its lock, takes no samples
 
 /// What a transfer ended with, as the result screen shows it: its transferStatus, the samples it
 /// appended and, for a sample it could not build, the failing item (1 date, 2 time, 3 comment) or

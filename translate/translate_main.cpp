@@ -12,7 +12,8 @@
 
 namespace tv::translate {
 
-Translate::Translate(Platform& platform) : p(platform), kit{platform, profile, &traps, {}, nullptr} {}
+Translate::Translate(Platform& platform)
+    : p(platform), kit{platform, profile, &traps, {}, nullptr} {}
 
 void ProgramDiskPrompt(Translate& t) {
   Screen& s = t.p.screen;
@@ -97,9 +98,8 @@ int Run(Platform& p) {
   SetProfileColours(t.profile);
 
   // 1. The error trap.
-  Row25Trap trap(p, t.profile, {}, [&t](const SystemError& e, Verdict& verdict) {
-    return OwnCases(t, e, verdict);
-  });
+  Row25Trap trap(p, t.profile, {},
+                 [&t](const SystemError& e, Verdict& verdict) { return OwnCases(t, e, verdict); });
   t.traps.Install(&trap);
   // 2. The unit word; a capability study has one reading per characteristic and sample.
   if (t.capability()) {
@@ -117,7 +117,7 @@ int Run(Platform& p) {
   if (t.colour()) p.screen.Clear();
 
   // The routines by routineNo.
-  static void (*const kRoutines[])(Translate&) = {nullptr,      DifImport,   DifExport,
+  static void (*const kRoutines[])(Translate&) = {nullptr,     DifImport,   DifExport,
                                                   FixedImport, FixedExport, AsciiDelimitedImport};
   for (;;) {
     const RoutineSelected selected = RoutineSelection(t);

@@ -32,9 +32,12 @@ const char kHex[] = "0123456789ABCDEF";
 
 const char* ModeName(ScreenMode m) {
   switch (m) {
-    case ScreenMode::kColourText: return "text";
-    case ScreenMode::kHercules: return "hercules";
-    case ScreenMode::kCga640: return "cga640";
+    case ScreenMode::kColourText:
+      return "text";
+    case ScreenMode::kHercules:
+      return "hercules";
+    case ScreenMode::kCga640:
+      return "cga640";
   }
   return "?";
 }
@@ -171,7 +174,9 @@ class ChainText {
   }
 
  private:
-  static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+  static bool Blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  }
   void SkipBlanks() {
     while (at_ < text_.size() && Blank(text_[at_])) ++at_;
   }
@@ -188,7 +193,8 @@ bool DecodeChainState(const std::string& text, ChainState& state) {
   ChainState got;
   long long used = -1, snaps = -1;
   if (!in.Word(word) || word != "used" || !in.Number(used) || used < 0) return false;
-  if (!in.Word(word) || word != "snapshots" || !in.Number(snaps) || snaps < 0 || snaps > 9999999) return false;
+  if (!in.Word(word) || word != "snapshots" || !in.Number(snaps) || snaps < 0 || snaps > 9999999)
+    return false;
   if (!in.Word(word) || word != "ahead") return false;
   // "ahead" must end its line: a file cut right after it is no chain state.
   if (!in.Line(line)) return false;
@@ -208,10 +214,10 @@ Snapshot MakeSnapshot(const Screen& screen) {
   Snapshot snap;
   snap.graphics = screen.graphics();
   snap.text = ScreenTextUtf8(screen);
-  std::string colours = "cursor " + std::to_string(screen.cursor_row()) + " " +
-                        std::to_string(screen.cursor_col()) + (screen.cursor_visible() ? " shown " : " hidden ") +
-                        std::to_string(screen.cursor_start()) + "-" + std::to_string(screen.cursor_stop()) +
-                        " mode " + ModeName(screen.mode()) + "\n";
+  std::string colours =
+      "cursor " + std::to_string(screen.cursor_row()) + " " + std::to_string(screen.cursor_col()) +
+      (screen.cursor_visible() ? " shown " : " hidden ") + std::to_string(screen.cursor_start()) +
+      "-" + std::to_string(screen.cursor_stop()) + " mode " + ModeName(screen.mode()) + "\n";
   for (int row = 1; row <= Screen::kRows; ++row) {
     std::string fg, bg;
     for (int col = 1; col <= Screen::kCols; ++col) {
@@ -259,7 +265,8 @@ bool SnapshotWriter::TakeIfChanged() {
 }
 
 ScriptPosition ScriptKeyboard::position() const {
-  return ScriptPosition{total_ - items_.size(), std::vector<std::string>(buffer_.begin(), buffer_.end())};
+  return ScriptPosition{total_ - items_.size(),
+                        std::vector<std::string>(buffer_.begin(), buffer_.end())};
 }
 
 void ScriptKeyboard::Resume(const ScriptPosition& at) {
@@ -323,11 +330,14 @@ HeadlessHost::HeadlessHost(Settings settings, std::vector<std::string> args) {
   platform_.printer = printer_.get();
   platform_.keyboard = keyboard_.get();
   platform_.snapshot = [this] { snapshots_->Take(); };
-  if (settings.GetBool(Setting::kSnapshotOnPresent)) platform_.present = [this] { snapshots_->TakeIfChanged(); };
+  if (settings.GetBool(Setting::kSnapshotOnPresent))
+    platform_.present = [this] { snapshots_->TakeIfChanged(); };
   platform_.release_terminal = [] {};
 
   // A program started by a headless program goes on where its caller stood.
-  if (!settings.GetBool(Setting::kHeadless) || dynamic_cast<ExecProgramControl*>(programs_.get()) == nullptr) return;
+  if (!settings.GetBool(Setting::kHeadless) ||
+      dynamic_cast<ExecProgramControl*>(programs_.get()) == nullptr)
+    return;
   chain_programs_ = std::make_unique<ChainPrograms>(*programs_, *this);
   platform_.programs = chain_programs_.get();
   if (const char* chain = std::getenv(kChainVariable); chain != nullptr && *chain != '\0') {
@@ -345,7 +355,8 @@ void HeadlessHost::SaveChain() {
     const std::string dir = platform_.settings.Path(platform_.settings.Get(Setting::kSnapshots));
     if (!dir.empty()) MakeFolder(dir);
     std::error_code ec;
-    fs::path file = dir.empty() ? fs::path(platform_.settings.Path("headless.chain")) : fs::path(dir) / "chain";
+    fs::path file =
+        dir.empty() ? fs::path(platform_.settings.Path("headless.chain")) : fs::path(dir) / "chain";
     chain_file_ = fs::absolute(file, ec).string();
     if (ec) chain_file_ = file.string();
   }
@@ -372,7 +383,8 @@ void HeadlessHost::LoadChain() {
   if (state.snapshots > snapshots_->count()) snapshots_->ContinueAfter(state.snapshots);
 }
 
-std::unique_ptr<PlatformHost> CreateHeadlessPlatform(Settings settings, std::vector<std::string> args) {
+std::unique_ptr<PlatformHost> CreateHeadlessPlatform(Settings settings,
+                                                     std::vector<std::string> args) {
   return std::make_unique<HeadlessHost>(std::move(settings), std::move(args));
 }
 

@@ -56,8 +56,8 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view script) {
     }
     std::optional<std::string> code = KeyCode(token);
     if (!code)
-      throw std::invalid_argument("key script: unknown key <" + std::string(token) + "> at offset " +
-                                  std::to_string(at));
+      throw std::invalid_argument("key script: unknown key <" + std::string(token) +
+                                  "> at offset " + std::to_string(at));
     add_key(*code);
   }
   return items;

@@ -12,7 +12,8 @@ std::unique_ptr<PlatformHost> CreatePlatform(int argc, char** argv) {
   Settings settings = Settings::Load(".");
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  if (settings.GetBool(Setting::kHeadless)) return CreateHeadlessPlatform(std::move(settings), std::move(args));
+  if (settings.GetBool(Setting::kHeadless))
+    return CreateHeadlessPlatform(std::move(settings), std::move(args));
   return CreateTerminalPlatform(std::move(settings), std::move(args));
 }
 

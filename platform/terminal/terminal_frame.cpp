@@ -168,7 +168,8 @@ TerminalColour MapColour(ColourDepth depth, int pc_fg, int pc_bg) {
 
 ColourTable::ColourTable(ColourDepth depth) : depth_(depth) {
   for (int fg = 0; fg < 16; ++fg) {
-    for (int bg = 0; bg < 16; ++bg) table_[static_cast<std::size_t>(fg * 16 + bg)] = MapColour(depth, fg, bg);
+    for (int bg = 0; bg < 16; ++bg)
+      table_[static_cast<std::size_t>(fg * 16 + bg)] = MapColour(depth, fg, bg);
   }
 }
 

@@ -16,8 +16,7 @@ namespace {
 constexpr char32_t kEscUnit = 0x1B;
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -30,22 +29,26 @@ struct FinalKey {
   char32_t final_byte;
   std::string_view key_name;
 };
+// clang-format off
 constexpr FinalKey kFinalKeys[] = {
     {'A', "Up"},   {'B', "Down"}, {'C', "Right"}, {'D', "Left"}, {'H', "Home"},
     {'F', "End"},  {'P', "F1"},   {'Q', "F2"},    {'R', "F3"},   {'S', "F4"},
     {'M', "Enter"},
 };
+// clang-format on
 
 // The number of a "CSI n ~" sequence and its key (the VT220 and xterm numbering).
 struct TildeKey {
   int number;
   std::string_view key_name;
 };
+// clang-format off
 constexpr TildeKey kTildeKeys[] = {
     {1, "Home"},  {2, "Ins"},   {3, "Del"},   {4, "End"},   {5, "PgUp"},  {6, "PgDn"},
     {7, "Home"},  {8, "End"},   {11, "F1"},   {12, "F2"},   {13, "F3"},   {14, "F4"},
     {15, "F5"},   {17, "F6"},   {18, "F7"},   {19, "F8"},   {20, "F9"},   {21, "F10"},
 };
+// clang-format on
 
 // The key of a complete escape sequence: introducer '[' or 'O', its parameter text and final
 // byte; "" for a sequence that stands for no key of the system.

@@ -18,13 +18,13 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <iterator>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -58,7 +58,7 @@ bool g_curses_active = false;
 bool g_handlers_installed = false;
 // The signals that end the program: faults, and the ones sent to end it (curses itself looks after
 // INT and TERM). A signal that was ignored when the program started stays ignored.
-constexpr int kEndingSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGHUP,
+constexpr int kEndingSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGHUP,
                                   SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 struct sigaction g_previous_actions[std::size(kEndingSignals)];
 
@@ -72,7 +72,8 @@ void RestoreOnEndingSignal(int signal_number) {
     (void)ignored;
   }
   for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    if (kEndingSignals[i] == signal_number) ::sigaction(signal_number, &g_previous_actions[i], nullptr);
+    if (kEndingSignals[i] == signal_number)
+      ::sigaction(signal_number, &g_previous_actions[i], nullptr);
   }
   ::raise(signal_number);
 }
@@ -113,7 +114,8 @@ void EndCursesAtExit() {
 void ChooseUtf8Locale() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || (std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "utf8") != 0))
+  if (codeset == nullptr ||
+      (std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "utf8") != 0))
     std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
@@ -347,19 +349,36 @@ char32_t CursesKeyUnit(wint_t key) {
   if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10)))
     return KeyUnit("F" + std::to_string(key - KEY_F0));
   switch (key) {
-    case KEY_HOME: case KEY_A1: return KeyUnit("Home");
-    case KEY_UP: return KeyUnit("Up");
-    case KEY_PPAGE: case KEY_A3: return KeyUnit("PgUp");
-    case KEY_LEFT: return KeyUnit("Left");
-    case KEY_RIGHT: return KeyUnit("Right");
-    case KEY_END: case KEY_C1: return KeyUnit("End");
-    case KEY_DOWN: return KeyUnit("Down");
-    case KEY_NPAGE: case KEY_C3: return KeyUnit("PgDn");
-    case KEY_IC: return KeyUnit("Ins");
-    case KEY_DC: return KeyUnit("Del");
-    case KEY_BACKSPACE: return KeyUnit("Bksp");
-    case KEY_ENTER: return KeyUnit("Enter");
-    default: return 0;
+    case KEY_HOME:
+    case KEY_A1:
+      return KeyUnit("Home");
+    case KEY_UP:
+      return KeyUnit("Up");
+    case KEY_PPAGE:
+    case KEY_A3:
+      return KeyUnit("PgUp");
+    case KEY_LEFT:
+      return KeyUnit("Left");
+    case KEY_RIGHT:
+      return KeyUnit("Right");
+    case KEY_END:
+    case KEY_C1:
+      return KeyUnit("End");
+    case KEY_DOWN:
+      return KeyUnit("Down");
+    case KEY_NPAGE:
+    case KEY_C3:
+      return KeyUnit("PgDn");
+    case KEY_IC:
+      return KeyUnit("Ins");
+    case KEY_DC:
+      return KeyUnit("Del");
+    case KEY_BACKSPACE:
+      return KeyUnit("Bksp");
+    case KEY_ENTER:
+      return KeyUnit("Enter");
+    default:
+      return 0;
   }
 }
 
@@ -385,7 +404,8 @@ class TerminalKeyboard : public Keyboard {
     for (;;) {
       int wait_ms = -1;
       if (timeout_ms >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         wait_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
       }
       Collect(wait_ms);
@@ -447,7 +467,8 @@ class TerminalKeyboard : public Keyboard {
   // unwinds, the terminal is restored and one line goes to the error output.
   [[noreturn]] void InputEnded() {
     session_.Leave();
-    WriteErrorOutput(std::string(program_invocation_short_name) + ": the terminal input has ended\n");
+    WriteErrorOutput(std::string(program_invocation_short_name) +
+                     ": the terminal input has ended\n");
     throw ProgramEnd{kExitError};
   }
 
@@ -519,7 +540,8 @@ class TerminalHost : public PlatformHost {
 }  // namespace
 }  // namespace terminal
 
-std::unique_ptr<PlatformHost> CreateTerminalPlatform(Settings settings, std::vector<std::string> args) {
+std::unique_ptr<PlatformHost> CreateTerminalPlatform(Settings settings,
+                                                     std::vector<std::string> args) {
   return std::make_unique<terminal::TerminalHost>(std::move(settings), std::move(args));
 }
 

@@ -30,14 +30,15 @@ namespace tv {
 namespace {
 namespace fs = std::filesystem;
 
-// LAUNCHER -> SPCHUB -> FORMPLOT (one chart, printed by RZ as a child) -> SPCHUB -> LAUNCHER -> end.
+// LAUNCHER -> SPCHUB -> FORMPLOT (one chart, printed by RZ as a child) -> SPCHUB -> LAUNCHER ->
+// end.
 const char kChainScript[] =
-    "1<Enter>"       // LAUNCHER: statistical process control
-    "1<Enter>"       // SPCHUB: blank control chart forms
-    "1<Enter><F4>"   // FORMPLOT: select product 1 and chart it
-    "<F2>Y"          // FORMPLOT: leave, back to SPCHUB
-    "9<Enter>"       // SPCHUB: return to option selection
-    "<Esc>";         // LAUNCHER: leave
+    "1<Enter>"      // LAUNCHER: statistical process control
+    "1<Enter>"      // SPCHUB: blank control chart forms
+    "1<Enter><F4>"  // FORMPLOT: select product 1 and chart it
+    "<F2>Y"         // FORMPLOT: leave, back to SPCHUB
+    "9<Enter>"      // SPCHUB: return to option selection
+    "<Esc>";        // LAUNCHER: leave
 
 void WriteRunFolder(const testkit::WorkDir& dir) {
   testkit::WriteStandardSetup(dir);
@@ -59,6 +60,7 @@ TEST(InProcessChain, OneScriptDrivesLauncherSpchubFormplotAndBack) {
   WriteRunFolder(dir);
   int rz_runs = 0;
   std::vector<std::string> rz_args;
+  // clang-format off
   std::map<std::string, testkit::Program> programs = {
       {"LAUNCHER", launcher::Run},
       {"SPCHUB", standins::SpchubMain},
@@ -70,18 +72,22 @@ TEST(InProcessChain, OneScriptDrivesLauncherSpchubFormplotAndBack) {
          return 0;
        }},
   };
+  // clang-format on
   testkit::RunResult r = dir.RunChain(programs, "LAUNCHER", kChainScript);
   EXPECT_EQ(r.exit_code, kExitOk);
-  EXPECT_EQ(r.ran, (std::vector<std::string>{"LAUNCHER", "SPCHUB", "FORMPLOT", "SPCHUB", "LAUNCHER"}));
-  EXPECT_EQ(r.starts, (std::vector<std::string>{"afresh SPCHUB", "afresh FORMPLOT", "child RZ PLOT.PLT PLOT.RZ",
-                                                "afresh SPCHUB", "afresh LAUNCHER"}));
+  EXPECT_EQ(r.ran,
+            (std::vector<std::string>{"LAUNCHER", "SPCHUB", "FORMPLOT", "SPCHUB", "LAUNCHER"}));
+  EXPECT_EQ(r.starts, (std::vector<std::string>{"afresh SPCHUB", "afresh FORMPLOT",
+                                                "child RZ PLOT.PLT PLOT.RZ", "afresh SPCHUB",
+                                                "afresh LAUNCHER"}));
   EXPECT_EQ(rz_runs, 1);
-  EXPECT_EQ(rz_args, (std::vector<std::string>{"PLOT.PLT", "PLOT.RZ"})) << "the child gets its own arguments";
+  EXPECT_EQ(rz_args, (std::vector<std::string>{"PLOT.PLT", "PLOT.RZ"}))
+      << "the child gets its own arguments";
   EXPECT_EQ(r.keys_left, 0u);
   // The screens follow the chain in order, each program once where the script reaches it.
   int at = 0;
-  for (const char* screen : {"OPTION SELECTION", "SPC MAIN MENU", "PRODUCT SELECTION", "SPC MAIN MENU",
-                             "OPTION SELECTION"}) {
+  for (const char* screen : {"OPTION SELECTION", "SPC MAIN MENU", "PRODUCT SELECTION",
+                             "SPC MAIN MENU", "OPTION SELECTION"}) {
     at = FindFrom(r.snapshots, static_cast<std::size_t>(at), screen);
     ASSERT_GE(at, 0) << screen;
     ++at;
@@ -92,7 +98,8 @@ TEST(InProcessChain, StartOfAProgramNotInTheChainIsFileNotFound) {
   testkit::WorkDir dir;
   WriteRunFolder(dir);
   // SPCHUB is missing: LAUNCHER shows its "not available" screen and stays.
-  testkit::RunResult r = dir.RunChain({{"LAUNCHER", launcher::Run}}, "LAUNCHER", "1<Enter><F10><Esc>");
+  testkit::RunResult r =
+      dir.RunChain({{"LAUNCHER", launcher::Run}}, "LAUNCHER", "1<Enter><F10><Esc>");
   EXPECT_EQ(r.exit_code, kExitOk);
   EXPECT_EQ(r.ran, std::vector<std::string>{"LAUNCHER"});
   EXPECT_NE(testkit::FindSnapshot(r, "This module is not available."), nullptr);
@@ -103,6 +110,7 @@ TEST(InProcessChain, StartOfAProgramNotInTheChainIsFileNotFound) {
 TEST(InProcessChain, StateStartPassesTheFileAndChildrenTypeFromTheSameScript) {
   testkit::WorkDir dir;
   std::vector<std::string> seen;
+  // clang-format off
   std::map<std::string, testkit::Program> programs = {
       {"FIRST",
        [&](Platform& p) {
@@ -123,13 +131,15 @@ TEST(InProcessChain, StateStartPassesTheFileAndChildrenTypeFromTheSameScript) {
          return kExitOk;
        }},
   };
+  // clang-format on
   testkit::RunResult r = dir.RunChain(programs, "FIRST", "abcd");
   EXPECT_EQ(r.exit_code, kExitOk);
-  EXPECT_EQ(seen, (std::vector<std::string>{"FIRST a", "CHILD b X", "FIRST c", "NEXT TVSTATE.DAT 1 d"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"FIRST a", "CHILD b X", "FIRST c", "NEXT TVSTATE.DAT 1 d"}));
   EXPECT_EQ(r.ran, (std::vector<std::string>{"FIRST", "NEXT"}));
 }
 
-// ---- the chain file ------------------------------------------------------------------------------
+// ---- the chain file -----------------------------------------------------------------------------
 
 TEST(ChainState, EncodesAndDecodesPositionAheadKeysAndSnapshotNumber) {
   const ChainState state{ScriptPosition{12, {key::kF1, "\r", std::string(1, '\0'), "<"}}, 41};
@@ -143,12 +153,13 @@ TEST(ChainState, EncodesAndDecodesPositionAheadKeysAndSnapshotNumber) {
 
 TEST(ChainState, RefusesTextsThatAreNoChainState) {
   const ChainState before{ScriptPosition{3, {"x"}}, 2};
-  for (const char* bad : {"", "tolvane-chain 2\nused 1\nsnapshots 0\nahead\n",
-                          "tolvane-chain 1\nused -1\nsnapshots 0\nahead\n",
-                          "tolvane-chain 1\nused 1\nsnapshots x\nahead\n", "tolvane-chain 1\nused 1\nsnapshots 0\n",
-                          "tolvane-chain 1\nused 1\nsnapshots 0\nahead 0\n",
-                          "tolvane-chain 1\nused 1\nsnapshots 0\nahead 4G\n",
-                          "tolvane-chain 1\nused 1\nsnapshots 0\nahead 000000\n"}) {
+  for (const char* bad :
+       {"", "tolvane-chain 2\nused 1\nsnapshots 0\nahead\n",
+        "tolvane-chain 1\nused -1\nsnapshots 0\nahead\n",
+        "tolvane-chain 1\nused 1\nsnapshots x\nahead\n", "tolvane-chain 1\nused 1\nsnapshots 0\n",
+        "tolvane-chain 1\nused 1\nsnapshots 0\nahead 0\n",
+        "tolvane-chain 1\nused 1\nsnapshots 0\nahead 4G\n",
+        "tolvane-chain 1\nused 1\nsnapshots 0\nahead 000000\n"}) {
     ChainState s = before;
     EXPECT_FALSE(DecodeChainState(bad, s)) << bad;
     EXPECT_EQ(s, before) << "a refused text leaves the state alone: " << bad;
@@ -158,6 +169,7 @@ TEST(ChainState, RefusesTextsThatAreNoChainState) {
 // The chain file is read word by word: any blanks between the words, a sign before a number; the
 // ahead keys are the rest of the "ahead" line only, and a file cut right after "ahead" is refused.
 TEST(ChainState, ReadsItsWordsWhateverBlanksStandBetweenThem) {
+  // clang-format off
   struct Case {
     const char* text;
     ChainState want;
@@ -167,15 +179,18 @@ TEST(ChainState, ReadsItsWordsWhateverBlanksStandBetweenThem) {
       {"tolvane-chain 1\nused 0\nsnapshots 0\nahead\n61\n", ChainState{ScriptPosition{0, {}}, 0}},
       {"tolvane-chain 1\nused 12\nsnapshots 9999999\nahead 3C\n", ChainState{ScriptPosition{12, {"<"}}, 9999999}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ChainState got;
     ASSERT_TRUE(DecodeChainState(c.text, got)) << c.text;
     EXPECT_EQ(got, c.want) << c.text;
   }
-  for (const char* bad : {"tolvane-chain 1\r\nused 1\nsnapshots 0\nahead\n", "tolvane-chain 1\nused 3\nsnapshots 2\nahead",
+  for (const char* bad : {"tolvane-chain 1\r\nused 1\nsnapshots 0\nahead\n",
+                          "tolvane-chain 1\nused 3\nsnapshots 2\nahead",
                           "tolvane-chain 1\nused 99999999999999999999\nsnapshots 0\nahead\n",
                           "tolvane-chain 1\nused 1\nsnapshots 10000000\nahead\n",
-                          "tolvane-chain 1\nused\nsnapshots 0\nahead\n", "tolvane-chain 1\nused 1 snapshots 0 ahead6\n",
+                          "tolvane-chain 1\nused\nsnapshots 0\nahead\n",
+                          "tolvane-chain 1\nused 1 snapshots 0 ahead6\n",
                           "tolvane-chain 1\nused 1\nsnapshots 0\nahead 3c\n"}) {
     ChainState s;
     EXPECT_FALSE(DecodeChainState(bad, s)) << bad;
@@ -209,7 +224,8 @@ TEST(ChainState, KeyboardResumesWithTheAheadKeysThenTheScriptItemsNotYetReached)
 // written, never skipped.
 TEST(ChainFile, RewrittenOnlyWhenTheStateItHoldsChanges) {
   testkit::WorkDir dir;
-  HeadlessHost host(Settings::FromValues({{"snapshots", dir.path() + "/snaps"}, {"key_text", "abc"}}), {});
+  HeadlessHost host(
+      Settings::FromValues({{"snapshots", dir.path() + "/snaps"}, {"key_text", "abc"}}), {});
   const std::string file = dir.path() + "/snaps/chain";
   auto held = [&] {
     ChainState s;
@@ -295,7 +311,8 @@ void InstallPrograms(const testkit::WorkDir& dir) {
   std::istringstream programs(testkit::ReadHostFile(bin / "programs.txt"));
   for (std::string program; std::getline(programs, program);)
     if (!program.empty()) fs::copy_file(bin / program, to / program);
-  ASSERT_TRUE(fs::exists(to / "LAUNCHER") && fs::exists(to / "FORMPLOT")) << "programs.txt lists the programs";
+  ASSERT_TRUE(fs::exists(to / "LAUNCHER") && fs::exists(to / "FORMPLOT"))
+      << "programs.txt lists the programs";
   fs::copy_file(bin / "standins" / "tv-standin", to / "tv-standin");
   for (const char* name : {"SPCHUB", "RZ"}) fs::create_symlink("tv-standin", to / name);
 }
@@ -318,8 +335,8 @@ int RunLauncher(const testkit::WorkDir& dir, const std::vector<std::string>& env
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir.path() + "/run.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir.path() + "/run.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), envp.data());
@@ -340,12 +357,14 @@ TEST(ProcessChain, OneScriptEndsTheChainAndNumbersTheSnapshotsOn) {
     int exit_code;
     std::vector<const char*> screens;  // in the order the chain shows them
   };
+  // clang-format off
   const Case cases[] = {
       {"back to LAUNCHER and out", kChainScript, kExitOk,
        {"OPTION SELECTION", "SPC MAIN MENU", "PRODUCT SELECTION", "SPC MAIN MENU", "OPTION SELECTION"}},
       {"script runs out in SPCHUB", "1<Enter>1<Enter>5<Enter><F4><F2>y", kExitScriptEnded,
        {"OPTION SELECTION", "SPC MAIN MENU", "PRODUCT SELECTION", "SPC MAIN MENU"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::WorkDir dir;

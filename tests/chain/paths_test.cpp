@@ -31,10 +31,11 @@ namespace {
 
 using testkit::FormKeys;
 
-// ---- the fields of the record ---------------------------------------------------------------------
+// ---- the fields of the record -------------------------------------------------------------------
 
 // The numbers of the fields in which two states differ; 61 stands for the further bytes.
 std::set<int> ChangedFields(const SharedState& a, const SharedState& b) {
+  // clang-format off
 #define TV_FIELD(n, f) {n, [](const SharedState& x, const SharedState& y) { return x.f == y.f; }}
   static const std::vector<std::pair<int, bool (*)(const SharedState&, const SharedState&)>> kFields = {
       TV_FIELD(1, volumeLetter),    TV_FIELD(2, productNo),       TV_FIELD(3, studyNo),
@@ -60,6 +61,7 @@ std::set<int> ChangedFields(const SharedState& a, const SharedState& b) {
       TV_FIELD(61, further),
   };
 #undef TV_FIELD
+  // clang-format on
   std::set<int> changed;
   for (const auto& [n, same] : kFields)
     if (!same(a, b)) changed.insert(n);
@@ -68,6 +70,7 @@ std::set<int> ChangedFields(const SharedState& a, const SharedState& b) {
 
 // The fields each program may change before it hands the state on (its W column); the report and
 // data-entry stand-ins hand it on untouched. The hubs fill the state and are not listed.
+// clang-format off
 const std::map<std::string, std::set<int>> kWrites = {
     {"SPREADSTAT", {17, 25, 33, 35, 50, 57, 58, 60}},
     {"TRANSLATE", {55}},
@@ -78,6 +81,7 @@ const std::map<std::string, std::set<int>> kWrites = {
     {"KEYINCHART", {}},
     {"KEYINSPREAD", {}},
 };
+// clang-format on
 
 // The control chart programs' F1 is the hubs' hand-over to SPREADSTAT (the state filled for the
 // charted characteristic): every field but the reserved ones (19, 59) may change on that step.
@@ -94,7 +98,7 @@ std::string Text(const std::set<int>& fields) {
   return text;
 }
 
-// ---- a walk --------------------------------------------------------------------------------------
+// ---- a walk -------------------------------------------------------------------------------------
 
 // One program run of the chain and the state it was started with.
 struct Start {
@@ -113,7 +117,8 @@ struct Walk {
     ProductLibrary lib = ProductLibrary::Open(files, dir->path() + "/", type, "A");
     const int chars = lib.Read(product).charCount;
     lib.Close();
-    return SampleFile::Open(files, dir->path() + "/", type, "A", product, study, chars).SampleCount();
+    return SampleFile::Open(files, dir->path() + "/", type, "A", product, study, chars)
+        .SampleCount();
   }
   // The state the last program handed on.
   SharedState Left() const { return DecodeSharedState(dir->Read(kSharedStateFileName)); }
@@ -152,6 +157,7 @@ Walk WalkPath(testkit::WorkDir& dir, const PathCase& c) {
       return run(p);
     };
   };
+  // clang-format off
   std::map<std::string, testkit::Program> programs = {
       {"LAUNCHER", launcher::Run},          {"FORMPLOT", formplot::Run},
       {"SPREADSTAT", spreadstat::Run},      {"TRANSLATE", translate::Run},
@@ -161,6 +167,7 @@ Walk WalkPath(testkit::WorkDir& dir, const PathCase& c) {
       {"KEYINCHART", standins::KeyinchartMain}, {"KEYINSPREAD", standins::KeyinspreadMain},
       {"RZHERC", standins::RzhercMain},
   };
+  // clang-format on
   for (auto& [name, run] : programs) run = watched(name, run);
   programs["RZ"] = standins::RzMain;  // a child: it returns to FORMPLOT
 
@@ -184,6 +191,7 @@ TEST_P(Paths, EachProgramStartsTheNextAndHandsTheStateOnAsItLeftIt) {
   EXPECT_EQ(r.keys_left, 0u) << r.last_text();
   ASSERT_EQ(r.starts, c.starts) << r.last_text();
   ASSERT_EQ(walk.programs.size(), r.ran.size());
+  // clang-format off
   for (std::size_t i = 0; i + 1 < walk.programs.size(); ++i) {
     const Start& from = walk.programs[i];
     const Start& to = walk.programs[i + 1];
@@ -198,6 +206,7 @@ TEST_P(Paths, EachProgramStartsTheNextAndHandsTheStateOnAsItLeftIt) {
       if (allowed.count(f) == 0) foreign.insert(f);
     EXPECT_EQ(Text(foreign), "") << "fields changed that the program does not write";
   }
+  // clang-format on
   if (c.check) c.check(walk);
 }
 
@@ -241,10 +250,13 @@ std::function<void(const Walk&)> SummaryLines(std::vector<bool> figures) {
       const std::size_t at = printed.find(start);
       ASSERT_NE(at, std::string::npos) << c << "\n" << printed;
       const std::string line = printed.substr(at + 2, printed.find('\r', at + 2) - at - 2);
-      if (figures[c - 1]) EXPECT_GT(line.size(), 57u) << "no figures from column 48: " << line;
-      else EXPECT_EQ(line.size(), 47u) << line;
+      if (figures[c - 1])
+        EXPECT_GT(line.size(), 57u) << "no figures from column 48: " << line;
+      else
+        EXPECT_EQ(line.size(), 47u) << line;
     }
-    EXPECT_EQ(printed.find("\r\n  " + std::to_string(figures.size() + 1) + "  "), std::string::npos);
+    EXPECT_EQ(printed.find("\r\n  " + std::to_string(figures.size() + 1) + "  "),
+              std::string::npos);
     EXPECT_NE(FindSnapshotText(w, "SUMMARY REPORT PRINTED"), "");
   };
 }
@@ -254,7 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // ---- LAUNCHER, SPCHUB, FORMPLOT and its print utilities
         // The other application areas are not installed: each one's "not available" screen.
-        PathCase{"launcher_other_areas_not_available", "2<Enter><F10>3<Enter><F10>4<Enter><F10><Esc>", {}, {},
+        PathCase{"launcher_other_areas_not_available",
+                 "2<Enter><F10>3<Enter><F10>4<Enter><F10><Esc>",
+                 {},
+                 {},
                  [](const Walk& w) {
                    int shown = 0;
                    for (const Snapshot& snap : w.run.snapshots)
@@ -269,57 +284,77 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  [](const Walk& w) {
                    // SHAFT 40-118's three characteristics, one printed page each.
-                   for (const char* page : {"PRINT/CHART-0001.png", "PRINT/CHART-0002.png", "PRINT/CHART-0003.png"})
+                   for (const char* page :
+                        {"PRINT/CHART-0001.png", "PRINT/CHART-0002.png", "PRINT/CHART-0003.png"})
                      EXPECT_TRUE(w.dir->Exists(page)) << page << w.dir->Read("PRINT/RZ.LOG");
-                   EXPECT_FALSE(w.dir->Exists(kSharedStateFileName)) << "nothing hands a state here";
+                   EXPECT_FALSE(w.dir->Exists(kSharedStateFileName))
+                       << "nothing hands a state here";
                  }},
         PathCase{"formplot_hercules_rzherc",
                  "1<Enter>1<Enter>1<Enter><F4>9<Enter><Esc>",
-                 {"afresh SPCHUB", "afresh FORMPLOT", "afresh RZHERC", "afresh SPCHUB", "afresh LAUNCHER"},
-                 [](testkit::WorkDir& dir) { dir.WriteSetup({"", "H", "", "NORTHFIELD PRECISION PARTS", "1"}); },
+                 {"afresh SPCHUB", "afresh FORMPLOT", "afresh RZHERC", "afresh SPCHUB",
+                  "afresh LAUNCHER"},
+                 [](testkit::WorkDir& dir) {
+                   dir.WriteSetup({"", "H", "", "NORTHFIELD PRECISION PARTS", "1"});
+                 },
                  [](const Walk& w) {
                    // The first chart ends FORMPLOT; RZHERC prints it and starts SPCHUB.
-                   EXPECT_TRUE(w.dir->Exists("PRINT/CHART-0001.png")) << w.dir->Read("PRINT/RZ.LOG");
+                   EXPECT_TRUE(w.dir->Exists("PRINT/CHART-0001.png"))
+                       << w.dir->Read("PRINT/RZ.LOG");
                    EXPECT_FALSE(w.dir->Exists("PRINT/CHART-0002.png"));
                  }},
         // ---- CHARTHUB and SPREADSTAT: SHAFT 40-118 outer diameter unless said
-        PathCase{"charthub_his_f2_chartsum", kToCharthub + "3<Enter><F4><F2><F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {}, BackToTheReport},
-        PathCase{"charthub_his_hard_copy", kToCharthub + "3<Enter><F4>p<F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
+        PathCase{"charthub_his_f2_chartsum",
+                 kToCharthub + "3<Enter><F4><F2><F2>" + kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
+                 {},
+                 BackToTheReport},
+        PathCase{"charthub_his_hard_copy",
+                 kToCharthub + "3<Enter><F4>p<F2>" + kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
+                 {},
                  [](const Walk& w) {
                    BackToTheReport(w);
                    HardCopyPrinted(w);
                  }},
         PathCase{"charthub_cap_normal_curve",
-                 kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "CAP"}}) +
-                     "<F1>P" + "<F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
+                 kToCharthub + "3<Enter>" +
+                     FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "CAP"}}) + "<F1>P" +
+                     "<F2>" + kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
+                 {},
                  [](const Walk& w) {
                    BackToTheReport(w);
                    HardCopyPrinted(w);
                    EXPECT_NE(FindSnapshotText(w, "** NORMAL CURVE **"), "");
                  }},
         PathCase{"charthub_cap_skewed_curve",
-                 kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "CAP"}}) +
+                 kToCharthub + "3<Enter>" +
+                     FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "CAP"}}) +
                      "<F3><F2><F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
+                 {},
                  [](const Walk& w) {
                    BackToTheReport(w);
                    EXPECT_NE(FindSnapshotText(w, "** SKEWED CURVE **"), "");
                  }},
         PathCase{"charthub_norm_report",
-                 kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "NORM"}}) +
-                     "P<F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
+                 kToCharthub + "3<Enter>" +
+                     FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "NORM"}}) + "P<F2>" +
+                     kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
+                 {},
                  [](const Walk& w) {
                    BackToTheReport(w);
                    EXPECT_EQ(w.Left().cellCount, 12);
-                   EXPECT_NE(w.dir->Read("PRINT/PRINTER.TXT").find("CAPABILITY ANALYSIS"), std::string::npos);
+                   EXPECT_NE(w.dir->Read("PRINT/PRINTER.TXT").find("CAPABILITY ANALYSIS"),
+                             std::string::npos);
                  }},
         PathCase{"charthub_option_200_back_to_the_hub",
-                 kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormRun, "200"}}) + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTHUB")}), {},
+                 kToCharthub + "3<Enter>" +
+                     FormKeys(testkit::kFormType, {{testkit::kFormRun, "200"}}) + kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTHUB")}),
+                 {},
                  [](const Walk& w) {
                    EXPECT_EQ(w.Left().runOption, 200);
                    EXPECT_EQ(w.Left().cellSpec, "A");
@@ -327,39 +362,47 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_NE(FindSnapshotText(w, "BACK FROM SPREADSTAT"), "");
                  }},
         PathCase{"charthub_option_210_chartsum",
-                 kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormRun, "210"}}) + "<F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
+                 kToCharthub + "3<Enter>" +
+                     FormKeys(testkit::kFormType, {{testkit::kFormRun, "210"}}) + "<F2>" + kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
+                 {},
                  [](const Walk& w) {
                    BackToTheReport(w);
                    HardCopyPrinted(w);
                  }},
         PathCase{"charthub_option_220_summary",
-                 kToCharthub + "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormRun, "220"}}) + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTHUB"), St("SPREADSTAT"), St("CHARTHUB"),
-                                     St("SPREADSTAT"), St("CHARTHUB")}),
-                 {}, SummaryLines({true, true, true})},
+                 kToCharthub + "3<Enter>" +
+                     FormKeys(testkit::kFormType, {{testkit::kFormRun, "220"}}) + kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTHUB"), St("SPREADSTAT"),
+                                     St("CHARTHUB"), St("SPREADSTAT"), St("CHARTHUB")}),
+                 {},
+                 SummaryLines({true, true, true})},
         // SPRING 12X40: a capability study goes to the control-chart programs too.
         PathCase{"charthub_capability_study",
                  kToCharthub + "3<Enter>" +
-                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormAnalysis, "CAP"}}) +
+                     FormKeys(testkit::kFormType,
+                              {{testkit::kFormType, "CAP"}, {testkit::kFormAnalysis, "CAP"}}) +
                      "<F1><F2><F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
+                 {},
                  [](const Walk& w) {
                    BackToTheReport(w);
                    EXPECT_EQ(w.Left().sigmaMethod, "A");
                    EXPECT_EQ(w.Left().studyType, "CAP");
                    // CHARTSUM charts the capability study's parts as individuals.
-                   EXPECT_NE(FindSnapshotText(w, "CHARTSUM  INDIVIDUALS AND MOVING RANGE CHART"), "");
+                   EXPECT_NE(FindSnapshotText(w, "CHARTSUM  INDIVIDUALS AND MOVING RANGE CHART"),
+                             "");
                  }},
         // After an unattended print (run option 200) the state still says 200; the hub's control
         // chart entry starts CHARTSUM with it, and F1 there starts an interactive capability
         // analysis, not another unattended print.
         PathCase{"charthub_option_200_control_chart_f1",
                  kToCharthub + "3<Enter>" +
-                     FormKeys(testkit::kFormType, {{testkit::kFormAnalysis, "CAP"}, {testkit::kFormRun, "200"}}) +
+                     FormKeys(testkit::kFormType,
+                              {{testkit::kFormAnalysis, "CAP"}, {testkit::kFormRun, "200"}}) +
                      "8<Enter><Enter><Enter><Enter><Enter><F1><F1><F2><F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTHUB"), St("CHARTSUM"), St("SPREADSTAT"),
-                                     St("CHARTSUM"), St("CHARTHUB")}),
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTHUB"), St("CHARTSUM"),
+                                     St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
                  {},
                  [](const Walk& w) {
                    std::vector<const Start*> spreadstat, chartsum;
@@ -380,10 +423,13 @@ INSTANTIATE_TEST_SUITE_P(
         // result key loop's F2 returns.
         PathCase{"charthub_cap_too_skewed_leaves",
                  kToCharthub + "3<Enter>" +
-                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormProduct, "2"},
-                                                   {testkit::kFormChar, "2"}, {testkit::kFormAnalysis, "CAP"}}) +
+                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"},
+                                                   {testkit::kFormProduct, "2"},
+                                                   {testkit::kFormChar, "2"},
+                                                   {testkit::kFormAnalysis, "CAP"}}) +
                      "<F2><F2><F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
+                 {},
                  [](const Walk& w) {
                    BackToTheReport(w);
                    EXPECT_NE(FindSnapshotText(w, "DISTRIBUTION IS SKEWED SIGNIFICANTLY"), "");
@@ -392,9 +438,11 @@ INSTANTIATE_TEST_SUITE_P(
         // GASKET 80's bead height reads the same every time: the division by zero, F10, the report.
         PathCase{"charthub_division_by_zero_f10",
                  kToCharthub + "3<Enter>" +
-                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormProduct, "2"}}) +
+                     FormKeys(testkit::kFormType,
+                              {{testkit::kFormType, "CAP"}, {testkit::kFormProduct, "2"}}) +
                      "<F10><F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}), {},
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
+                 {},
                  [](const Walk& w) {
                    BackToTheReport(w);
                    EXPECT_NE(FindSnapshotText(w, "DIVISION BY ZERO.  CHECK DATA ENTERED."), "");
@@ -403,9 +451,10 @@ INSTANTIATE_TEST_SUITE_P(
         // from its latest study, not from the control study's number.
         PathCase{"charthub_again_with_another_study_type",
                  kToCharthub + "3<Enter><F4><F2><F2>3<Enter>" +
-                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}}) + "<F2><F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"), St("SPREADSTAT"),
-                                     St("CHARTSUM"), St("CHARTHUB")}),
+                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}}) + "<F2><F2>" +
+                     kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"),
+                                     St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB")}),
                  {},
                  [](const Walk& w) {
                    EXPECT_EQ(w.Left().studyType, "CAP");
@@ -415,89 +464,120 @@ INSTANTIATE_TEST_SUITE_P(
         // The last choice lasts while the suite runs: back at the SPC main menu and into the hubs
         // again, CHARTHUB still shows it and its form holds it; MOVEHUB, for another study type,
         // shows it too but starts its form from its own defaults.
-        PathCase{"last_choice_kept_across_the_spc_main_menu",
-                 kToCharthub + "3<Enter><F4><F2><F2>9<Enter>2<Enter>3<Enter><F2>9<Enter>3<Enter>1<Enter><F2>" + kOut,
-                 {"afresh SPCHUB", "afresh CHARTHUB", St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"),
-                  St("SPCHUB"), St("CHARTHUB"), St("SPCHUB"), St("MOVEHUB"), St("SPCHUB"), "afresh LAUNCHER"},
-                 {},
-                 [](const Walk& w) {
-                   std::vector<std::string> menus, forms;
-                   for (const Snapshot& snap : w.run.snapshots) {
-                     if (snap.text.find("9. RETURN TO SPC MAIN MENU") != std::string::npos) menus.push_back(snap.text);
-                     if (snap.text.find("ONE CHARACTERISTIC FOR SPREADSTAT") != std::string::npos)
-                       forms.push_back(snap.text);
-                   }
-                   ASSERT_FALSE(menus.empty());
-                   EXPECT_EQ(menus.front().find("LAST:"), std::string::npos) << "nothing chosen yet";
-                   EXPECT_NE(menus.back().find("LAST: CTL PRODUCT 1 STUDY 2"), std::string::npos) << menus.back();
-                   int kept = 0;
-                   for (const std::string& m : menus) kept += m.find("LAST: CTL PRODUCT 1 STUDY 2") != std::string::npos;
-                   EXPECT_GE(kept, 3) << "CHARTHUB back from CHARTSUM, again from SPCHUB, MOVEHUB";
-                   ASSERT_GE(forms.size(), 3u);
-                   EXPECT_NE(forms[1].find("STUDY NO. (0 LATEST) : 2"), std::string::npos) << forms[1];
-                   EXPECT_NE(forms.back().find("STUDY NO. (0 LATEST) : 0"), std::string::npos) << forms.back();
-                   EXPECT_EQ(w.Left().studyNo, 2);
-                 }},
+        PathCase{
+            "last_choice_kept_across_the_spc_main_menu",
+            kToCharthub +
+                "3<Enter><F4><F2><F2>9<Enter>2<Enter>3<Enter><F2>9<Enter>3<Enter>1<Enter><F2>" +
+                kOut,
+            {"afresh SPCHUB", "afresh CHARTHUB", St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"),
+             St("SPCHUB"), St("CHARTHUB"), St("SPCHUB"), St("MOVEHUB"), St("SPCHUB"),
+             "afresh LAUNCHER"},
+            {},
+            [](const Walk& w) {
+              std::vector<std::string> menus, forms;
+              for (const Snapshot& snap : w.run.snapshots) {
+                if (snap.text.find("9. RETURN TO SPC MAIN MENU") != std::string::npos)
+                  menus.push_back(snap.text);
+                if (snap.text.find("ONE CHARACTERISTIC FOR SPREADSTAT") != std::string::npos)
+                  forms.push_back(snap.text);
+              }
+              ASSERT_FALSE(menus.empty());
+              EXPECT_EQ(menus.front().find("LAST:"), std::string::npos) << "nothing chosen yet";
+              EXPECT_NE(menus.back().find("LAST: CTL PRODUCT 1 STUDY 2"), std::string::npos)
+                  << menus.back();
+              int kept = 0;
+              for (const std::string& m : menus)
+                kept += m.find("LAST: CTL PRODUCT 1 STUDY 2") != std::string::npos;
+              EXPECT_GE(kept, 3) << "CHARTHUB back from CHARTSUM, again from SPCHUB, MOVEHUB";
+              ASSERT_GE(forms.size(), 3u);
+              EXPECT_NE(forms[1].find("STUDY NO. (0 LATEST) : 2"), std::string::npos) << forms[1];
+              EXPECT_NE(forms.back().find("STUDY NO. (0 LATEST) : 0"), std::string::npos)
+                  << forms.back();
+              EXPECT_EQ(w.Left().studyNo, 2);
+            }},
         // GASKET 80 with the product's "E": a capability study has no subgroup ranges to estimate
         // from, so the summary asks for the actual standard deviation.
         PathCase{"charthub_capability_summary",
                  kToCharthub + "3<Enter>" +
-                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormProduct, "2"},
-                                                   {testkit::kFormSigma, "A"}, {testkit::kFormRun, "220"}}) +
+                     FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"},
+                                                   {testkit::kFormProduct, "2"},
+                                                   {testkit::kFormSigma, "A"},
+                                                   {testkit::kFormRun, "220"}}) +
                      kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTHUB"), St("SPREADSTAT"), St("CHARTHUB"),
-                                     St("SPREADSTAT"), St("CHARTHUB")}),
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTHUB"), St("SPREADSTAT"),
+                                     St("CHARTHUB"), St("SPREADSTAT"), St("CHARTHUB")}),
                  {},
                  // The bead height reads the same every time: its line stops at column 47.
                  SummaryLines({false, true, true})},
         // ---- MOVEHUB and SPREADSTAT: MIXER BATCH M2 viscosity
         // MOVEHUB's control chart entry: MOVESUM for the moving-statistics study, F2 back.
-        PathCase{"movehub_control_chart_movesum", kToMovehub + "4<Enter><Enter><Enter><Enter><F2>" + kOut,
-                 Starts("MOVEHUB", {St("MOVESUM"), St("MOVEHUB")}), {},
+        PathCase{"movehub_control_chart_movesum",
+                 kToMovehub + "4<Enter><Enter><Enter><Enter><F2>" + kOut,
+                 Starts("MOVEHUB", {St("MOVESUM"), St("MOVEHUB")}),
+                 {},
                  [](const Walk& w) {
-                   EXPECT_NE(FindSnapshotText(w, "MOVESUM  INDIVIDUALS AND MOVING RANGE CHART"), "");
+                   EXPECT_NE(FindSnapshotText(w, "MOVESUM  INDIVIDUALS AND MOVING RANGE CHART"),
+                             "");
                  }},
-        PathCase{"movehub_his_movesum", kToMovehub + "1<Enter><F4><F2><F2>" + kOut,
-                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {}, BackToTheReport},
+        PathCase{"movehub_his_movesum",
+                 kToMovehub + "1<Enter><F4><F2><F2>" + kOut,
+                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}),
+                 {},
+                 BackToTheReport},
         PathCase{"movehub_cap_movesum",
-                 kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormAnalysis, "CAP"}}) +
-                     "<F1>P" + "<F2>" + kOut,
-                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {},
+                 kToMovehub + "1<Enter>" +
+                     FormKeys(testkit::kFormVolume, {{testkit::kFormAnalysis, "CAP"}}) + "<F1>P" +
+                     "<F2>" + kOut,
+                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}),
+                 {},
                  [](const Walk& w) {
                    BackToTheReport(w);
                    HardCopyPrinted(w);
                    EXPECT_NE(FindSnapshotText(w, "PDT: MIXER BATCH M2"), "");
                  }},
         PathCase{"movehub_norm_movesum",
-                 kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormAnalysis, "NORM"}}) +
+                 kToMovehub + "1<Enter>" +
+                     FormKeys(testkit::kFormVolume, {{testkit::kFormAnalysis, "NORM"}}) +
                      "<F2><F2>" + kOut,
-                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {}, BackToTheReport},
+                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}),
+                 {},
+                 BackToTheReport},
         PathCase{"movehub_option_200",
-                 kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormRun, "200"}}) + kOut,
-                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVEHUB")}), {},
+                 kToMovehub + "1<Enter>" +
+                     FormKeys(testkit::kFormVolume, {{testkit::kFormRun, "200"}}) + kOut,
+                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVEHUB")}),
+                 {},
                  [](const Walk& w) {
                    EXPECT_EQ(w.Left().runOption, 200);
                    HardCopyPrinted(w);
                  }},
         PathCase{"movehub_option_210",
-                 kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormRun, "210"}}) + "<F2>" + kOut,
-                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}), {},
+                 kToMovehub + "1<Enter>" +
+                     FormKeys(testkit::kFormVolume, {{testkit::kFormRun, "210"}}) + "<F2>" + kOut,
+                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVESUM"), St("MOVEHUB")}),
+                 {},
                  [](const Walk& w) {
                    BackToTheReport(w);
                    HardCopyPrinted(w);
                  }},
-        PathCase{"movehub_option_220",
-                 kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormRun, "220"}}) + kOut,
-                 Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVEHUB"), St("SPREADSTAT"), St("MOVEHUB")}), {},
-                 SummaryLines({true, true})},
+        PathCase{
+            "movehub_option_220",
+            kToMovehub + "1<Enter>" + FormKeys(testkit::kFormVolume, {{testkit::kFormRun, "220"}}) +
+                kOut,
+            Starts("MOVEHUB", {St("SPREADSTAT"), St("MOVEHUB"), St("SPREADSTAT"), St("MOVEHUB")}),
+            {},
+            SummaryLines({true, true})},
         // ---- TRANSLATE from the module menus and its two ways back
         PathCase{"charthub_translate_back",
                  kToCharthub + "4<Enter>5<Enter><Enter><Enter>" +
-                     "5<Enter>LOT7.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><Enter><F2>" + kOut,
+                     "5<Enter>LOT7.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><"
+                     "Enter><F2>" +
+                     kOut,
                  Starts("CHARTHUB", {St("TRANSLATE"), St("CHARTHUB")}),
                  [](testkit::WorkDir& dir) {
-                   dir.Write("LOT7.CSV", "\"03-16-1991\",\"08:00\",\"LOT 7\",22.01,21.99\r\n"
-                                         "\"03-16-1991\",\"09:00\",\"LOT 7\",22.02,22.00\r\n");
+                   dir.Write("LOT7.CSV",
+                             "\"03-16-1991\",\"08:00\",\"LOT 7\",22.01,21.99\r\n"
+                             "\"03-16-1991\",\"09:00\",\"LOT 7\",22.02,22.00\r\n");
                  },
                  [](const Walk& w) {
                    EXPECT_EQ(w.Samples("CTL", 5, 1), 47);  // PISTON PIN 22: 45 and the two imported
@@ -506,45 +586,58 @@ INSTANTIATE_TEST_SUITE_P(
         // After an analysis of SHAFT 40-118's study 2, PISTON PIN 22 is offered its own study.
         PathCase{"charthub_translate_after_an_analysis",
                  kToCharthub + "3<Enter><F4><F2><F2>4<Enter>5<Enter><Enter><Enter>" +
-                     "5<Enter>LOT7.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><Enter><F2>" + kOut,
-                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"), St("TRANSLATE"),
-                                     St("CHARTHUB")}),
+                     "5<Enter>LOT7.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><"
+                     "Enter><F2>" +
+                     kOut,
+                 Starts("CHARTHUB", {St("SPREADSTAT"), St("CHARTSUM"), St("CHARTHUB"),
+                                     St("TRANSLATE"), St("CHARTHUB")}),
                  [](testkit::WorkDir& dir) {
                    dir.Write("LOT7.CSV", "\"03-16-1991\",\"08:00\",\"LOT 7\",22.01,21.99\r\n");
                  },
                  [](const Walk& w) { EXPECT_EQ(w.Samples("CTL", 5, 1), 46); }},
-        PathCase{"charthub_translate_quick_exit",
-                 kToCharthub + "5<Enter><Enter><Enter><Enter>3<Enter>CAP.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter>"
-                               "<Enter><F10>9<Enter><Esc>",
-                 {"afresh SPCHUB", "afresh CHARTHUB", St("TRANSLATE"), "afresh SPCHUB", "afresh LAUNCHER"},
-                 [](testkit::WorkDir& dir) { dir.Write("CAP.CSV", "40.01,12.2,2.001\r\n"); },
-                 [](const Walk& w) { EXPECT_EQ(w.Samples("CAP", 1, 1), 51); }},
-        PathCase{"movehub_translate_back",
-                 kToMovehub + "2<Enter><Enter><Enter><Enter>"
-                              "5<Enter>MVG.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter><F10>5<Enter>"
-                              "<Enter><F2>" +
-                     kOut,
-                 Starts("MOVEHUB", {St("TRANSLATE"), St("MOVEHUB")}),
-                 [](testkit::WorkDir& dir) { dir.Write("MVG.CSV", "\"03-16-1991\",\"08:00\",\"\",1500,7.1\r\n"); },
-                 [](const Walk& w) { EXPECT_EQ(w.Samples("MVG", 1, 1), 41); }},
+        PathCase{
+            "charthub_translate_quick_exit",
+            kToCharthub +
+                "5<Enter><Enter><Enter><Enter>3<Enter>CAP.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter>"
+                "<Enter><F10>9<Enter><Esc>",
+            {"afresh SPCHUB", "afresh CHARTHUB", St("TRANSLATE"), "afresh SPCHUB",
+             "afresh LAUNCHER"},
+            [](testkit::WorkDir& dir) { dir.Write("CAP.CSV", "40.01,12.2,2.001\r\n"); },
+            [](const Walk& w) { EXPECT_EQ(w.Samples("CAP", 1, 1), 51); }},
+        PathCase{
+            "movehub_translate_back",
+            kToMovehub +
+                "2<Enter><Enter><Enter><Enter>"
+                "5<Enter>MVG.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter><F10>5<Enter>"
+                "<Enter><F2>" +
+                kOut,
+            Starts("MOVEHUB", {St("TRANSLATE"), St("MOVEHUB")}),
+            [](testkit::WorkDir& dir) {
+              dir.Write("MVG.CSV", "\"03-16-1991\",\"08:00\",\"\",1500,7.1\r\n");
+            },
+            [](const Walk& w) { EXPECT_EQ(w.Samples("MVG", 1, 1), 41); }},
         // ---- LOGGERIN with the logger simulator and the data-entry programs
-        PathCase{"charthub_loggerin_keyinchart",
-                 kToCharthub + "1<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter><Enter><Enter><F2>" + kOut,
-                 Starts("CHARTHUB", {St("LOGGERIN"), St("KEYINCHART"), St("CHARTHUB")}), {},
-                 [](const Walk& w) {
-                   EXPECT_EQ(w.Samples("CTL", 1, 2), 60 + kLoggerReadings / 5);
-                   EXPECT_EQ(w.Left().charNo, 4);
-                   EXPECT_NE(FindSnapshotText(w, "SAMPLES:    62"), "");
-                   EXPECT_NE(FindSnapshotText(w, "BACK FROM LOGGERIN"), "");
-                 }},
-        PathCase{"charthub_loggerin_keyinspread",
-                 kToCharthub + "2<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter><Enter><Enter><F2>" + kOut,
-                 Starts("CHARTHUB", {St("LOGGERIN"), St("KEYINSPREAD"), St("CHARTHUB")}), {},
-                 [](const Walk& w) {
-                   EXPECT_EQ(w.Samples("CAP", 1, 1), 50 + kLoggerReadings);
-                   EXPECT_EQ(Trim(w.Left().sampleComments[1]), "INCOMING INSPECTION");
-                   EXPECT_NE(FindSnapshotText(w, "KEYINSPREAD - DATA ENTRY"), "");
-                 }}),
+        PathCase{
+            "charthub_loggerin_keyinchart",
+            kToCharthub + "1<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter><Enter><Enter><F2>" + kOut,
+            Starts("CHARTHUB", {St("LOGGERIN"), St("KEYINCHART"), St("CHARTHUB")}),
+            {},
+            [](const Walk& w) {
+              EXPECT_EQ(w.Samples("CTL", 1, 2), 60 + kLoggerReadings / 5);
+              EXPECT_EQ(w.Left().charNo, 4);
+              EXPECT_NE(FindSnapshotText(w, "SAMPLES:    62"), "");
+              EXPECT_NE(FindSnapshotText(w, "BACK FROM LOGGERIN"), "");
+            }},
+        PathCase{
+            "charthub_loggerin_keyinspread",
+            kToCharthub + "2<Enter><Enter><Enter>1<Enter>2<Enter>3<Enter><Enter><Enter><F2>" + kOut,
+            Starts("CHARTHUB", {St("LOGGERIN"), St("KEYINSPREAD"), St("CHARTHUB")}),
+            {},
+            [](const Walk& w) {
+              EXPECT_EQ(w.Samples("CAP", 1, 1), 50 + kLoggerReadings);
+              EXPECT_EQ(Trim(w.Left().sampleComments[1]), "INCOMING INSPECTION");
+              EXPECT_NE(FindSnapshotText(w, "KEYINSPREAD - DATA ENTRY"), "");
+            }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A capability study of 150 parts goes to the summary line as the hubs hand every capability
@@ -560,16 +653,19 @@ TEST(Paths, SummaryOfACapabilityStudyOfMoreThanOneHundredParts) {
   testkit::TestStudy study;
   // The first 100 parts within .02 of 10.5; the last 50 spread to 10.45 and 10.55.
   for (int k = 0; k < 150; ++k)
-    study.samples.push_back({"T", {k < 100 ? 10.5f + 0.01f * static_cast<float>(k * 7 % 5 - 2)
-                                           : (k % 2 == 0 ? 10.45f : 10.55f)}});
+    study.samples.push_back({"T",
+                             {k < 100 ? 10.5f + 0.01f * static_cast<float>(k * 7 % 5 - 2)
+                                      : (k % 2 == 0 ? 10.45f : 10.55f)}});
   product.studies.push_back(study);
   testkit::WriteVolume(dir, "A", {product}, "CAP");
-  const std::map<std::string, testkit::Program> programs = {
-      {"CHARTHUB", standins::CharthubMain}, {"SPREADSTAT", spreadstat::Run}};
+  const std::map<std::string, testkit::Program> programs = {{"CHARTHUB", standins::CharthubMain},
+                                                            {"SPREADSTAT", spreadstat::Run}};
   const testkit::RunResult r = dir.RunChain(
       programs, "CHARTHUB",
-      "3<Enter>" + FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormRun, "220"}}));
-  ASSERT_EQ(r.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTHUB"})) << r.last_text();
+      "3<Enter>" +
+          FormKeys(testkit::kFormType, {{testkit::kFormType, "CAP"}, {testkit::kFormRun, "220"}}));
+  ASSERT_EQ(r.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTHUB"}))
+      << r.last_text();
   const SharedState handed = DecodeSharedState(dir.Read(kSharedStateFileName));
   EXPECT_EQ(handed.subgroupCount, 100);
   EXPECT_EQ(handed.countT, 150);

@@ -48,7 +48,8 @@ testkit::GivenSample Sample(const std::vector<float>& r, int k) {
 
 // A study of one characteristic as the chart tests see it: the characteristic's nominal 11
 // (+/- 1.5), the state's company NORTHFIELD PRECISION PARTS.
-testkit::StudyFixture ChartStudy(const std::string& type, const std::string& part, int n, testkit::TestChar ch) {
+testkit::StudyFixture ChartStudy(const std::string& type, const std::string& part, int n,
+                                 testkit::TestChar ch) {
   testkit::StudyFixture study;
   study.studyType = type;
   study.partNo = part;
@@ -66,8 +67,10 @@ testkit::StudyFixture PistonRings(int phase1, int phase2, testkit::TestChar ch =
   study.historyWindow = 25;
   const auto one = Subgroups("pistonrings_qcc_phase1_subgroups.txt");
   const auto two = Subgroups("pistonrings_qcc_phase2_subgroups.txt");
-  for (int k = 0; k < phase1; ++k) study.given.push_back(Sample(one[static_cast<std::size_t>(k)], k + 1));
-  for (int k = 0; k < phase2; ++k) study.given.push_back(Sample(two[static_cast<std::size_t>(k)], phase1 + k + 1));
+  for (int k = 0; k < phase1; ++k)
+    study.given.push_back(Sample(one[static_cast<std::size_t>(k)], k + 1));
+  for (int k = 0; k < phase2; ++k)
+    study.given.push_back(Sample(two[static_cast<std::size_t>(k)], phase1 + k + 1));
   return study;
 }
 
@@ -77,7 +80,8 @@ void WriteStudy(const testkit::WorkDir& dir, const testkit::StudyFixture& study)
 }
 
 // The state a hub starts the chart with: the study's, its first characteristic, run option 1.
-SharedState State(const testkit::StudyFixture& study, const std::string& display = "C", const std::string& mono = "") {
+SharedState State(const testkit::StudyFixture& study, const std::string& display = "C",
+                  const std::string& mono = "") {
   SharedState st = study.State();
   st.charNo = 1;
   st.runOption = 1;
@@ -86,8 +90,8 @@ SharedState State(const testkit::StudyFixture& study, const std::string& display
   return st;
 }
 
-testkit::RunResult RunChart(const testkit::WorkDir& dir, const SharedState& st, const std::string& keys,
-                            bool moving = false) {
+testkit::RunResult RunChart(const testkit::WorkDir& dir, const SharedState& st,
+                            const std::string& keys, bool moving = false) {
   dir.Write("TVSTATE.DAT", EncodeSharedState(st));
   for (const char* prog : {"CHARTHUB", "MOVEHUB", "RZ", "SPREADSTAT"}) dir.MakeProgram(prog);
   return dir.Run(moving ? standins::MovesumMain : standins::ChartsumMain, keys, {"TVSTATE.DAT"});
@@ -98,7 +102,8 @@ std::string Row(const Snapshot& s, int r) { return testkit::RunResult::Row(s, r)
 CharacteristicRecord ReadChar(const testkit::WorkDir& dir, const testkit::StudyFixture& study) {
   FileSystem files = testkit::StudyFixture::Files(dir);
   const StudyAddress a = study.Address();
-  CharacteristicFile f = CharacteristicFile::Open(files, a.dataPath, a.studyType, a.volume, a.productNo);
+  CharacteristicFile f =
+      CharacteristicFile::Open(files, a.dataPath, a.studyType, a.volume, a.productNo);
   return f.Read(1);
 }
 
@@ -111,16 +116,19 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
   const testkit::RunResult shown = RunChart(dir, State(study), "P<F5>Y<F2>");
   ASSERT_FALSE(shown.snapshots.empty());
   const Snapshot& first = shown.snapshots.front();
-  EXPECT_EQ(Trim(Row(first, 3)), "UCL 74.014  CL 74.0012  LCL 73.988  R UCL 0.048  RBAR 0.0228") << first.text;
+  EXPECT_EQ(Trim(Row(first, 3)), "UCL 74.014  CL 74.0012  LCL 73.988  R UCL 0.048  RBAR 0.0228")
+      << first.text;
   EXPECT_NE(first.text.find("SAMPLES 1-25 OF 25"), std::string::npos);
   EXPECT_NE(first.text.find("LIMITS FROM SAMPLES 1 TO 25"), std::string::npos);
   // The printed heading with the same limits and the rules, the page handed to RZ.
   const std::string stream = dir.Read("PRINT/PRINTER.TXT");
-  EXPECT_NE(stream.find("UCL 74.014  CL 74.0012  LCL 73.988  R UCL 0.048  RBAR 0.0228\r\n"), std::string::npos)
+  EXPECT_NE(stream.find("UCL 74.014  CL 74.0012  LCL 73.988  R UCL 0.048  RBAR 0.0228\r\n"),
+            std::string::npos)
       << stream;
   EXPECT_NE(stream.find("RULES APPLIED: 1, 2, 3, 4 (7 POINTS), 5\r\n"), std::string::npos);
   EXPECT_NE(stream.find("PRODUCT PISTON RING"), std::string::npos);
-  EXPECT_NE(std::find(shown.starts.begin(), shown.starts.end(), "child RZ PLOT.PLT PLOT.RZ"), shown.starts.end());
+  EXPECT_NE(std::find(shown.starts.begin(), shown.starts.end(), "child RZ PLOT.PLT PLOT.RZ"),
+            shown.starts.end());
   EXPECT_FALSE(dir.Exists("PLOT.PLT")) << "the page file is removed once printed";
   EXPECT_EQ(shown.starts.back(), "state CHARTHUB TVSTATE.DAT");
   // F5 and Y stored exactly those limits, in the three fields' bytes only.
@@ -133,9 +141,17 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
   // A LIMITS line per field in the audit file, written before the record.
   const std::string audit = dir.Read("CTLDATA/Audit-LOG");
   const std::string user = LoginUserName();
-  EXPECT_EQ(audit, "\"03-15-1991 10:30:00\",\"" + user + "\",\"LIMITS\",\"A\",1,1,0,1,\"storedLcl\",\"\",\"73.988\",\"FROM SAMPLES 1 TO 25\"\r\n"
-                   "\"03-15-1991 10:30:00\",\"" + user + "\",\"LIMITS\",\"A\",1,1,0,1,\"storedUcl\",\"\",\"74.014\",\"FROM SAMPLES 1 TO 25\"\r\n"
-                   "\"03-15-1991 10:30:00\",\"" + user + "\",\"LIMITS\",\"A\",1,1,0,1,\"storedRangeUcl\",\"\",\".048\",\"FROM SAMPLES 1 TO 25\"\r\n");
+  EXPECT_EQ(
+      audit,
+      "\"03-15-1991 10:30:00\",\"" + user +
+          "\",\"LIMITS\",\"A\",1,1,0,1,\"storedLcl\",\"\",\"73.988\",\"FROM SAMPLES 1 TO 25\"\r\n"
+          "\"03-15-1991 10:30:00\",\"" +
+          user +
+          "\",\"LIMITS\",\"A\",1,1,0,1,\"storedUcl\",\"\",\"74.014\",\"FROM SAMPLES 1 TO 25\"\r\n"
+          "\"03-15-1991 10:30:00\",\"" +
+          user +
+          "\",\"LIMITS\",\"A\",1,1,0,1,\"storedRangeUcl\",\"\",\".048\",\"FROM SAMPLES 1 TO "
+          "25\"\r\n");
   EXPECT_EQ(after.substr(0, 49), before.substr(0, 49));
   EXPECT_EQ(after.substr(61), before.substr(61)) << "only the stored limits' bytes change";
 
@@ -178,9 +194,11 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
   std::vector<Signal> expected = Oracle(avg, {74.001f, 74.014f, 73.988f}, RuleSet{});
   for (const ChartPoint& r : rng)
     if (r.value > 0.048f) expected.push_back({r.sample, 'R', 1});
-  std::stable_sort(expected.begin(), expected.end(), [](const Signal& a, const Signal& b) { return a.sample < b.sample; });
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const Signal& a, const Signal& b) { return a.sample < b.sample; });
   // The published chart has subgroups 37, 38 and 39 beyond the upper limit.
-  for (int k : {37, 38, 39}) EXPECT_NE(std::find(expected.begin(), expected.end(), Signal{k, 'X', 1}), expected.end()) << k;
+  for (int k : {37, 38, 39})
+    EXPECT_NE(std::find(expected.begin(), expected.end(), Signal{k, 'X', 1}), expected.end()) << k;
   const Snapshot& list = second.snapshots[1];
   std::string lines;
   for (const Signal& s : expected) {
@@ -191,7 +209,8 @@ TEST(PistonRings, PhaseOneLimitsShownPrintedAndStoredThenPhaseTwoSignals) {
   EXPECT_EQ(SignalLine({37, 'X', 1}, false), "SUBGROUP    37 X RULE 1");
   // Nothing more than the oracle's signals is listed.
   std::size_t listed = 0;
-  for (std::size_t at = list.text.find("SUBGROUP "); at != std::string::npos; at = list.text.find("SUBGROUP ", at + 1))
+  for (std::size_t at = list.text.find("SUBGROUP "); at != std::string::npos;
+       at = list.text.find("SUBGROUP ", at + 1))
     ++listed;
   EXPECT_EQ(listed, expected.size()) << lines << list.text;
 }
@@ -211,7 +230,8 @@ TEST(StoreLimits, AStaleRecordIsRefused) {
     f.Write(1, EncodeCharacteristicRecord(other));
   }
   const std::string before = dir.Read("CTLDATA/A/CTL-1");
-  EXPECT_EQ(StoreLimits(files, study.Address(), 1, c.characteristic, 1, 2, 3, DateTime{}, ""), EditOutcome::kChanged);
+  EXPECT_EQ(StoreLimits(files, study.Address(), 1, c.characteristic, 1, 2, 3, DateTime{}, ""),
+            EditOutcome::kChanged);
   EXPECT_EQ(dir.Read("CTLDATA/A/CTL-1"), before);
   EXPECT_FALSE(dir.Exists("CTLDATA/Audit-LOG"));
 }
@@ -227,6 +247,7 @@ TEST(ChartPage, OnlyTheFormsInstructions) {
   const std::string page = ChartPageHpgl(c, State(study), 1, 25);
   const std::set<std::string> allowed = {"IN", "SP", "PU", "PA", "PD", "LB", "SI"};
   std::set<std::string> used;
+  // clang-format off
   for (std::size_t i = 0; i < page.size();) {
     if (page[i] == '\r' || page[i] == '\n' || page[i] == ';') {
       ++i;
@@ -239,6 +260,7 @@ TEST(ChartPage, OnlyTheFormsInstructions) {
     ASSERT_NE(end, std::string::npos);
     i = end + 1;
   }
+  // clang-format on
   EXPECT_TRUE(used.count("LB") && used.count("PD"));
   // RZ's renderer reads it whole (it refuses anything that is not FORMPLOT's HP-GL).
   standins::PlotDrawing drawing;
@@ -261,7 +283,9 @@ TEST(Movesum, StoredLimitsAtOne) {
   const testkit::RunResult r = RunChart(dir, State(study), "<F2>", true);
   ASSERT_FALSE(r.snapshots.empty());
   const std::string& t = r.snapshots.front().text;
-  EXPECT_EQ(Trim(Row(r.snapshots.front(), 3)), "UCL 11.00  CL 10.000  LCL 9.00  MR UCL 1.31  MRBAR 0.400  (STORED)") << t;
+  EXPECT_EQ(Trim(Row(r.snapshots.front(), 3)),
+            "UCL 11.00  CL 10.000  LCL 9.00  MR UCL 1.31  MRBAR 0.400  (STORED)")
+      << t;
   EXPECT_NE(t.find("INDIVIDUALS AND MOVING RANGE CHART"), std::string::npos);
   EXPECT_NE(t.find("SUBGROUP     4 I RULE 1"), std::string::npos) << t;
   // 11.5 - 10.1 = 1.4 is above 1.31; 10.3 - 11.5 bridges the "S" and the "F": 1.2 is not.
@@ -287,7 +311,8 @@ TEST(NoLimits, SaidAndNoSignals) {
   WriteStudy(dir, study);
   const testkit::RunResult r = RunChart(dir, State(study), "<F5><F2>");
   ASSERT_GE(r.snapshots.size(), 2u);
-  EXPECT_NE(r.snapshots[0].text.find("NO LIMITS: SAMPLE SIZE NOT 2-6."), std::string::npos) << r.snapshots[0].text;
+  EXPECT_NE(r.snapshots[0].text.find("NO LIMITS: SAMPLE SIZE NOT 2-6."), std::string::npos)
+      << r.snapshots[0].text;
   EXPECT_EQ(r.snapshots[0].text.find("SUBGROUP"), std::string::npos);
   EXPECT_NE(r.snapshots[1].text.find("NO LIMITS TO STORE."), std::string::npos);
 }
@@ -300,9 +325,10 @@ TEST(Pages, KeysAndTheReturnFromSpreadstat) {
   WriteStudy(dir, study);
   const testkit::RunResult r = RunChart(dir, State(study), "<PgUp><PgDn><Home><End><F2>");
   ASSERT_GE(r.snapshots.size(), 5u);
-  const char* want[] = {"SAMPLES 16-40 OF 40", "SAMPLES 1-25 OF 40", "SAMPLES 16-40 OF 40", "SAMPLES 1-25 OF 40",
-                        "SAMPLES 16-40 OF 40"};
-  for (int i = 0; i < 5; ++i) EXPECT_NE(r.snapshots[static_cast<std::size_t>(i)].text.find(want[i]), std::string::npos) << i;
+  const char* want[] = {"SAMPLES 16-40 OF 40", "SAMPLES 1-25 OF 40", "SAMPLES 16-40 OF 40",
+                        "SAMPLES 1-25 OF 40", "SAMPLES 16-40 OF 40"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NE(r.snapshots[static_cast<std::size_t>(i)].text.find(want[i]), std::string::npos) << i;
   SharedState back = State(study);
   back.runOption = 4;
   back.lastSampleNo = 30;
@@ -347,7 +373,8 @@ TEST(GoldenScreens, BothProgramsInColourMonochromeAndHercules) {
     {
       testkit::WorkDir dir;
       dir.settings["snapshots"] = dir.path() + "/snaps";
-      const testkit::StudyFixture study = PistonRings(25, 15, {"INSIDE DIA", 73.988f, 74.014f, 0.048f});
+      const testkit::StudyFixture study =
+          PistonRings(25, 15, {"INSIDE DIA", 73.988f, 74.014f, 0.048f});
       WriteStudy(dir, study);
       RunChart(dir, State(study, m.display, m.mono), "<F2>");
       CompareFirstShot(dir, std::string("chartsum/chartsum_pistonrings_") + m.suffix, hercules);
@@ -357,8 +384,11 @@ TEST(GoldenScreens, BothProgramsInColourMonochromeAndHercules) {
       dir.settings["snapshots"] = dir.path() + "/snaps";
       testkit::StudyFixture study = ChartStudy("MVG", "BUSHING", 1, {"BORE"});
       for (int k = 0; k < 30; ++k)
-        study.given.push_back({{{10.0f + static_cast<float>((k * 7) % 11) / 20.0f + (k > 22 ? 0.4f : 0.0f)}},
-                               k == 12 ? "F" : k == 20 ? "S" : "T"});
+        study.given.push_back(
+            {{{10.0f + static_cast<float>((k * 7) % 11) / 20.0f + (k > 22 ? 0.4f : 0.0f)}},
+             k == 12   ? "F"
+             : k == 20 ? "S"
+                       : "T"});
       WriteStudy(dir, study);
       RunChart(dir, State(study, m.display, m.mono), "<F2>", true);
       CompareFirstShot(dir, std::string("chartsum/movesum_bushing_") + m.suffix, hercules);

@@ -14,11 +14,13 @@ namespace tv::chartsum {
 // among them. Rule 4: `run` successive points all strictly above, or all strictly below, the
 // centre. Rule 5: seven successive points, each strictly above (below) the one before. Only "T"
 // points are points; the others are not there.
-inline std::vector<Signal> Oracle(const std::vector<ChartPoint>& all, const ChartLines& l, const RuleSet& rules) {
+inline std::vector<Signal> Oracle(const std::vector<ChartPoint>& all, const ChartLines& l,
+                                  const RuleSet& rules) {
   std::vector<ChartPoint> t;
   for (const ChartPoint& p : all)
     if (p.flag == 'T') t.push_back(p);
-  const double up = (static_cast<double>(l.ucl) - l.centre) / 3, down = (static_cast<double>(l.centre) - l.lcl) / 3;
+  const double up = (static_cast<double>(l.ucl) - l.centre) / 3,
+               down = (static_cast<double>(l.centre) - l.lcl) / 3;
   auto beyond = [&](float v, int side, int thirds) {
     return side > 0 ? v > l.centre + thirds * up : v < l.centre - thirds * down;
   };

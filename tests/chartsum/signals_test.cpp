@@ -1,5 +1,6 @@
-// The signal rules of the control chart against the oracle of tests/chartsum/oracle.h. The table's cases are chosen on values exact in binary, so
-// the zone lines, the limits and the centre are met exactly where a case says "on".
+// The signal rules of the control chart against the oracle of tests/chartsum/oracle.h. The table's
+// cases are chosen on values exact in binary, so the zone lines, the limits and the centre are met
+// exactly where a case says "on".
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,7 +13,7 @@
 namespace tv::chartsum {
 namespace {
 
-// ---- the table ------------------------------------------------------------------------------------
+// ---- the table ----------------------------------------------------------------------------------
 
 // Points numbered from `first`: a number is a "T" point, "F:v" and "S" the others.
 struct Pt {
@@ -67,64 +68,125 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Rule 1: strictly beyond; a point on a limit is inside. 7 lies on the LCL but beyond
         // 2 sigma, so with 6.75 two of three are beyond on the lower side.
-        Case{"rule1_both_sides_and_on_the_limits", {T(10.5), T(13.25), T(9.5), T(7), T(10.5), T(6.75), T(13)},
-             kSym, kAll, {{2, 'X', 1}, {6, 'X', 1}, {6, 'X', 2}}},
+        Case{"rule1_both_sides_and_on_the_limits",
+             {T(10.5), T(13.25), T(9.5), T(7), T(10.5), T(6.75), T(13)},
+             kSym,
+             kAll,
+             {{2, 'X', 1}, {6, 'X', 1}, {6, 'X', 2}}},
         Case{"rule2_met_above", {T(9.5), T(12.25), T(11), T(12.5)}, kSym, kAll, {{4, 'X', 2}}},
-        Case{"rule2_missed_above_on_the_zone_line", {T(9.5), T(12), T(11), T(12.5)}, kSym, kAll, {}},
+        Case{
+            "rule2_missed_above_on_the_zone_line", {T(9.5), T(12), T(11), T(12.5)}, kSym, kAll, {}},
         Case{"rule2_met_below", {T(10.5), T(7.75), T(9), T(7.5)}, kSym, kAll, {{4, 'X', 2}}},
         Case{"rule2_missed_below_on_the_zone_line", {T(10.5), T(8), T(9), T(7.5)}, kSym, kAll, {}},
         // The newest point of the window must itself be beyond: the fourth is not flagged.
-        Case{"rule2_newest_inside_is_not_flagged", {T(9.5), T(12.25), T(12.5), T(11)}, kSym, kAll, {{3, 'X', 2}}},
+        Case{"rule2_newest_inside_is_not_flagged",
+             {T(9.5), T(12.25), T(12.5), T(11)},
+             kSym,
+             kAll,
+             {{3, 'X', 2}}},
         // Two beyond on opposite sides are no pattern.
         Case{"rule2_opposite_sides", {T(12.5), T(9.5), T(7.5)}, kSym, kAll, {}},
-        Case{"rule3_met_above", {T(9.5), T(11.25), T(11.5), T(10.5), T(11.75), T(11.5)}, kSym, kAll, {{6, 'X', 3}}},
-        Case{"rule3_missed_above_on_the_zone_line", {T(9.5), T(11.25), T(11), T(10.5), T(11.75), T(11.5)}, kSym,
-             kAll, {}},
+        Case{"rule3_met_above",
+             {T(9.5), T(11.25), T(11.5), T(10.5), T(11.75), T(11.5)},
+             kSym,
+             kAll,
+             {{6, 'X', 3}}},
+        Case{"rule3_missed_above_on_the_zone_line",
+             {T(9.5), T(11.25), T(11), T(10.5), T(11.75), T(11.5)},
+             kSym,
+             kAll,
+             {}},
         // Below the centre the zones are thirds of centre - LCL: 8 is the 1-sigma line here.
-        Case{"rule3_met_below_asymmetric", {T(10.5), T(7.5), T(7.75), T(9), T(7), T(7.5)}, kAsym, kAll,
+        Case{"rule3_met_below_asymmetric",
+             {T(10.5), T(7.5), T(7.75), T(9), T(7), T(7.5)},
+             kAsym,
+             kAll,
              {{6, 'X', 3}}},
         // 8.5 and 8 would be beyond 1 sigma with a symmetric lower zone (9); here they are not,
         // and 7 and 6.5 are not beyond 2 sigma (6).
-        Case{"rule3_missed_below_asymmetric", {T(10.5), T(7.5), T(8), T(8.5), T(7), T(6.5)}, kAsym, kAll, {}},
-        Case{"rule2_asymmetric_below", {T(10.5), T(5.5), T(9), T(5.75)}, kAsym, kAll, {{4, 'X', 2}}},
+        Case{"rule3_missed_below_asymmetric",
+             {T(10.5), T(7.5), T(8), T(8.5), T(7), T(6.5)},
+             kAsym,
+             kAll,
+             {}},
+        Case{
+            "rule2_asymmetric_below", {T(10.5), T(5.5), T(9), T(5.75)}, kAsym, kAll, {{4, 'X', 2}}},
         // Rule 4: seven on one side, each later point of the run flagged again.
         Case{"rule4_met_above_and_again",
-             {T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25)}, kSym, kAll,
+             {T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25)},
+             kSym,
+             kAll,
              {{7, 'X', 4}, {8, 'X', 4}}},
-        Case{"rule4_missed_above", {T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(9.75)}, kSym,
-             kAll, {}},
-        Case{"rule4_met_below", {T(9.5), T(9.75), T(9.5), T(9.75), T(9.5), T(9.75), T(9.5)}, kSym, kAll,
+        Case{"rule4_missed_above",
+             {T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(9.75)},
+             kSym,
+             kAll,
+             {}},
+        Case{"rule4_met_below",
+             {T(9.5), T(9.75), T(9.5), T(9.75), T(9.5), T(9.75), T(9.5)},
+             kSym,
+             kAll,
              {{7, 'X', 4}}},
         // A point on the centre belongs to neither side and breaks the run.
         Case{"rule4_broken_by_the_centre",
-             {T(10.5), T(10.25), T(10.5), T(10), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25)}, kSym, kAll, {}},
+             {T(10.5), T(10.25), T(10.5), T(10), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25)},
+             kSym,
+             kAll,
+             {}},
         // "F" and "S" are passed over: the run bridges them, and the "F" far below is not flagged.
         Case{"rule4_bridges_f_and_s",
-             {T(10.5), T(10.25), T(10.5), F(5), S, T(10.25), T(10.5), T(10.25), T(10.5)}, kSym, kAll,
+             {T(10.5), T(10.25), T(10.5), F(5), S, T(10.25), T(10.5), T(10.25), T(10.5)},
+             kSym,
+             kAll,
              {{9, 'X', 4}}},
         Case{"rule4_western_electric_needs_eight",
-             {T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(10.5)}, kSym, Only(4, 8), {}},
+             {T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(10.5)},
+             kSym,
+             Only(4, 8),
+             {}},
         Case{"rule4_western_electric_eight",
-             {T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25)}, kSym, Only(4, 8),
+             {T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25)},
+             kSym,
+             Only(4, 8),
              {{8, 'X', 4}}},
         // A run across a page boundary (samples 20 ... 28): signals do not know pages.
         Case{"rule4_across_a_page",
-             {T(9.5), T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(9.5)}, kSym, kAll,
-             {{27, 'X', 4}}, 20},
+             {T(9.5), T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(9.5)},
+             kSym,
+             kAll,
+             {{27, 'X', 4}},
+             20},
         // Rule 5: seven points, six rises.
-        Case{"rule5_met_rising", {T(9.25), T(9.5), T(9.75), T(10.25), T(10.5), T(10.75), T(10.875)}, kSym, kAll,
+        Case{"rule5_met_rising",
+             {T(9.25), T(9.5), T(9.75), T(10.25), T(10.5), T(10.75), T(10.875)},
+             kSym,
+             kAll,
              {{7, 'X', 5}}},
-        Case{"rule5_missed_rising_a_tie", {T(9.25), T(9.5), T(9.75), T(9.75), T(10.5), T(10.75), T(10.875)}, kSym,
-             kAll, {}},
-        Case{"rule5_missed_six_points", {T(10.5), T(9.5), T(9.75), T(10.25), T(10.5), T(10.75), T(10.875)}, kSym,
-             kAll, {}},
-        Case{"rule5_met_falling", {T(10.75), T(10.5), T(10.25), T(9.75), T(9.5), T(9.25), T(9.125)}, kSym, kAll,
+        Case{"rule5_missed_rising_a_tie",
+             {T(9.25), T(9.5), T(9.75), T(9.75), T(10.5), T(10.75), T(10.875)},
+             kSym,
+             kAll,
+             {}},
+        Case{"rule5_missed_six_points",
+             {T(10.5), T(9.5), T(9.75), T(10.25), T(10.5), T(10.75), T(10.875)},
+             kSym,
+             kAll,
+             {}},
+        Case{"rule5_met_falling",
+             {T(10.75), T(10.5), T(10.25), T(9.75), T(9.5), T(9.25), T(9.125)},
+             kSym,
+             kAll,
              {{7, 'X', 5}}},
         Case{"rule5_bridges_an_f_and_an_s",
-             {T(9.25), T(9.5), F(13.5), T(9.75), S, T(10.25), T(10.5), T(10.75), T(10.875)}, kSym, kAll,
+             {T(9.25), T(9.5), F(13.5), T(9.75), S, T(10.25), T(10.5), T(10.75), T(10.875)},
+             kSym,
+             kAll,
              {{9, 'X', 5}}},
         // Rules switched off are not applied.
-        Case{"only_rule1", {T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(13.5)}, kSym, Only(1),
+        Case{"only_rule1",
+             {T(10.5), T(10.25), T(10.5), T(10.25), T(10.5), T(10.25), T(13.5)},
+             kSym,
+             Only(1),
              {{7, 'X', 1}}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
@@ -154,14 +216,16 @@ TEST(RulesAgainstTheOracle, RandomCharts) {
       pts.push_back(f == 0 ? F(v) : f == 1 ? S : T(v));
     }
     RuleSet rules;
-    for (int k = 1; k <= 5; ++k) rules.on[static_cast<std::size_t>(k)] = trial % 5 == 0 ? bit(gen) == 1 : true;
+    for (int k = 1; k <= 5; ++k)
+      rules.on[static_cast<std::size_t>(k)] = trial % 5 == 0 ? bit(gen) == 1 : true;
     rules.runLength = trial % 7 == 0 ? 8 : 7;
     const std::vector<ChartPoint> points = Points(pts);
     const std::vector<Signal> found = CentreChartSignals(points, lines, rules);
     ASSERT_EQ(found, Oracle(points, lines, rules)) << "trial " << trial;
     for (const Signal& s : found) ++seen[static_cast<std::size_t>(s.rule)];
   }
-  for (int k = 1; k <= 5; ++k) EXPECT_GT(seen[static_cast<std::size_t>(k)], 20) << "rule " << k << " seldom met";
+  for (int k = 1; k <= 5; ++k)
+    EXPECT_GT(seen[static_cast<std::size_t>(k)], 20) << "rule " << k << " seldom met";
 }
 
 TEST(RuleSetting, DigitsAndTheWesternElectricRun) {
@@ -171,11 +235,12 @@ TEST(RuleSetting, DigitsAndTheWesternElectricRun) {
     int run;
     const char* text;
   };
-  for (const C& c : {C{"", {false, true, true, true, true, true}, 7, "1, 2, 3, 4 (7 POINTS), 5"},
-                     C{"145", {false, true, false, false, true, true}, 7, "1, 4 (7 POINTS), 5"},
-                     C{"12345W", {false, true, true, true, true, true}, 8, "1, 2, 3, 4 (8 POINTS), 5"},
-                     C{"W", {false, true, true, true, true, true}, 8, "1, 2, 3, 4 (8 POINTS), 5"},
-                     C{"0", {false, false, false, false, false, false}, 7, "NONE"}}) {
+  for (const C& c :
+       {C{"", {false, true, true, true, true, true}, 7, "1, 2, 3, 4 (7 POINTS), 5"},
+        C{"145", {false, true, false, false, true, true}, 7, "1, 4 (7 POINTS), 5"},
+        C{"12345W", {false, true, true, true, true, true}, 8, "1, 2, 3, 4 (8 POINTS), 5"},
+        C{"W", {false, true, true, true, true, true}, 8, "1, 2, 3, 4 (8 POINTS), 5"},
+        C{"0", {false, false, false, false, false, false}, 7, "NONE"}}) {
     const RuleSet r = ParseRules(c.setting);
     EXPECT_EQ(r.on, c.on) << c.setting;
     EXPECT_EQ(r.runLength, c.run) << c.setting;

@@ -26,9 +26,10 @@ TEST(AuditFile, LineFormTextsQuotedNumbersBare) {
   e.oldValue = "1.5";
   e.newValue = "1.25";
   e.reason = "SAID \"X\", TWICE";
-  EXPECT_EQ(AuditLine(e),
-            "\"01-02-2027 09:05:07\",\"anna\",\"CORRECT\",\"B\",12,3,140,2,\"reading3\",\"1.5\",\"1.25\","
-            "\"SAID 'X', TWICE\"\r\n");
+  EXPECT_EQ(
+      AuditLine(e),
+      "\"01-02-2027 09:05:07\",\"anna\",\"CORRECT\",\"B\",12,3,140,2,\"reading3\",\"1.5\",\"1.25\","
+      "\"SAID 'X', TWICE\"\r\n");
   EXPECT_EQ(AuditFileName("C:\\SPC\\", "MVG"), "C:\\SPC\\MVGDATA\\Audit-LOG");
   EXPECT_NE(LoginUserName(), "");
 }
@@ -56,7 +57,8 @@ TEST(AuditFile, RemoveSamplesWritesItsRemoveLine) {
   ASSERT_EQ(rc, 0);
   const std::string log = dir.Read("CTLDATA/Audit-LOG");
   const std::string undo = dir.path() + "/OUT.DIF";
-  EXPECT_NE(log.find(",\"REMOVE\",\"A\",1,1,2,0,\"\",\"samples 2 to 3\",\"" + undo + "\",\"\"\r\n"), std::string::npos)
+  EXPECT_NE(log.find(",\"REMOVE\",\"A\",1,1,2,0,\"\",\"samples 2 to 3\",\"" + undo + "\",\"\"\r\n"),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: the refused removal wrote none\n" << log;
 }

@@ -3,13 +3,13 @@
 // programs would: the locks are open-file-description locks, which contend within one process
 // too), and forces the overlap that loses records without locks: writer A is held inside its first
 // write, after it took its length; writer B is let go once it has reached its first lock; then A
-// goes on (the test kit's FaultHold, no timing). Without the locks B would take the same length and write the same record number.
-// Afterwards every record is whole, the count is exactly what the writers that succeeded added,
-// a refused or failed writer said so, and study numbers are distinct.
+// goes on (the test kit's FaultHold, no timing). Without the locks B would take the same length and
+// write the same record number. Afterwards every record is whole, the count is exactly what the
+// writers that succeeded added, a refused or failed writer said so, and study numbers are distinct.
 //
-// Adding a row for another program (TRANSLATE's imports, LOGGERIN's save, KEYINCHART's sample): write a Writer whose
-// `run` starts the program in process on the fixture's study with the hook on its file service,
-// for example
+// Adding a row for another program (TRANSLATE's imports, LOGGERIN's save, KEYINCHART's sample):
+// write a Writer whose `run` starts the program in process on the fixture's study with the hook on
+// its file service, for example
 //
 //     [](const testkit::WorkDir& dir, const testkit::StudyFixture& study, FaultHook hook) {
 //       study.WriteState(dir);
@@ -60,7 +60,8 @@ struct WriteOutcome {
 // refusal, its message.
 WriteOutcome Tvdb(const WorkDir& dir, FaultHook hook, const std::vector<std::string>& args,
                   const std::string& lock_wait_ms = "20000") {
-  FileSystem files(Settings::FromValues({{"work_dir", dir.path()}, {"lock_wait_ms", lock_wait_ms}}));
+  FileSystem files(
+      Settings::FromValues({{"work_dir", dir.path()}, {"lock_wait_ms", lock_wait_ms}}));
   files.SetFaultHook(std::move(hook));
   tvdb::Context ctx{files, "", "CTL", "A", false};
   try {
@@ -85,14 +86,16 @@ struct Writer {
 };
 
 Writer AddSample(const std::string& comment) {
-  return {"tvdb add-sample", 1, 0, [comment](const WorkDir& dir, const StudyFixture&, FaultHook hook) {
+  return {"tvdb add-sample", 1, 0,
+          [comment](const WorkDir& dir, const StudyFixture&, FaultHook hook) {
             return Tvdb(dir, std::move(hook),
                         {"add-sample", "1", "1", "comment=" + comment, "c1=1,2,3", "c2=S"});
           }};
 }
 
 Writer AddStudy(const std::string& header) {
-  return {"tvdb add-study", 0, 1, [header](const WorkDir& dir, const StudyFixture&, FaultHook hook) {
+  return {"tvdb add-study", 0, 1,
+          [header](const WorkDir& dir, const StudyFixture&, FaultHook hook) {
             return Tvdb(dir, std::move(hook), {"add-study", "1", "headerValue1=" + header});
           }};
 }
@@ -117,9 +120,9 @@ Writer TranslateDifImport(int count) {
                 "7<Enter><F10>9<Enter>10<Enter>11<Enter><snap><Enter><snap>";
             testkit::RunResult r = dir.Run(translate::Run, keys, {"TVSTATE.DAT"},
                                            [&](Platform& p) { p.files.SetFaultHook(hook); });
-            const bool ok = testkit::FindSnapshot(
-                                r, std::to_string(count) + " SAMPLES TRANSFERRED SUCCESSFULLY") !=
-                            nullptr;
+            const bool ok =
+                testkit::FindSnapshot(
+                    r, std::to_string(count) + " SAMPLES TRANSFERRED SUCCESSFULLY") != nullptr;
             return WriteOutcome{ok ? 0 : 1, r.last_text()};
           }};
 }
@@ -127,27 +130,32 @@ Writer TranslateDifImport(int count) {
 // LOGGERIN's transfer and save of two samples from a logger simulator of its own (channels 1 and
 // 2, readings from 70 on: LOGGERIN's samples are those), with its companion records.
 Writer LoggerinSave() {
-  return {"LOGGERIN save", 2, 0,
-          [](const WorkDir& dir, const StudyFixture& study, FaultHook hook) {
-            study.WriteState(dir);
-            dir.MakeProgram("KEYINCHART");
-            digimatic::SimulatorConfig logger;
-            for (int c = 1; c <= study.charCount(); ++c)
-              for (int k = 0; k < 2 * study.subgroupSize; ++k)
-                logger.readings[c].push_back("+00" + std::to_string(70 + c) + "." + std::to_string(100 + k));
-            testkit::ServedLogger served(logger);
-            TermiosSerialPort port(served.sim().device());
-            port.set_timeout_ms(10000);
-            testkit::RunResult r = dir.Run(loggerin::Run, "1<Enter>2<Enter><Enter><Enter>", {"TVSTATE.DAT"},
-                                           [&](Platform& p) {
-                                             p.serial = &port;
-                                             p.files.SetFaultHook(hook);
-                                           });
-            served.Stop();
-            const bool handed_on = r.starts == std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"};
-            return WriteOutcome{handed_on && r.keys_left == 0 ? r.exit_code : 1, r.last_text()};
-          },
-          [](const SampleRecord& s) { return !s.blocks.empty() && s.blocks[0].reading[0] >= 70.0f; }, true};
+  return {
+      "LOGGERIN save",
+      2,
+      0,
+      [](const WorkDir& dir, const StudyFixture& study, FaultHook hook) {
+        study.WriteState(dir);
+        dir.MakeProgram("KEYINCHART");
+        digimatic::SimulatorConfig logger;
+        for (int c = 1; c <= study.charCount(); ++c)
+          for (int k = 0; k < 2 * study.subgroupSize; ++k)
+            logger.readings[c].push_back("+00" + std::to_string(70 + c) + "." +
+                                         std::to_string(100 + k));
+        testkit::ServedLogger served(logger);
+        TermiosSerialPort port(served.sim().device());
+        port.set_timeout_ms(10000);
+        testkit::RunResult r = dir.Run(loggerin::Run, "1<Enter>2<Enter><Enter><Enter>",
+                                       {"TVSTATE.DAT"}, [&](Platform& p) {
+                                         p.serial = &port;
+                                         p.files.SetFaultHook(hook);
+                                       });
+        served.Stop();
+        const bool handed_on = r.starts == std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"};
+        return WriteOutcome{handed_on && r.keys_left == 0 ? r.exit_code : 1, r.last_text()};
+      },
+      [](const SampleRecord& s) { return !s.blocks.empty() && s.blocks[0].reading[0] >= 70.0f; },
+      true};
 }
 
 // TRANSLATE's import of two samples from a CSV file (routine 5, every column mapped in turn).
@@ -159,13 +167,15 @@ Writer TranslateImport() {
             dir.Write("LOT9.CSV",
                       "\"03-20-1991\",\"08:00\",\"TRANSLATE\",50.1,50.2,50.3,60.1,60.2,60.3\r\n"
                       "\"03-20-1991\",\"09:00\",\"TRANSLATE\",51.1,51.2,51.3,61.1,61.2,61.3\r\n");
-            testkit::RunResult r = dir.Run(
-                translate::Run,
-                "5<Enter>LOT9.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>6<Enter><F10>"
-                "7<Enter>8<Enter>9<Enter><Enter>",
-                {"TVSTATE.DAT"}, [&](Platform& p) { p.files.SetFaultHook(hook); });
-            const bool done = r.last_text().find("2 SAMPLES TRANSFERRED SUCCESSFULLY") != std::string::npos ||
-                              testkit::FindSnapshot(r, "SAMPLES TRANSFERRED SUCCESSFULLY") != nullptr;
+            testkit::RunResult r =
+                dir.Run(translate::Run,
+                        "5<Enter>LOT9.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<"
+                        "Enter>6<Enter><F10>"
+                        "7<Enter>8<Enter>9<Enter><Enter>",
+                        {"TVSTATE.DAT"}, [&](Platform& p) { p.files.SetFaultHook(hook); });
+            const bool done =
+                r.last_text().find("2 SAMPLES TRANSFERRED SUCCESSFULLY") != std::string::npos ||
+                testkit::FindSnapshot(r, "SAMPLES TRANSFERRED SUCCESSFULLY") != nullptr;
             return WriteOutcome{done ? 0 : 1, r.last_text()};
           },
           [](const SampleRecord& s) { return s.sampleComment.rfind("TRANSLATE", 0) == 0; }};
@@ -173,19 +183,22 @@ Writer TranslateImport() {
 
 // KEYINCHART's save of one typed sample commented "KEYIN", with its companion records.
 Writer KeyinSample() {
-  return {"KEYINCHART sample", 1, 0,
+  return {"KEYINCHART sample",
+          1,
+          0,
           [](const WorkDir& dir, const StudyFixture& study, FaultHook hook) {
             study.WriteState(dir);
             dir.MakeProgram("CHARTHUB");
             testkit::RunResult r = dir.Run(
                 standins::KeyinchartMain,
-                "<Enter><Enter>KEYIN<Enter>1<Enter>2<Enter>3<Enter>4<Enter>5<Enter>6<Enter><F2>", {"TVSTATE.DAT"},
-                [&](Platform& p) { p.files.SetFaultHook(hook); });
+                "<Enter><Enter>KEYIN<Enter>1<Enter>2<Enter>3<Enter>4<Enter>5<Enter>6<Enter><F2>",
+                {"TVSTATE.DAT"}, [&](Platform& p) { p.files.SetFaultHook(hook); });
             const bool saved = testkit::FindSnapshot(r, "SAVED.") != nullptr &&
                                r.starts == std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"};
             return WriteOutcome{saved ? 0 : 1, r.last_text()};
           },
-          [](const SampleRecord& s) { return s.sampleComment.rfind("KEYIN", 0) == 0; }, true};
+          [](const SampleRecord& s) { return s.sampleComment.rfind("KEYIN", 0) == 0; },
+          true};
 }
 
 struct Row {
@@ -195,6 +208,7 @@ struct Row {
 };
 
 TEST(ConcurrentWriters, OverlappingWritersLoseNothingAndTakeDistinctNumbers) {
+  // clang-format off
   const Row rows[] = {
       {"add-sample x add-sample", AddSample("WRITER A"), AddSample("WRITER B")},
       {"add-study x add-study", AddStudy("STUDY A"), AddStudy("STUDY B")},
@@ -210,6 +224,7 @@ TEST(ConcurrentWriters, OverlappingWritersLoseNothingAndTakeDistinctNumbers) {
       {"KEYINCHART sample x TRANSLATE import", KeyinSample(), TranslateImport()},
       {"TRANSLATE DIF import x KEYINCHART sample", TranslateDifImport(40), KeyinSample()},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     WorkDir dir;
@@ -264,7 +279,8 @@ TEST(ConcurrentWriters, OverlappingWritersLoseNothingAndTakeDistinctNumbers) {
       const std::string notes = dir.Read(study.CompanionFileName());
       ASSERT_EQ(notes.size(), last * kCompanionRecordLength) << w->name;
       for (std::size_t k = 0; k < last; ++k)
-        EXPECT_EQ(notes.substr(k * kCompanionRecordLength, 41), "N" + std::string(40, ' ')) << k + 1;
+        EXPECT_EQ(notes.substr(k * kCompanionRecordLength, 41), "N" + std::string(40, ' '))
+            << k + 1;
     }
 
     StudyProfile profile;
@@ -296,8 +312,7 @@ TEST(ConcurrentWriters, WriterRefusedAfterTheWaitWritesNothingAndSaysSo) {
   {
     SampleAppender holder(files, study.Address(), study.charCount(), study.subgroupSize);
     ASSERT_EQ(holder.Begin(), SampleRefusal::kNone);
-    const WriteOutcome r =
-        Tvdb(dir, {}, {"add-sample", "1", "1", "c1=1,2,3", "c2=S"}, "0");
+    const WriteOutcome r = Tvdb(dir, {}, {"add-sample", "1", "1", "c1=1,2,3", "c2=S"}, "0");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.message, "File in use by another program");
   }

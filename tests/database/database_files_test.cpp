@@ -30,9 +30,8 @@ class DatabaseFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            ("tv_db_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
-             info->name());
+    root_ = fs::temp_directory_path() / ("tv_db_" + std::to_string(::getpid()) + "_" +
+                                         info->test_suite_name() + "_" + info->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "SPC");
     files_ = FileSystem(Settings::FromValues({{"drive_c", root_.string()}}));
@@ -77,7 +76,8 @@ TEST_F(DatabaseFiles, FourthSampleOfThreeCharacteristicsStartsAtByte500) {
   SampleFile f = SampleFile::Open(files_, kDataPath, "CTL", "A", 12, 3, 3, FileMode::kReadWrite);
   ASSERT_EQ(f.record_length(), 125);
   f.AppendRecord(EncodeSampleHeader({"LINE 3", "", "", ""}, 125));
-  for (int k = 1; k <= 4; ++k) f.AppendSample(Sample("03-1" + std::to_string(k) + "-1991", k, 3, 5), 5);
+  for (int k = 1; k <= 4; ++k)
+    f.AppendSample(Sample("03-1" + std::to_string(k) + "-1991", k, 3, 5), 5);
   EXPECT_EQ(f.SampleCount(), 4);
   f.Close();
 
@@ -171,7 +171,8 @@ TEST_F(DatabaseFiles, DiskFullAppendLeavesWholeRecordsAndRetrySucceeds) {
   f.AppendRecord(EncodeSampleHeader({"H", "", "", ""}, 100));
   f.AppendSample(Sample("06-01-1991", 1, 2, 3), 3);
   f.AppendSample(Sample("06-02-1991", 2, 2, 3), 3);
-  files_.SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; });
+  files_.SetFaultHook(
+      [](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; });
   try {
     f.AppendSample(Sample("06-03-1991", 3, 2, 3), 3);
     FAIL() << "the append should fail";
@@ -320,7 +321,8 @@ TEST_F(DatabaseFiles, VolumeLabelInitialisationIsOneWriteOfAllOrNothing) {
 // part of one) is a blank label.
 TEST_F(DatabaseFiles, ShortVolumeLabelFileIsReadOnlyAndMissingRecordsAreBlank) {
   const std::string name = "C:\\SPC\\CTLDATA\\Vol-LBL";
-  const std::string three = PadRight("PLANT 1", 20) + PadRight("PLANT 2", 20) + PadRight("PLANT 3", 20);
+  const std::string three =
+      PadRight("PLANT 1", 20) + PadRight("PLANT 2", 20) + PadRight("PLANT 3", 20);
   files_.SetFaultHook([](FileOp op, const std::string&) {
     return op == FileOp::kOpenForWriting || op == FileOp::kWrite ? EROFS : 0;
   });
@@ -329,6 +331,7 @@ TEST_F(DatabaseFiles, ShortVolumeLabelFileIsReadOnlyAndMissingRecordsAreBlank) {
     std::string volume;
     std::string label;
   };
+  // clang-format off
   const Case cases[] = {
       {three, "A", PadRight("PLANT 1", 20)},
       {three, "C", PadRight("PLANT 3", 20)},
@@ -336,6 +339,7 @@ TEST_F(DatabaseFiles, ShortVolumeLabelFileIsReadOnlyAndMissingRecordsAreBlank) {
       {three, "J", std::string(20, ' ')},
       {three + "PLANT 4", "D", PadRight("PLANT 4", 20)},  // 67 bytes: record 4 is cut short
   };
+  // clang-format on
   for (const Case& c : cases) {
     PutHostBytes(name, c.file);
     EXPECT_EQ(VolumeLabelLookup(files_, kDataPath, "CTL", c.volume), c.label) << c.volume;
@@ -362,7 +366,7 @@ TEST_F(DatabaseFiles, DamagedCharCountIsRefusedOrCutToTen) {
     int control_length;  // 0: refused
     int capability_length;
   };
-  const Case cases[] = {{-32768, 0, 0}, {-3, 0, 0}, {0, 0, 0},        {1, 75, 35},
+  const Case cases[] = {{-32768, 0, 0}, {-3, 0, 0},    {0, 0, 0},       {1, 75, 35},
                         {10, 300, 51},  {11, 300, 51}, {32767, 300, 51}};
   for (const Case& c : cases) {
     for (const char* type : {"CTL", "CAP"}) {

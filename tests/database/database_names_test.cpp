@@ -15,6 +15,7 @@ struct NameCase {
 
 TEST(DatabaseNames, EveryFileOfTheTable) {
   const std::string dp = "C:\\SPC\\";
+  // clang-format off
   const NameCase cases[] = {
       {"study type directory", StudyTypeDirectory(dp, "CTL"), "C:\\SPC\\CTLDATA"},
       {"volume directory", VolumeDirectory(dp, "CTL", "A"), "C:\\SPC\\CTLDATA\\A"},
@@ -35,6 +36,7 @@ TEST(DatabaseNames, EveryFileOfTheTable) {
       {"no separator after DataPath", StudyTypeDirectory("C:\\SPC", "CTL"), "C:\\SPCCTLDATA"},
       {"empty DataPath", SampleFileName("", "CTL", "A", 100, 25), "CTLDATA\\A\\CTL-100.25"},
   };
+  // clang-format on
   for (const NameCase& c : cases) EXPECT_EQ(c.name, c.expected) << c.what;
 }
 

@@ -16,9 +16,9 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kNoValueBytes = "\x5F\x70\x09\x30"s;
-const std::string kOne = "\x00\x00\x80\x3F"s;        // 1.0
-const std::string kTwoHalf = "\x00\x00\x20\x40"s;    // 2.5
-const std::string kTwelveHalf = "\x00\x00\x48\x41"s; // 12.5
+const std::string kOne = "\x00\x00\x80\x3F"s;            // 1.0
+const std::string kTwoHalf = "\x00\x00\x20\x40"s;        // 2.5
+const std::string kTwelveHalf = "\x00\x00\x48\x41"s;     // 12.5
 const std::string kMinusQuarter3 = "\x00\x00\x40\xBF"s;  // -0.75
 
 std::string Hex(const std::string& s) {
@@ -169,6 +169,7 @@ TEST(RecordLayouts, FieldTablesCoverTheUsedBytesInOrder) {
       ShapeOf("companion", CompanionRecordFields()),
       ShapeOf("volume label", VolumeLabelFields()),
   };
+  // clang-format off
   const std::vector<std::vector<std::size_t>> offsets = {
       {0, 3, 19, 27, 37, 47, 57, 59, 61, 63, 64, 65, 67, 68},
       {0, 15, 25, 29, 33, 37, 39, 41, 45, 49, 53, 57, 61, 65},
@@ -179,12 +180,15 @@ TEST(RecordLayouts, FieldTablesCoverTheUsedBytesInOrder) {
       {0, 1},
       {0},
   };
+  // clang-format on
   const std::size_t ends[] = {69, 69, 30, 35, 35, 25, 41, 20};
+  // clang-format off
   for (std::size_t i = 0; i < std::size(shapes); ++i) {
     EXPECT_EQ(shapes[i].offsets, offsets[i]) << shapes[i].layout;
     EXPECT_EQ(shapes[i].end, ends[i]) << shapes[i].layout;
     EXPECT_TRUE(shapes[i].widths_fit_types) << shapes[i].layout;
   }
+  // clang-format on
   EXPECT_TRUE(SampleRecordFields(SampleLayout::kCapability).empty());
   EXPECT_EQ(CharBlockPlacementOf(SampleLayout::kControl).width, 25u);
   EXPECT_EQ(CharBlockPlacementOf(SampleLayout::kCapability).width, 5u);
@@ -198,6 +202,7 @@ TEST(RecordLayouts, VolumeLabelRecordIsTwentyBlankPaddedBytes) {
 
 TEST(RecordLayouts, DecodeThenEncodeKeepsEveryByte) {
   std::mt19937 rng(1991);
+  // clang-format off
   for (int i = 0; i < 50; ++i) {
     const std::string p = RandomBytes(rng, 100);
     EXPECT_EQ(EncodeProductRecord(DecodeProductRecord(p)), p);
@@ -210,6 +215,7 @@ TEST(RecordLayouts, DecodeThenEncodeKeepsEveryByte) {
     const std::string n = RandomBytes(rng, 45);
     EXPECT_EQ(EncodeCompanionRecord(DecodeCompanionRecord(n)), n);
   }
+  // clang-format on
 }
 
 TEST(RecordLayouts, ChangingAFieldLeavesTheUnusedBytes) {
@@ -242,7 +248,7 @@ TEST(SampleRecordLayout, ControlSampleGoldenBytes) {
   const std::string blanks4(4, ' ');
   const std::string expected =
       "03-15-1991"s + "08:30" + "NEW INSERT          " + std::string(15, '\0') +  //
-      "T" + kOne + kTwoHalf + kTwelveHalf + kMinusQuarter3 + kOne + blanks4 +         //
+      "T" + kOne + kTwoHalf + kTwelveHalf + kMinusQuarter3 + kOne + blanks4 +     //
       "S" + kNoValueBytes + kNoValueBytes + kNoValueBytes + kNoValueBytes + kNoValueBytes +
       blanks4 +  //
       "T" + kTwoHalf + kTwoHalf + kTwoHalf + kTwoHalf + kTwoHalf + blanks4;
@@ -264,8 +270,8 @@ TEST(SampleRecordLayout, ControlSampleGoldenBytes) {
 TEST(SampleRecordLayout, CapabilitySampleOfThreeCharacteristicsIs35Bytes) {
   SampleRecord s;
   s.blocks = {CharBlock::Taken({1.0f}), CharBlock::Taken({12.5f}), CharBlock::Skipped()};
-  const std::string expected = "\0"s + "T" + kOne + "T" + kTwelveHalf + "S" + kNoValueBytes +
-                               std::string(19, '\0');
+  const std::string expected =
+      "\0"s + "T" + kOne + "T" + kTwelveHalf + "S" + kNoValueBytes + std::string(19, '\0');
   ASSERT_EQ(expected.size(), 35u);
   const std::string bytes = EncodeSampleRecord(s, SampleLayout::kCapability, 3, 1);
   EXPECT_BYTES(bytes, expected);
@@ -288,8 +294,8 @@ TEST(SampleRecordLayout, CapabilitySampleOfEightCharacteristicsIs41Bytes) {
 }
 
 TEST(SampleRecordLayout, OtherFlagsAreCarriedAndMissingBlocksAreSkipped) {
-  std::string bytes = "01-02-1991"s + "10:00" + std::string(20, ' ') + std::string(15, 'u') +
-                      "F" + kOne + kOne + std::string(16, ' ');
+  std::string bytes = "01-02-1991"s + "10:00" + std::string(20, ' ') + std::string(15, 'u') + "F" +
+                      kOne + kOne + std::string(16, ' ');
   const SampleRecord read = DecodeSampleRecord(bytes, SampleLayout::kControl, 1);
   EXPECT_EQ(read.blocks[0].charFlag, 'F');
   // Re-encoded (TRANSLATE carries other flags through): the flag stays and the unused bytes of

@@ -35,6 +35,8 @@ std::string Seed(const std::string& target, const std::string& name) {
 }
 
 TEST(FuzzSeeds, StateFilesDecodeAndTheStudiesAreInRange) {
+  // clang-format off
+  // clang-format off
   struct Case {
     const char* seed;
     const char* refused;  // the first field out of range, "" when every field is in range
@@ -44,6 +46,7 @@ TEST(FuzzSeeds, StateFilesDecodeAndTheStudiesAreInRange) {
       {"capability_study", "", "CAP"},
       {"empty_state", "volumeLetter", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string bytes = Seed("shared_state_fuzzer", c.seed);
     SharedState state;
@@ -58,7 +61,9 @@ TEST(FuzzSeeds, ProductRecordsAreUsedProductsOfTheirLibrary) {
   const struct {
     const char* seed;
     const char* type;
-  } cases[] = {{"cap_lib_a_1", "CAP"}, {"ctl_lib_a_1", "CTL"}, {"ctl_lib_a_6", "CTL"},
+  } cases[] = {{"cap_lib_a_1", "CAP"},
+               {"ctl_lib_a_1", "CTL"},
+               {"ctl_lib_a_6", "CTL"},
                {"mvg_lib_a_1", "MVG"}};
   for (const auto& c : cases) {
     const std::string bytes = Seed("product_record_fuzzer", c.seed);
@@ -77,8 +82,11 @@ TEST(FuzzSeeds, CharacteristicRecordsWithAndWithoutStoredLimitsAndNominal) {
     const char* seed;
     bool stored_limits;
     bool nominal;  // a nominal with tolerances, else upper and lower limits (one may be missing)
-  } cases[] = {{"cap_1_1", false, true}, {"ctl_1_1", false, true}, {"ctl_2_2", true, true},
-               {"ctl_1_3", false, false}, {"ctl_6_6", false, false}};
+  } cases[] = {{"cap_1_1", false, true},
+               {"ctl_1_1", false, true},
+               {"ctl_2_2", true, true},
+               {"ctl_1_3", false, false},
+               {"ctl_6_6", false, false}};
   for (const auto& c : cases) {
     const std::string bytes = Seed("characteristic_record_fuzzer", c.seed);
     ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kCharacteristicRecordLength)) << c.seed;
@@ -106,6 +114,7 @@ TEST(FuzzSeeds, SampleRecordsFitTheLayoutTheirFirstByteChooses) {
       {"cap_1_1_study", SampleLayout::kCapability, 0},
       {"cap_1_1_sample1", SampleLayout::kCapability, 'T'},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const std::string bytes = Seed("sample_record_fuzzer", c.seed);
     ASSERT_FALSE(bytes.empty()) << c.seed;
@@ -140,8 +149,8 @@ TEST(FuzzSeeds, FontFilesLoad) {
   const struct {
     const char* seed;
     int glyphs;
-  } cases[] = {{"psf1_512_glyphs.psf", 512}, {"psf1_table.psf.gz", 256},
-               {"psf2_no_table.psf", 64},   {"psf2_plain.psf", 3},
+  } cases[] = {{"psf1_512_glyphs.psf", 512},    {"psf1_table.psf.gz", 256},
+               {"psf2_no_table.psf", 64},       {"psf2_plain.psf", 3},
                {"psf2_shared_glyph.psf.gz", 4}, {"psf2_wide_glyphs.psf", 4}};
   for (const auto& c : cases) {
     const fs::path path = SeedPath("font_fuzzer", c.seed);
@@ -156,11 +165,14 @@ TEST(FuzzSeeds, DelimitedRecordsReadAsTheirFields) {
     const char* seed;
     bool whole;
     std::size_t fields;
-  } cases[] = {{"part_example", true, 4}, {"doubled_quotes", true, 3}, {"lone_quotes", true, 4},
+  } cases[] = {{"part_example", true, 4},
+               {"doubled_quotes", true, 3},
+               {"lone_quotes", true, 4},
                {"too_many_fields", false, 100}};
   for (const auto& c : cases) {
     std::vector<translate::SourceField> fields;
-    EXPECT_EQ(translate::ParseDelimitedRecord(Seed("delimited_record_fuzzer", c.seed), fields), c.whole)
+    EXPECT_EQ(translate::ParseDelimitedRecord(Seed("delimited_record_fuzzer", c.seed), fields),
+              c.whole)
         << c.seed;
     EXPECT_EQ(fields.size(), c.fields) << c.seed;
   }

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/database_records.h"
 #include "formplot/tv_limt.h"
+#include "foundation/database_records.h"
 
 namespace tv::formplot {
 namespace {

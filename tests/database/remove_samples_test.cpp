@@ -49,13 +49,14 @@ Expected After(const WorkDir& dir, const StudyFixture& f, int first, int last) {
   std::vector<SampleRecord> removed;
   std::vector<CompanionRecord> notes;
   for (int k = first; k <= last; ++k)
-    removed.push_back(DecodeSampleRecord(old.substr((h + k - 1) * L, L), LayoutOf(f.studyType),
-                                         f.charCount()));
+    removed.push_back(
+        DecodeSampleRecord(old.substr((h + k - 1) * L, L), LayoutOf(f.studyType), f.charCount()));
   if (f.companions > 0) {
     const std::string c = dir.Read(f.CompanionFileName());
     e.companions = c.substr(0, std::min<std::size_t>(c.size(), (first - 1) * 45u)) +
                    (c.size() > last * 45u ? c.substr(last * 45u) : "");
-    for (int k = first; k <= last; ++k) notes.push_back(DecodeCompanionRecord(c.substr((k - 1) * 45u, 45)));
+    for (int k = first; k <= last; ++k)
+      notes.push_back(DecodeCompanionRecord(c.substr((k - 1) * 45u, 45)));
   }
   e.undo = DifTable(removed, LayoutOf(f.studyType), f.charCount(), f.readings(),
                     f.companions > 0 ? &notes : nullptr);
@@ -72,6 +73,7 @@ TEST(RemoveSamples, KillAtEveryStepThenTheSameRemovalCompletesIt) {
   f.companions = 1500;
   const int first = 10, last = 20;
   int killed = 0;
+  // clang-format off
   for (int kill_at = 1;; ++kill_at) {
     SCOPED_TRACE("killed at step " + std::to_string(kill_at));
     WorkDir dir;
@@ -135,6 +137,7 @@ TEST(RemoveSamples, KillAtEveryStepThenTheSameRemovalCompletesIt) {
     EXPECT_EQ(RemoveSamples(files, Request(f, first, last)).outcome, RemovalOutcome::kUndoExists);
     EXPECT_TRUE(dir.Read(f.SampleFileName()) == want.samples);
   }
+  // clang-format on
   EXPECT_GE(killed, 8) << "fewer steps than the removal has";
 }
 
@@ -209,7 +212,8 @@ TEST(RemoveSamples, WriterWaitingForTheLockAppendsAfterTheRemoval) {
     return 0;
   });
   tvdb::Context ctx{files, "", "CTL", "A", false};
-  const int rc = tvdb::RunCommand(ctx, {"add-sample", "1", "1", "comment=WAITED", "c1=1,2,3", "c2=S"});
+  const int rc =
+      tvdb::RunCommand(ctx, {"add-sample", "1", "1", "comment=WAITED", "c1=1,2,3", "c2=S"});
   removal.join();
   std::cout.rdbuf(saved);
   EXPECT_EQ(rc, 0);
@@ -230,6 +234,7 @@ TEST(RemoveSamples, RefusalsLeaveEveryFileAsItWas) {
     std::function<void(const WorkDir&, const StudyFixture&)> prepare;
     RemovalOutcome want;
   };
+  // clang-format off
   const Case cases[] = {
       {"range past the end", 4, 6, "UNDO.DIF", {}, RemovalOutcome::kOutOfRange},
       {"range from 0", 0, 2, "UNDO.DIF", {}, RemovalOutcome::kOutOfRange},
@@ -258,6 +263,7 @@ TEST(RemoveSamples, RefusalsLeaveEveryFileAsItWas) {
        },
        RemovalOutcome::kNoSampleFile},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WorkDir dir;
@@ -281,7 +287,8 @@ TEST(RemoveSamples, RefusalsLeaveEveryFileAsItWas) {
     if (had_undo) {
       EXPECT_EQ(dir.Read(c.undo), "MINE");
     }
-    EXPECT_EQ(dir.Exists(DefaultJournalName(f.Address())), c.want == RemovalOutcome::kJournalDamaged);
+    EXPECT_EQ(dir.Exists(DefaultJournalName(f.Address())),
+              c.want == RemovalOutcome::kJournalDamaged);
   }
 }
 
@@ -320,12 +327,15 @@ TEST(RemoveSamples, UndoFileIsTranslatesDifExportOfTheRemovedSamples) {
     tvdb::Context ctx{files, "", type, "A", false};
     EXPECT_EQ(tvdb::RunCommand(ctx, {"export-csv", "1", "1"}), 0);
     std::cout.rdbuf(saved);
-    const std::string first_lines = out.str().substr(0, out.str().find('\n', out.str().find('\n') + 1) + 1);
+    const std::string first_lines =
+        out.str().substr(0, out.str().find('\n', out.str().find('\n') + 1) + 1);
     if (std::string(type) == "CAP") {
-      EXPECT_EQ(first_lines, "\"SAMPLE\",\"DIAMETER FLAG\",\"DIAMETER\",\"LENGTH FLAG\",\"LENGTH\"\r\n"
-                             "1,\"T\",10.01,\"T\",20.01\r\n");
+      EXPECT_EQ(first_lines,
+                "\"SAMPLE\",\"DIAMETER FLAG\",\"DIAMETER\",\"LENGTH FLAG\",\"LENGTH\"\r\n"
+                "1,\"T\",10.01,\"T\",20.01\r\n");
     } else {
-      EXPECT_EQ(first_lines.rfind("\"SAMPLE\",\"DATE\",\"TIME\",\"COMMENT\",\"DIAMETER FLAG\",", 0), 0u);
+      EXPECT_EQ(first_lines.rfind("\"SAMPLE\",\"DATE\",\"TIME\",\"COMMENT\",\"DIAMETER FLAG\",", 0),
+                0u);
     }
   }
 }
@@ -342,11 +352,14 @@ TEST(RemoveSamples, UndoFileImportsBackAtTheStudysEnd) {
   ASSERT_EQ(RemoveSamples(files, Request(f, 2, 4)).outcome, RemovalOutcome::kRemoved);
   const char mapping[] =
       "1<Enter>2<Enter>3<Enter><F10>5<Enter>6<Enter>7<Enter><F10>9<Enter>10<Enter>11<Enter>";
-  testkit::RunResult r =
-      Translate(dir, f, std::string("1<Enter>UNDO.DIF<Enter><Enter>") + mapping + "<snap><Enter><snap>", 1, 5);
-  EXPECT_NE(testkit::FindSnapshot(r, "3 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  testkit::RunResult r = Translate(
+      dir, f, std::string("1<Enter>UNDO.DIF<Enter><Enter>") + mapping + "<snap><Enter><snap>", 1,
+      5);
+  EXPECT_NE(testkit::FindSnapshot(r, "3 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr)
+      << r.last_text();
   const std::vector<SampleRecord> s = Study(files, f.Address()).ReadSamples(f.charCount(), 1, 100);
   ASSERT_EQ(s.size(), 8u);
+  // clang-format off
   for (int i = 0; i < 3; ++i) {
     const SampleRecord want = f.Sample(2 + i);
     const SampleRecord& got = s[static_cast<std::size_t>(5 + i)];
@@ -357,6 +370,7 @@ TEST(RemoveSamples, UndoFileImportsBackAtTheStudysEnd) {
       for (int j = 0; j < 3; ++j)
         EXPECT_EQ(got.blocks[c].reading[j], want.blocks[c].reading[j]) << i << " " << c << " " << j;
   }
+  // clang-format on
 }
 
 // Splits one CSV line the way routine 5 reads it: quoted texts (a doubled quote is one), plain
@@ -419,11 +433,13 @@ TEST(RemoveSamples, ExportCsvAfterTheRemovalReadsBackFieldByField) {
     lines.push_back(l.substr(0, l.size() - 1));
   }
   ASSERT_EQ(lines.size(), 1u + 7u);
-  EXPECT_EQ(lines[0],
-            "\"SAMPLE\",\"DATE\",\"TIME\",\"COMMENT\",\"DIAMETER FLAG\",\"DIAMETER 1\",\"DIAMETER 2\","
-            "\"DIAMETER 3\",\"LENGTH FLAG\",\"LENGTH 1\",\"LENGTH 2\",\"LENGTH 3\"");
+  EXPECT_EQ(
+      lines[0],
+      "\"SAMPLE\",\"DATE\",\"TIME\",\"COMMENT\",\"DIAMETER FLAG\",\"DIAMETER 1\",\"DIAMETER 2\","
+      "\"DIAMETER 3\",\"LENGTH FLAG\",\"LENGTH 1\",\"LENGTH 2\",\"LENGTH 3\"");
   const std::vector<SampleRecord> stored = Study(files, f.Address()).ReadSamples(2, 1, 100);
   ASSERT_EQ(stored.size(), 7u);
+  // clang-format off
   for (std::size_t k = 0; k < stored.size(); ++k) {
     SCOPED_TRACE("line " + std::to_string(k + 2));
     const auto cells = CsvCells(lines[k + 1]);
@@ -449,8 +465,10 @@ TEST(RemoveSamples, ExportCsvAfterTheRemovalReadsBackFieldByField) {
       }
     }
   }
+  // clang-format on
   const std::string& last = lines.back();
-  EXPECT_EQ(last.rfind("7,\"03-13-1991\",\"10:12\",\"SAY \"\"HI\"\"\",\"T\",10.12,10.22,", 0), 0u) << last;
+  EXPECT_EQ(last.rfind("7,\"03-13-1991\",\"10:12\",\"SAY \"\"HI\"\"\",\"T\",10.12,10.22,", 0), 0u)
+      << last;
   EXPECT_EQ(last.substr(last.size() - 6), "\"S\",,,") << last;
 }
 

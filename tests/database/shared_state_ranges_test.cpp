@@ -43,6 +43,7 @@ struct Case {
 };
 
 TEST(SharedStateRanges, OutOfRangeValuesAreRefusedWithTheField) {
+  // clang-format off
   const Case cases[] = {
       {"volume letter climbing out of DataPath", [](SharedState& s) { s.volumeLetter = "../../etc"; },
        "volumeLetter"},
@@ -110,6 +111,7 @@ TEST(SharedStateRanges, OutOfRangeValuesAreRefusedWithTheField) {
       {"negative cellCount", [](SharedState& s) { s.cellCount = -1; }, "cellCount"},
       {"21 cells", [](SharedState& s) { s.cellCount = 21; }, "cellCount"},
   };
+  // clang-format on
   ASSERT_EQ(RefusedStateField(Ordinary(), kAll), "");
   for (const Case& c : cases) {
     SharedState s = Ordinary();
@@ -122,6 +124,7 @@ TEST(SharedStateRanges, OutOfRangeValuesAreRefusedWithTheField) {
 }
 
 TEST(SharedStateRanges, EdgeValuesAreTaken) {
+  // clang-format off
   const Case cases[] = {
       {"volume A", [](SharedState& s) { s.volumeLetter = "A"; }, ""},
       {"volume J", [](SharedState& s) { s.volumeLetter = "J"; }, ""},
@@ -202,6 +205,7 @@ TEST(SharedStateRanges, EdgeValuesAreTaken) {
        },
        ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SharedState s = Ordinary();
     c.change(s);
@@ -240,6 +244,7 @@ TEST(SharedStateRanges, ProgramEndsBeforeItsFirstScreen) {
     StateFieldSet reads;
     const char* message;  // the error output, or "" when the program goes on
   };
+  // clang-format off
   const Run runs[] = {
       {"TRANSLATE, hostile volume", [](SharedState& s) { s.volumeLetter = "..\\..\\X"; },
        kTranslateStateFields, "Shared state refused: volumeLetter\n"},
@@ -257,6 +262,7 @@ TEST(SharedStateRanges, ProgramEndsBeforeItsFirstScreen) {
        },
        kLoggerinStateFields, ""},
   };
+  // clang-format on
   for (const Run& r : runs) {
     testkit::WorkDir dir;
     SharedState sent = Ordinary();

@@ -8,9 +8,9 @@
 
 #include <random>
 
+#include "formplot/tv_limt.h"
 #include "foundation/errors.h"
 #include "foundation/shared_state.h"
-#include "formplot/tv_limt.h"
 #include "tests/testkit/headless_run.h"
 
 namespace tv {
@@ -34,22 +34,23 @@ std::int16_t Int(std::mt19937& rng) { return static_cast<std::int16_t>(rng() & 0
 SharedState FullState(unsigned seed) {
   std::mt19937 rng(seed);
   SharedState s;
-  for (std::string* t : {&s.volumeLetter, &s.partNo, &s.partId, &s.headerCaption1,
-                         &s.headerValue1, &s.headerCaption2, &s.headerCaption3, &s.headerValue2,
-                         &s.headerValue3, &s.periodFrom, &s.periodTo, &s.analysisMode,
-                         &s.DataPath, &s.DisplayType, &s.MonoFlag, &s.CompanyName, &s.studyType,
-                         &s.charName, &s.units, &s.sigmaMethod, &s.exclusionSwitch, &s.cellSpec}) {
+  for (std::string* t :
+       {&s.volumeLetter,    &s.partNo,         &s.partId,       &s.headerCaption1, &s.headerValue1,
+        &s.headerCaption2,  &s.headerCaption3, &s.headerValue2, &s.headerValue3,   &s.periodFrom,
+        &s.periodTo,        &s.analysisMode,   &s.DataPath,     &s.DisplayType,    &s.MonoFlag,
+        &s.CompanyName,     &s.studyType,      &s.charName,     &s.units,          &s.sigmaMethod,
+        &s.exclusionSwitch, &s.cellSpec}) {
     *t = Text(rng, 30);
   }
-  for (std::int16_t* i : {&s.productNo, &s.studyNo, &s.charNo, &s.firstSampleNo, &s.lastSampleNo,
-                          &s.charCount, &s.reservedInt19, &s.studyCount, &s.runOption,
-                          &s.intDigits, &s.decimals, &s.historyWindow, &s.countT,
-                          &s.subgroupCount, &s.subgroupSize, &s.cellCount}) {
+  for (std::int16_t* i :
+       {&s.productNo, &s.studyNo, &s.charNo, &s.firstSampleNo, &s.lastSampleNo, &s.charCount,
+        &s.reservedInt19, &s.studyCount, &s.runOption, &s.intDigits, &s.decimals, &s.historyWindow,
+        &s.countT, &s.subgroupCount, &s.subgroupSize, &s.cellCount}) {
     *i = Int(rng);
   }
-  for (float* f : {&s.specNominal, &s.specUpper, &s.specLower, &s.readingOffset,
-                   &s.readingFactor, &s.storedLcl, &s.storedUcl, &s.storedRangeUcl,
-                   &s.extraValue6, &s.extraValue7, &s.grandAverage, &s.averageRange}) {
+  for (float* f : {&s.specNominal, &s.specUpper, &s.specLower, &s.readingOffset, &s.readingFactor,
+                   &s.storedLcl, &s.storedUcl, &s.storedRangeUcl, &s.extraValue6, &s.extraValue7,
+                   &s.grandAverage, &s.averageRange}) {
     *f = Single(rng);
   }
   for (auto* a : {&s.sampleDates, &s.sampleTimes, &s.sampleComments, &s.status}) {
@@ -89,13 +90,19 @@ TEST(SharedStateBytes, HeadAndFirstFieldsInFileOrder) {
                            static_cast<char>((body >> 8) & 0xFF) +
                            static_cast<char>((body >> 16) & 0xFF) + static_cast<char>(body >> 24);
   EXPECT_EQ(bytes.substr(0, 12), head);
-  EXPECT_EQ(bytes.substr(12, 3 + 4 + 7), "\x01\x00" "A" "\x0C\x00" "\xFD\xFF" "\x05\x00" "SHAFT"s);
+  EXPECT_EQ(bytes.substr(12, 3 + 4 + 7),
+            "\x01\x00"
+            "A"
+            "\x0C\x00"
+            "\xFD\xFF"
+            "\x05\x00"
+            "SHAFT"s);
 
   // The empty state: 22 empty texts, 16 ints, 12 singles, 4 text arrays of 101 empty texts,
   // 707 + 101 + 101 + 30 + 1001 singles of the arrays, 4 bytes of field 59.
   const std::string none = EncodeSharedState(SharedState{});
-  EXPECT_EQ(none.size(), 12u + 22 * 2 + 16 * 2 + 12 * 4 + 4 * 101 * 2 +
-                             (707 + 101 + 101 + 30 + 1001) * 4 + 4);
+  EXPECT_EQ(none.size(),
+            12u + 22 * 2 + 16 * 2 + 12 * 4 + 4 * 101 * 2 + (707 + 101 + 101 + 30 + 1001) * 4 + 4);
 }
 
 TEST(SharedStateBytes, FieldsOfOtherProgramsAreCarriedThrough) {
@@ -141,6 +148,7 @@ TEST(SharedStateBytes, DamagedFilesAreRefusedWithAReason) {
     std::string bytes;
     const char* reason;
   };
+  // clang-format off
   const Case cases[] = {
       {"empty", "", "truncated"},
       {"other mark", with(0, "TVSX"), "not a state file"},
@@ -152,6 +160,7 @@ TEST(SharedStateBytes, DamagedFilesAreRefusedWithAReason) {
       {"text past the end", short_body, "truncated in field 1 (volumeLetter)"},
       {"text length out of range", long_text, "text length 65535 out of range"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     try {
       DecodeSharedState(c.bytes);
@@ -186,6 +195,7 @@ TEST(SharedStateFile, HostileStateFilesAreRefusedBeforeReading) {
   dir.Write("HUGE.DAT", "");
   ASSERT_EQ(::truncate(host("HUGE.DAT").c_str(), std::int64_t{5} << 30), 0);
   dir.Write("OVER.DAT", std::string(kSharedStateMaxBytes + 13, 'X'));
+  // clang-format off
   struct Case {
     const char* name;
     const char* reason;
@@ -196,12 +206,14 @@ TEST(SharedStateFile, HostileStateFilesAreRefusedBeforeReading) {
       {"HUGE.DAT", "too large"},
       {"OVER.DAT", "too large"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     try {
       ReadSharedStateFile(files, host(c.name));
       ADD_FAILURE() << c.name << " accepted";
     } catch (const SharedStateError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+          << c.name << ": " << e.what();
     }
   }
 }

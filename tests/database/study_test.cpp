@@ -67,10 +67,11 @@ TEST(StudyHandle, StudyTakesSamplesUnlessHeaderlessDeletedOrFull) {
   struct Case {
     const char* what;
     const char* type;
-    int samples;   // -1: no sample file; -2: header only written (capability: no study record)
+    int samples;  // -1: no sample file; -2: header only written (capability: no study record)
     bool deleted;
     SampleRefusal want;
   };
+  // clang-format off
   const Case cases[] = {
       {"no sample file", "CTL", -1, false, SampleRefusal::kNoHeader},
       {"control header only", "CTL", 0, false, SampleRefusal::kNone},
@@ -82,6 +83,7 @@ TEST(StudyHandle, StudyTakesSamplesUnlessHeaderlessDeletedOrFull) {
       {"full control study", "CTL", static_cast<int>(kMaxSamples), false, SampleRefusal::kFull},
       {"one short of full", "CAP", static_cast<int>(kMaxSamples) - 1, false, SampleRefusal::kNone},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::WorkDir dir;
@@ -95,7 +97,8 @@ TEST(StudyHandle, StudyTakesSamplesUnlessHeaderlessDeletedOrFull) {
     const int headers = SampleRecordOffset(LayoutOf(c.type));
     if (c.samples == -1) std::filesystem::remove(host);
     if (c.samples == -2) std::filesystem::resize_file(host, L);
-    if (c.samples >= 0) std::filesystem::resize_file(host, static_cast<std::uintmax_t>(headers + c.samples) * L);
+    if (c.samples >= 0)
+      std::filesystem::resize_file(host, static_cast<std::uintmax_t>(headers + c.samples) * L);
     if (c.deleted) {
       RandomFile raw = files.OpenRandom(f.SampleFileName(), L);
       std::string r2 = raw.Read(2);
@@ -131,6 +134,7 @@ TEST(StudyHandle, ProfileFromTheLibraryAndTheStatesMismatchesRefused) {
       dir.Write(f.LibraryName(), EncodeProductRecord(r));
     };
   };
+  // clang-format off
   const Case cases[] = {
       {"fits", "CTL", {}, {}, ProfileRefusal::kNone, ProfileRefusal::kNone},
       {"no library", "CTL",
@@ -152,6 +156,7 @@ TEST(StudyHandle, ProfileFromTheLibraryAndTheStatesMismatchesRefused) {
       {"capability state's subgroup is 1", "CAP", {}, [](SharedState& s) { s.subgroupSize = 1; },
        ProfileRefusal::kNone, ProfileRefusal::kNone},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::WorkDir dir;
@@ -217,12 +222,15 @@ TEST(StudyAppender, PieceCutShortKeepsWholeRecordsAndTheRetryWritesTheRest) {
   for (++queued; queued < 2000; ++queued) ASSERT_TRUE(app.Append(f.Sample(3 + queued)));
   app.Sync();
   app.End();
-  const std::vector<SampleRecord> all = Study(files, f.Address()).ReadSamples(f.charCount(), 1, 5000);
+  const std::vector<SampleRecord> all =
+      Study(files, f.Address()).ReadSamples(f.charCount(), 1, 5000);
   ASSERT_EQ(all.size(), 2002u);
+  // clang-format off
   for (std::size_t k = 0; k < all.size(); ++k) {
     ASSERT_EQ(all[k].sampleComment, PadRight("LOT " + std::to_string(k + 1), 20)) << k;
     ASSERT_EQ(all[k].blocks[2].reading[2], f.Reading(static_cast<int>(k) + 1, 3, 2)) << k;
   }
+  // clang-format on
 }
 
 // The room check counts the queued samples: sample 32768 is refused before anything is written.
@@ -266,6 +274,7 @@ TEST(StudyAppender, CompanionRecordsFilledBeforeTheNewOnesAndZeroRecordsRepaired
   app.End();
   const std::string notes = dir.Read(f.CompanionFileName());
   ASSERT_EQ(notes.size(), 7u * 45u);
+  // clang-format off
   for (int k = 1; k <= 7; ++k) {
     const std::string r = notes.substr(static_cast<std::size_t>(k - 1) * 45, 45);
     EXPECT_EQ(r.substr(0, 41), "N" + std::string(40, ' ')) << k;
@@ -273,6 +282,7 @@ TEST(StudyAppender, CompanionRecordsFilledBeforeTheNewOnesAndZeroRecordsRepaired
       EXPECT_EQ(r, kept);
     }
   }
+  // clang-format on
 }
 
 // A writer that cannot get the lock within the wait is refused with 81 and writes nothing; a
@@ -321,6 +331,7 @@ TEST(StudyLinks, LinkedSampleCompanionAndLabelFilesAreRefusedAndNothingOutsideIs
     /// The write; true when it was refused by an answer (a missing file) rather than an error.
     std::function<bool(FileSystem&, const StudyFixture&)> write;
   };
+  // clang-format off
   const Case cases[] = {
       {"sample file", [](const StudyFixture& f) { return f.SampleFileName(); },
        [](FileSystem& files, const StudyFixture& f) {
@@ -350,6 +361,7 @@ TEST(StudyLinks, LinkedSampleCompanionAndLabelFilesAreRefusedAndNothingOutsideIs
                     .outcome == RemovalOutcome::kNoSampleFile;
        }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (const bool dangling : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (dangling ? ", dangling link" : ", link"));
@@ -418,8 +430,9 @@ TEST(Editor, FieldRewriteChangesOnlyItsBytesAndRefusesARecordChangedMeanwhile) {
   EXPECT_EQ(dir.Read(f.LibraryName()), want);
   EXPECT_EQ(RewriteRecordBytes(files, f.LibraryName(), kProductRecordLength, 2, seen.raw, 65, "x"),
             EditOutcome::kMissing);
-  EXPECT_EQ(RewriteRecordBytes(files, "CTLDATA/CTL-LIB.B", kProductRecordLength, 1, seen.raw, 65, "x"),
-            EditOutcome::kMissing);
+  EXPECT_EQ(
+      RewriteRecordBytes(files, "CTLDATA/CTL-LIB.B", kProductRecordLength, 1, seen.raw, 65, "x"),
+      EditOutcome::kMissing);
   EXPECT_FALSE(dir.Exists("CTLDATA/CTL-LIB.B"));
 }
 

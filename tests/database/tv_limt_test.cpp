@@ -137,7 +137,7 @@ TEST(CntlLimit, LimitsFromTheHistory) {
 TEST(CntlLimit, SubgroupsOfThreeUseTheirOwnFactors) {
   LimitSet l = Limits(NoValue, 0, 0, 50.0f, 100.0f, 1);
   CntlLimit(l, BuildFactorTable(), 3);
-  EXPECT_FLOAT_EQ(l.ucl, 152.3f);       // 50 + 1.023 x 100
+  EXPECT_FLOAT_EQ(l.ucl, 152.3f);  // 50 + 1.023 x 100
   EXPECT_FLOAT_EQ(l.lcl, -52.3f);
   EXPECT_FLOAT_EQ(l.rangeUcl, 257.5f);  // 2.575 x 100
   LimitSet stored = Limits(40.0f, 60.0f, 25.75f, 0, 0, 2);
@@ -168,8 +168,8 @@ TEST(CntlLimit, StoredLimitsAreRoundedToo) {
 TEST(CntlLimit, ZeroDecimalsGiveWholeLimitsAndACentreLineToOneDecimal) {
   LimitSet l = Limits(NoValue, 0, 0, 101.26f, 4.0f, 0);
   CntlLimit(l, BuildFactorTable(), 2);
-  EXPECT_FLOAT_EQ(l.ucl, 109.0f);  // 101.26 + 1.880 x 4 = 108.78
-  EXPECT_FLOAT_EQ(l.lcl, 94.0f);   // 93.74
+  EXPECT_FLOAT_EQ(l.ucl, 109.0f);      // 101.26 + 1.880 x 4 = 108.78
+  EXPECT_FLOAT_EQ(l.lcl, 94.0f);       // 93.74
   EXPECT_FLOAT_EQ(l.rangeUcl, 13.0f);  // 3.267 x 4 = 13.068
   EXPECT_FLOAT_EQ(l.centerLine, 101.3f);
   EXPECT_FLOAT_EQ(l.averageRange, 4.0f);
@@ -218,14 +218,15 @@ TEST_P(CnvrtFormatCases, RoundsHalvesToEven) {
   EXPECT_EQ(v, GetParam().expected) << GetParam().value << " at " << GetParam().places;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, CnvrtFormatCases,
-    ::testing::Values(RoundCase{2.5f, 0, 2.0f}, RoundCase{3.5f, 0, 4.0f},
-                      RoundCase{-2.5f, 0, -2.0f}, RoundCase{0.125f, 2, 0.12f},
-                      RoundCase{0.375f, 2, 0.38f}, RoundCase{2.675f, 2, 2.67f},
-                      RoundCase{12.154f, 2, 12.15f}, RoundCase{9.846f, 2, 9.85f},
-                      RoundCase{25.4005f, 3, 25.4f}, RoundCase{-1.23456f, 4, -1.2346f},
-                      RoundCase{7.0f, 5, 7.0f}, RoundCase{-7.25f, 1, -7.2f}));
+INSTANTIATE_TEST_SUITE_P(Values, CnvrtFormatCases,
+                         ::testing::Values(RoundCase{2.5f, 0, 2.0f}, RoundCase{3.5f, 0, 4.0f},
+                                           RoundCase{-2.5f, 0, -2.0f}, RoundCase{0.125f, 2, 0.12f},
+                                           RoundCase{0.375f, 2, 0.38f}, RoundCase{2.675f, 2, 2.67f},
+                                           RoundCase{12.154f, 2, 12.15f},
+                                           RoundCase{9.846f, 2, 9.85f},
+                                           RoundCase{25.4005f, 3, 25.4f},
+                                           RoundCase{-1.23456f, 4, -1.2346f},
+                                           RoundCase{7.0f, 5, 7.0f}, RoundCase{-7.25f, 1, -7.2f}));
 
 TEST(CnvrtFormat, OverflowOfThe32BitIntegerIsError6) {
   FormplotErrorState err;

@@ -112,6 +112,7 @@ TEST_F(Tvdb, DemoDatabaseSuitsTheChartRun) {
   int free_slots = 0, stored = 0, excluded = 0, skipped = 0, fell_back = 0;
   std::set<int> sizes;
   const formplot::FactorTable factors = formplot::BuildFactorTable();
+  // clang-format off
   for (int p = 1; p <= lib.RecordCount(); ++p) {
     const ProductRecord prod = lib.Read(p);
     if (prod.IsFreeSlot()) {
@@ -159,6 +160,7 @@ TEST_F(Tvdb, DemoDatabaseSuitsTheChartRun) {
       }
     }
   }
+  // clang-format on
   EXPECT_EQ(free_slots, 1);
   EXPECT_EQ(stored, 1);
   EXPECT_GT(excluded, 0);
@@ -203,11 +205,10 @@ TEST_F(Tvdb, CommandsBuildRecordsThatReadBack) {
       << err_;
   ASSERT_EQ(Run(d + "add-char 1 charName=FLATNESS units=MM specUpper=0.01 decimals=3"), 0) << err_;
   ASSERT_EQ(Run(d + "add-study 1 headerValue1=MILL-2"), 0) << err_;
-  ASSERT_EQ(Run(d + "add-sample 1 1 date=08-05-1991 time=07:30 c1=40.003,40.001,39.998 c2=S"),
-            0)
+  ASSERT_EQ(Run(d + "add-sample 1 1 date=08-05-1991 time=07:30 c1=40.003,40.001,39.998 c2=S"), 0)
       << err_;
-  ASSERT_EQ(Run(d + "add-sample 1 1 date=08-05-1991 c1=F:40.010,40.004,40.006 c2=0.004,0.006,0.005"),
-            0)
+  ASSERT_EQ(
+      Run(d + "add-sample 1 1 date=08-05-1991 c1=F:40.010,40.004,40.006 c2=0.004,0.006,0.005"), 0)
       << err_;
   EXPECT_EQ(out_, "product 1 study 1 sample 2\n");
 
@@ -255,6 +256,7 @@ TEST_F(Tvdb, BadCommandLinesChangeNothing) {
     const char* args;
     int exit_code;
   };
+  // clang-format off
   const Case cases[] = {
       {"", 2},
       {"frobnicate", 2},
@@ -282,6 +284,7 @@ TEST_F(Tvdb, BadCommandLinesChangeNothing) {
       {"show what 1", 2},
       {"set-label K LABEL", 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Run(d + c.args), c.exit_code) << c.args << "\n" << err_;
     EXPECT_FALSE(err_.empty()) << c.args;
@@ -300,6 +303,7 @@ TEST_F(Tvdb, DirectoryThatCannotBeMadeIsNamed) {
     const char* in_the_way;
     const char* args;
   };
+  // clang-format off
   const Case cases[] = {
       {"db", "init"},                                                // DataPath
       {"db/CTLDATA", "init"},                                        // the study type's
@@ -307,13 +311,15 @@ TEST_F(Tvdb, DirectoryThatCannotBeMadeIsNamed) {
       {"db/CTLDATA/A", "add-product partNo=P charCount=1 subgroupSize=2"},
       {"db/CTLDATA/C", "set-label C LABEL"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     fs::remove_all(dir_.path() + "/db");
     const fs::path blocker = fs::path(dir_.path()) / c.in_the_way;
     fs::create_directories(blocker.parent_path());
     std::ofstream(blocker) << "x";
     EXPECT_EQ(Run(std::string("-d 'db/' ") + c.args), 1) << c.args << "\n" << err_;
-    EXPECT_NE(err_.find(std::string(c.in_the_way) + ")"), std::string::npos) << c.args << "\n" << err_;
+    EXPECT_NE(err_.find(std::string(c.in_the_way) + ")"), std::string::npos) << c.args << "\n"
+                                                                             << err_;
     EXPECT_EQ(ReadHost(blocker), "x") << c.args;
   }
 }
@@ -344,6 +350,7 @@ TEST_F(Tvdb, ReadingCommandsWriteNothing) {
     const char* args;
     int exit_code;
   };
+  // clang-format off
   const Case cases[] = {
       {"list-studies 1", 0},      {"--json list-studies 1", 0}, {"list-products", 0},
       {"-v C list-products", 0},  {"-t CAP list-products", 0},  {"list-chars 2", 0},
@@ -352,6 +359,7 @@ TEST_F(Tvdb, ReadingCommandsWriteNothing) {
       {"show char 2 1", 1},       {"show companion 1 1 1", 1},  {"show product 2", 0},
       {"-v C show product 1", 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Run(d + c.args), c.exit_code) << c.args << "\n" << err_;
     EXPECT_TRUE(Tree(dir_.path() + "/db") == before) << c.args << " wrote to the database";
@@ -373,10 +381,12 @@ TEST_F(Tvdb, AddStudyCutOffBeforeTheStudyCountIsCompletedByTheNextRun) {
     int leftover_bytes;  // the sample file of study 2 as a cut-off run left it
     int exit_code;
   };
+  // clang-format off
   const Case cases[] = {
       {"CTL", 0, 0}, {"CTL", 40, 0}, {"CTL", 100, 0}, {"CTL", 200, 1},
       {"CAP", 35, 0}, {"CAP", 50, 0}, {"CAP", 70, 0}, {"CAP", 71, 1},
   };
+  // clang-format on
   int n = 0;
   for (const Case& c : cases) {
     const std::string db = "db" + std::to_string(++n) + "/";  // a fresh database for each case
@@ -418,6 +428,7 @@ TEST_F(Tvdb, DamagedCountsAreRefusedWithAMessage) {
     int exit_code;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {-3, 2, 1, "show sample 1 1 1", 1, "charCount is -3"},
       {-3, 2, 1, "list-samples 1 1", 1, "charCount is -3"},
@@ -430,6 +441,7 @@ TEST_F(Tvdb, DamagedCountsAreRefusedWithAMessage) {
       {2, -4, 1, "add-sample 1 1", 1, "subgroup size -4"},
       {2, 2, -2, "add-study 1", 1, "damaged study count (-2)"},
   };
+  // clang-format on
   const std::string d = "-d 'db/' ";
   ASSERT_EQ(Run(d + "add-product partNo=P charCount=10 subgroupSize=2"), 0) << err_;
   ASSERT_EQ(Run(d + "add-study 1"), 0) << err_;
@@ -444,7 +456,8 @@ TEST_F(Tvdb, DamagedCountsAreRefusedWithAMessage) {
       r.studyCount = c.studyCount;
     });
     const auto before = Tree(dir_.path() + "/db");
-    EXPECT_EQ(Run(d + c.args), c.exit_code) << c.args << " charCount " << c.charCount << "\n" << err_;
+    EXPECT_EQ(Run(d + c.args), c.exit_code) << c.args << " charCount " << c.charCount << "\n"
+                                            << err_;
     const std::string& text = c.exit_code == 0 ? out_ : err_;
     EXPECT_NE(text.find(c.message), std::string::npos) << c.args << ": " << text.substr(0, 300);
     if (c.exit_code != 0) {

@@ -1,6 +1,6 @@
-// FORMPLOT end to end on the headless platform: the product screen, the characteristic screen, chart
-// runs over a small database, and the return to SPCHUB. Every chart RZ is asked to print is kept,
-// so a test reads which product and characteristic it shows and with which limits.
+// FORMPLOT end to end on the headless platform: the product screen, the characteristic screen,
+// chart runs over a small database, and the return to SPCHUB. Every chart RZ is asked to print is
+// kept, so a test reads which product and characteristic it shows and with which limits.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,8 +22,8 @@
 namespace tv::formplot {
 namespace {
 
-using testkit::CapturingPrograms;
 using testing::ChartName;
+using testkit::CapturingPrograms;
 using testkit::SimpleProduct;
 using testkit::SimpleStudy;
 using testkit::TestProduct;
@@ -80,12 +80,14 @@ TEST_F(FormplotRun, StartUpShowsTheProductScreenAndF2ReturnsToSpchub) {
 // columns, the key help, the characteristic list with its flags. The script runs out while the
 // screen waits for the next key.
 TEST_F(FormplotRun, ScreensMatchTheirGoldenSnapshots) {
-  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA", "LENGTH", "BORE"}),
-                                  SimpleProduct("GEAR", {"TOOTH"}), SimpleProduct("HOUSING")});
+  testkit::WriteVolume(dir, "A",
+                       {SimpleProduct("SHAFT", {"DIA", "LENGTH", "BORE"}),
+                        SimpleProduct("GEAR", {"TOOTH"}), SimpleProduct("HOUSING")});
   struct Case {
     const char* golden;
     const char* keys;
   };
+  // clang-format off
   const Case cases[] = {
       {"formplot/products", ""},
       {"formplot/products_selected", "1<Enter>3<Enter>"},
@@ -93,12 +95,14 @@ TEST_F(FormplotRun, ScreensMatchTheirGoldenSnapshots) {
       {"formplot/characteristics", "1<Enter>2<Enter><F5>"},
       {"formplot/characteristics_altered", "1<Enter><F5><F1><Del>N<Enter>"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     const Outcome o = Run(c.keys);
     EXPECT_EQ(o.run.exit_code, kExitScriptEnded);
     EXPECT_EQ(testkit::CompareGolden(std::string(c.golden) + ".txt", o.run.final_screen.text), "");
-    EXPECT_EQ(testkit::CompareGolden(std::string(c.golden) + ".colours", o.run.final_screen.colours), "");
+    EXPECT_EQ(
+        testkit::CompareGolden(std::string(c.golden) + ".colours", o.run.final_screen.colours), "");
   }
 }
 
@@ -155,7 +159,8 @@ TEST_F(FormplotRun, TheSameItemTwiceAndTheTwentyFirstIgnored) {
   for (const Snapshot& snap : o.run.snapshots) {
     bool all_gear = true;
     for (int row = 4; row <= 8; ++row)
-      all_gear = all_gear && testkit::RunResult::Row(snap, row).find("  2 GEAR") != std::string::npos;
+      all_gear =
+          all_gear && testkit::RunResult::Row(snap, row).find("  2 GEAR") != std::string::npos;
     later_page = later_page || all_gear;
   }
   EXPECT_TRUE(later_page);
@@ -184,8 +189,8 @@ TEST_F(FormplotRun, ChangeVolume) {
     std::string volume;
     std::string chart;
   };
-  for (const Case& c : {Case{"B", "B", "ON-B/DIA"}, Case{"Z", "A", "ON-A/DIA"},
-                        Case{"1", "A", "ON-A/DIA"}}) {
+  for (const Case& c :
+       {Case{"B", "B", "ON-B/DIA"}, Case{"Z", "A", "ON-A/DIA"}, Case{"1", "A", "ON-A/DIA"}}) {
     SCOPED_TRACE(c.key);
     // The selection made before F7 is dropped.
     Outcome o = Run("1<Enter><F7>Y" + c.key + "<snap>1<Enter><F4>" + Leave());
@@ -229,7 +234,8 @@ TEST_F(FormplotRun, DisabledCharacteristicIsNeverCharted) {
 }
 
 TEST_F(FormplotRun, CharacteristicScreenWalksTheSelection) {
-  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA"}), SimpleProduct("GEAR", {"TOOTH"})});
+  testkit::WriteVolume(dir, "A",
+                       {SimpleProduct("SHAFT", {"DIA"}), SimpleProduct("GEAR", {"TOOTH"})});
   // F6 twice: the second product stays current past the end; F7 returns to the first; there F1
   // disables DIA, and F4 charts what is left.
   Outcome o = Run("1<Enter>2<Enter><F5><F6><F6><snap><F7><snap><F1>N<Enter><F4>" + Leave());
@@ -292,8 +298,8 @@ TEST_F(FormplotRun, AllProductsRunThenASelectionRun) {
   TestProduct empty;
   empty.partNo = "FREE";
   empty.recordType = "DLT";
-  testkit::WriteVolume(dir, "A", {SimpleProduct("SHAFT", {"DIA", "LENGTH"}), empty,
-                                  SimpleProduct("GEAR")});
+  testkit::WriteVolume(dir, "A",
+                       {SimpleProduct("SHAFT", {"DIA", "LENGTH"}), empty, SimpleProduct("GEAR")});
   Outcome o = Run("<F6>Y<snap>3<Enter><F4>" + Leave());
   ASSERT_EQ(o.run.exit_code, 0);
   EXPECT_EQ(o.charts,
@@ -445,10 +451,12 @@ TEST_F(FormplotRun, ReadOnlyDatabaseChartsAndAMissingLibraryIsWriteProtect) {
     bool library;
     const char* keys;
   };
+  // clang-format off
   const Case cases[] = {
       {"library present", true, "1<Enter><F4>"},
       {"library missing", false, "<F10>"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(database);
@@ -474,7 +482,9 @@ TEST_F(FormplotRun, ReadOnlyDatabaseChartsAndAMissingLibraryIsWriteProtect) {
     } else {
       ASSERT_NE(error, nullptr);
       const std::string row = testkit::RunResult::Row(*error, 25);
-      EXPECT_EQ(row.rfind("DISK WRITE PROTECT, <F10> CONTINUE, <esc> QUIT TMod TV=SPRT Rtn PartSel", 0), 0u)
+      EXPECT_EQ(
+          row.rfind("DISK WRITE PROTECT, <F10> CONTINUE, <esc> QUIT TMod TV=SPRT Rtn PartSel", 0),
+          0u)
           << row;
       EXPECT_TRUE(dir.Exists("CTLDATA/CTL-LIB.A")) << "the retry creates the library";
       EXPECT_NE(testkit::FindSnapshot(o.run, "PRODUCT SELECTION"), nullptr);

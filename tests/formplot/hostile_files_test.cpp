@@ -54,6 +54,7 @@ Outcome RunFormplot(const testkit::WorkDir& dir, const std::string& keys) {
 }
 
 TEST(FormplotHostileFiles, UnreadableCharacteristicOrSampleFileIsError75) {
+  // clang-format off
   struct Case {
     const char* what;
     std::string file;
@@ -65,6 +66,7 @@ TEST(FormplotHostileFiles, UnreadableCharacteristicOrSampleFileIsError75) {
       {"characteristic file as a folder", "CTLDATA/A/CTL-1", Standin::kFolder, "Mod TV=SPRT"},
       {"characteristic file as a FIFO", "CTLDATA/A/CTL-1", Standin::kFifo, "Mod TV=SPRT"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::WorkDir dir;
@@ -99,7 +101,9 @@ TEST(FormplotHostileFiles, MissingDataPathFolderIsPathNotFound) {
   ASSERT_NE(s, nullptr);
   const std::string row = testkit::RunResult::Row(*s, 25);
   // The module words from column 49 overwrite the end of the offer.
-  EXPECT_EQ(row.rfind("PATH NOT FOUND, <F10> CONTINUE, <esc> QUIT TO DOMod TV-GENL Rtn VolumeLabel", 0), 0u)
+  EXPECT_EQ(
+      row.rfind("PATH NOT FOUND, <F10> CONTINUE, <esc> QUIT TO DOMod TV-GENL Rtn VolumeLabel", 0),
+      0u)
       << row;
   EXPECT_EQ(o.run.exit_code, kExitError);
 }
@@ -111,10 +115,11 @@ TEST(FormplotHostileFiles, PlotFileLinkIsReplacedNotWrittenThrough) {
   testkit::WriteStandardSetup(dir);
   testkit::WriteVolume(dir, "A", {testkit::SimpleProduct("SHAFT")});
   dir.Write("precious.txt", "KEEP");
-  ASSERT_EQ(::symlink((dir.path() + "/precious.txt").c_str(), (dir.path() + "/PLOT.PLT").c_str()), 0);
+  ASSERT_EQ(::symlink((dir.path() + "/precious.txt").c_str(), (dir.path() + "/PLOT.PLT").c_str()),
+            0);
   auto programs = std::make_shared<CapturingPrograms>(dir.path());
-  const testkit::RunResult r =
-      dir.Run(formplot::Run, "1<Enter><F4><F2>Y", {}, [&](Platform& p) { p.programs = programs.get(); });
+  const testkit::RunResult r = dir.Run(formplot::Run, "1<Enter><F4><F2>Y", {},
+                                       [&](Platform& p) { p.programs = programs.get(); });
   EXPECT_EQ(r.exit_code, kExitOk);
   ASSERT_EQ(programs->plots.size(), 1u);
   EXPECT_EQ(testing::ChartName(programs->plots[0]), "SHAFT/DIA");
@@ -153,6 +158,7 @@ TEST(FormplotHostileFiles, PlotFileBeyondTheFileSizeLimitIsError61) {
 // A setup file that is not a file, too large, or with an over-long value is the setup message.
 TEST(FormplotHostileFiles, SetupFileNotAFileOrOutOfBoundsIsTheSetupMessage) {
   const std::string values = "\r\nC\r\n\r\nTOLVANE WORKS\r\n";
+  // clang-format off
   struct Case {
     const char* what;
     std::function<void(const testkit::WorkDir&)> make;
@@ -168,6 +174,7 @@ TEST(FormplotHostileFiles, SetupFileNotAFileOrOutOfBoundsIsTheSetupMessage) {
       {"a value of 256 characters",
        [](const testkit::WorkDir& d) { d.Write("SP.DAT", "\r\nC\r\n\r\n" + std::string(256, 'W') + "\r\n"); }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::WorkDir dir;
@@ -187,7 +194,6 @@ TEST(FormplotHostileFiles, SetupFileNotAFileOrOutOfBoundsIsTheSetupMessage) {
   EXPECT_NE(testkit::FindSnapshot(o.run, "PRODUCT SELECTION"), nullptr);
   EXPECT_EQ(o.run.exit_code, kExitOk);
 }
-
 
 // Vol-LBL held by another program past the wait: FORMPLOT's line for a file in use ends by column
 // 48, where the module words begin; F10, once the other program let go, reads the label and goes
@@ -213,7 +219,8 @@ TEST(FormplotHostileFiles, VolumeLabelInUseIsItsOwnLineAndF10TriesAgain) {
   const Snapshot* s = testkit::FindSnapshot(r, "FILE IN USE,");
   ASSERT_NE(s, nullptr);
   const std::string row = testkit::RunResult::Row(*s, 25);
-  EXPECT_EQ(row.substr(0, 48), PadRight("FILE IN USE, <F10> CONTINUE, <esc> QUIT TO DOS", 48)) << row;
+  EXPECT_EQ(row.substr(0, 48), PadRight("FILE IN USE, <F10> CONTINUE, <esc> QUIT TO DOS", 48))
+      << row;
   EXPECT_EQ(row.substr(48, 27), "Mod TV-GENL Rtn VolumeLabel") << row;
   EXPECT_EQ(testkit::ShownInOrder(r, {"FILE IN USE,", "VOL: A PLANT 1"}), "");
 }
@@ -232,7 +239,8 @@ TEST(FormplotHostileFiles, VolumeLabelThatIsALinkIsRefusedAndNothingIsMadeThroug
     std::remove((dir.path() + "/CTLDATA/Vol-LBL").c_str());
     ASSERT_EQ(::symlink(target.c_str(), (dir.path() + "/CTLDATA/Vol-LBL").c_str()), 0);
     const Outcome o = RunFormplot(dir, "<Esc>");
-    EXPECT_NE(testkit::FindSnapshot(o.run, "System error 75 occured,"), nullptr) << o.run.last_text();
+    EXPECT_NE(testkit::FindSnapshot(o.run, "System error 75 occured,"), nullptr)
+        << o.run.last_text();
     EXPECT_EQ(o.run.exit_code, kExitError);
     if (dangling)
       EXPECT_FALSE(dir.Exists("ELSEWHERE"));

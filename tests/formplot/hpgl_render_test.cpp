@@ -54,7 +54,8 @@ struct Ink {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   long count = 0;
   bool at(int x, int y) const {
-    return x >= 0 && y >= 0 && x < width && y < height && on[static_cast<std::size_t>(y) * width + x] != 0;
+    return x >= 0 && y >= 0 && x < width && y < height &&
+           on[static_cast<std::size_t>(y) * width + x] != 0;
   }
 };
 
@@ -148,7 +149,8 @@ std::string Joined(const std::vector<std::string>& items) {
 
 /// A fresh folder under the test's temporary directory.
 std::string ScratchDir(const std::string& name) {
-  const std::string dir = testing::TempDir() + "hpgl-render-" + name + "-" + std::to_string(::getpid());
+  const std::string dir =
+      testing::TempDir() + "hpgl-render-" + name + "-" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -188,8 +190,10 @@ TEST(HpglRender, DrawsWhatHp2xxDrawsFromTheSamePlots) {
     const Cover theirs_in_ours = Covered(theirs, Widened(ours, 3), -dx, -dy);
     EXPECT_GE(ours_in_theirs.share, 0.99) << "our ink near hp2xx's";
     EXPECT_GE(theirs_in_ours.share, 0.99) << "hp2xx's ink near ours";
-    EXPECT_TRUE(ours_in_theirs.bare_cells.empty()) << "drawn only by us: " << Joined(ours_in_theirs.bare_cells);
-    EXPECT_TRUE(theirs_in_ours.bare_cells.empty()) << "drawn only by hp2xx: " << Joined(theirs_in_ours.bare_cells);
+    EXPECT_TRUE(ours_in_theirs.bare_cells.empty())
+        << "drawn only by us: " << Joined(ours_in_theirs.bare_cells);
+    EXPECT_TRUE(theirs_in_ours.bare_cells.empty())
+        << "drawn only by hp2xx: " << Joined(theirs_in_ours.bare_cells);
   }
   std::filesystem::remove_all(dir);
 }
@@ -201,6 +205,7 @@ TEST(HpglRender, RefusesWhatFormplotDoesNotWrite) {
     const char* plot;
     const char* why;
   };
+  // clang-format off
   const Case cases[] = {
       {"IN\r\nSP1;PU;PA 300 25\r\nCI 100\r\n", "line 3: instruction CI is not one FORMPLOT writes"},
       {"IN;SP2;", "line 1: SP selects pen 1 and no other"},
@@ -220,6 +225,7 @@ TEST(HpglRender, RefusesWhatFormplotDoesNotWrite) {
       {"IN;\x01PA 1 2;", "line 1: \"?PA 1 2;\" is no instruction"},
       {"P", "line 1: \"P\" is no instruction"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plot);
     try {
@@ -264,7 +270,8 @@ TEST(HpglRender, ReadsFormplotsInstructions) {
 /// The sheet size in points given in a PDF's MediaBox, {} when none.
 std::vector<double> MediaBox(const std::string& pdf) {
   std::smatch m;
-  if (!std::regex_search(pdf, m, std::regex(R"(/MediaBox\s*\[\s*0 0 ([0-9.]+) ([0-9.]+))"))) return {};
+  if (!std::regex_search(pdf, m, std::regex(R"(/MediaBox\s*\[\s*0 0 ([0-9.]+) ([0-9.]+))")))
+    return {};
   return {std::stod(m[1]), std::stod(m[2])};
 }
 
@@ -272,7 +279,8 @@ std::vector<double> MediaBox(const std::string& pdf) {
 // the middle: the margins left and right, and those above and below, are equal, and none is below
 // 18 points (75 pixels). Poppler rasterising the PDF at 300 dpi draws the PNG's pixels.
 TEST(HpglRender, PngAndPdfPagesAreTheSameSheetWithMargins) {
-  ASSERT_EQ(Shell("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is not installed";
+  ASSERT_EQ(Shell("command -v pdftoppm >/dev/null 2>&1"), 0)
+      << "pdftoppm (poppler-utils) is not installed";
   struct Case {
     const char* name;
     ChartSheet sheet;
@@ -281,7 +289,8 @@ TEST(HpglRender, PngAndPdfPagesAreTheSameSheetWithMargins) {
   };
   const std::string dir = ScratchDir("sheets");
   const std::string plot = GoldenPlot("worked_example");
-  for (const Case& c : {Case{"A4", {842, 595}, 3508, 2479}, Case{"letter", {792, 612}, 3300, 2550}}) {
+  for (const Case& c :
+       {Case{"A4", {842, 595}, 3508, 2479}, Case{"letter", {792, 612}, 3300, 2550}}) {
     SCOPED_TRACE(c.name);
     WriteFile(dir + "/page.png", PngOf(plot, c.sheet));
     std::string pdf;
@@ -289,7 +298,8 @@ TEST(HpglRender, PngAndPdfPagesAreTheSameSheetWithMargins) {
     ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_EQ(MediaBox(pdf), (std::vector<double>{c.sheet.width_pt, c.sheet.height_pt}));
     WriteFile(dir + "/page.pdf", pdf);
-    ASSERT_EQ(Shell("pdftoppm -r 300 -png -gray -singlefile " + dir + "/page.pdf " + dir + "/pdf"), 0);
+    ASSERT_EQ(Shell("pdftoppm -r 300 -png -gray -singlefile " + dir + "/page.pdf " + dir + "/pdf"),
+              0);
     const testkit::Decoded png = testkit::ReadPng(dir + "/page.png");
     EXPECT_EQ(png.width, c.width_px);
     EXPECT_EQ(png.height, c.height_px);
@@ -327,7 +337,8 @@ Ran RunIn(const std::string& dir, const std::string& command) {
 // made then of these plots (tests/golden/pages) and the pages of today, both rasterised by
 // poppler at 300 dpi, have the same ink within a pixel, in the same place on the same sheet.
 TEST(HpglRender, PdfPageDrawsWhatTheCairoPageDrew) {
-  ASSERT_EQ(Shell("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is not installed";
+  ASSERT_EQ(Shell("command -v pdftoppm >/dev/null 2>&1"), 0)
+      << "pdftoppm (poppler-utils) is not installed";
   struct Case {
     const char* plot;
     ChartSheet sheet;
@@ -340,10 +351,12 @@ TEST(HpglRender, PdfPageDrawsWhatTheCairoPageDrew) {
     std::string pdf;
     WritePdfPage(ReadHpgl(GoldenPlot(c.plot)), c.sheet, [&pdf](std::string_view b) { pdf += b; });
     WriteFile(dir + "/ours.pdf", pdf);
-    ASSERT_EQ(Shell("pdftoppm -r 300 -png -gray -singlefile " + dir + "/ours.pdf " + dir + "/ours"), 0);
-    ASSERT_EQ(Shell("pdftoppm -r 300 -png -gray -singlefile " +
-                    testkit::GoldenPath(std::string("pages/") + c.cairo_page) + " " + dir + "/cairo"),
+    ASSERT_EQ(Shell("pdftoppm -r 300 -png -gray -singlefile " + dir + "/ours.pdf " + dir + "/ours"),
               0);
+    ASSERT_EQ(
+        Shell("pdftoppm -r 300 -png -gray -singlefile " +
+              testkit::GoldenPath(std::string("pages/") + c.cairo_page) + " " + dir + "/cairo"),
+        0);
     const Ink ours = InkOf(testkit::ReadPng(dir + "/ours.png"));
     const Ink cairo = InkOf(testkit::ReadPng(dir + "/cairo.png"));
     ASSERT_EQ(ours.width, cairo.width);
@@ -369,16 +382,18 @@ TEST(HpglRender, PdfPageDrawsWhatTheCairoPageDrew) {
 // table's, the stream's length its bytes; poppler reads it without a complaint, and rasterised it
 // draws what the PNG page draws (a dot too: a round pen end on a stroke of no length).
 TEST(HpglRender, PdfPageIsAWellFormedDocument) {
-  ASSERT_EQ(Shell("command -v pdfinfo >/dev/null 2>&1"), 0) << "pdfinfo (poppler-utils) is not installed";
+  ASSERT_EQ(Shell("command -v pdfinfo >/dev/null 2>&1"), 0)
+      << "pdfinfo (poppler-utils) is not installed";
   struct Case {
     const char* name;
     std::string plot;
     bool ink;
   };
   const std::string dir = ScratchDir("document");
-  for (const Case& c : {Case{"chart", GoldenPlot("stored_limits"), true},
-                        Case{"dots", "IN;SP1;PU;PA 2000,1500;PD 2000,1500;PU;PA 2400,1700;PD 2400,1700;PU;", true},
-                        Case{"nothing", "IN;SP1;PU;", false}}) {
+  for (const Case& c :
+       {Case{"chart", GoldenPlot("stored_limits"), true},
+        Case{"dots", "IN;SP1;PU;PA 2000,1500;PD 2000,1500;PU;PA 2400,1700;PD 2400,1700;PU;", true},
+        Case{"nothing", "IN;SP1;PU;", false}}) {
     SCOPED_TRACE(c.name);
     std::string pdf;
     WritePdfPage(ReadHpgl(c.plot), {}, [&pdf](std::string_view b) { pdf += b; });
@@ -390,6 +405,7 @@ TEST(HpglRender, PdfPageIsAWellFormedDocument) {
     const std::size_t xref = std::stoul(m[1]);
     ASSERT_EQ(pdf.compare(xref, 9, "xref\n0 5\n"), 0) << "startxref " << xref;
     std::size_t entry = xref + 9 + 20;  // past the free entry
+    // clang-format off
     for (int object = 1; object <= 4; ++object, entry += 20) {
       ASSERT_LE(entry + 20, pdf.size());
       ASSERT_EQ(pdf.substr(entry + 10, 10), " 00000 n \n") << "entry " << object;
@@ -397,15 +413,18 @@ TEST(HpglRender, PdfPageIsAWellFormedDocument) {
       const std::string start = std::to_string(object) + " 0 obj\n";
       EXPECT_EQ(pdf.compare(at, start.size(), start), 0) << "object " << object << " at " << at;
     }
+    // clang-format on
     ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(/Length (\d+) >>\nstream\n)")));
     const std::size_t data = static_cast<std::size_t>(m.position(0) + m.length(0));
-    EXPECT_EQ(pdf.compare(data + std::stoul(m[1]), 11, "\nendstream\n"), 0) << "the stream's length";
+    EXPECT_EQ(pdf.compare(data + std::stoul(m[1]), 11, "\nendstream\n"), 0)
+        << "the stream's length";
     WriteFile(dir + "/page.pdf", pdf);
     const Ran info = RunIn(dir, "pdfinfo " + dir + "/page.pdf");
     EXPECT_EQ(info.status, 0);
     EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("842 x 595 pts"), std::string::npos) << info.output;
-    const Ran raster = RunIn(dir, "pdftoppm -r 300 -png -gray -singlefile " + dir + "/page.pdf " + dir + "/pdf");
+    const Ran raster =
+        RunIn(dir, "pdftoppm -r 300 -png -gray -singlefile " + dir + "/page.pdf " + dir + "/pdf");
     ASSERT_EQ(raster.status, 0);
     EXPECT_EQ(raster.output, "");
     WriteFile(dir + "/page.png", PngOf(c.plot));

@@ -192,6 +192,7 @@ TEST(PlotScale, RulesOfTheStepAndTheBase) {
     int d;
     float tick0, tick1, span;
   };
+  // clang-format off
   const Row rows[] = {
       // step 59.8 -> 60 -> 65; base 950.5 -> 950 (halves to even) -> 950
       {12.15f, 9.85f, 2, 885, 950, 299},
@@ -207,6 +208,7 @@ TEST(PlotScale, RulesOfTheStepAndTheBase) {
       // d = 3, 50.000 / 10.000: the difference 40000 is kept in 32 bits
       {50.0f, 10.0f, 3, -6405, 4000, 52000},
   };
+  // clang-format on
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.ucl) + " " + std::to_string(r.lcl));
     ChartScale s;
@@ -234,9 +236,8 @@ TEST(PlotFile, WorkedExampleLabelsAndLimitLines) {
   for (std::size_t i = 0; i + 1 < lines.size(); ++i)
     if (lines[i].rfind("PA 500 ", 0) == 0 && lines[i].find("PD") == std::string::npos)
       axis.push_back(lines[i + 1]);
-  const std::vector<std::string> want = {"LB12.10\x03", "LB11.45\x03", "LB10.80\x03",
-                                         "LB10.15\x03", "LB9.50\x03",  "LB4.95\x03",
-                                         "LB3.30\x03",  "LB1.65\x03"};
+  const std::vector<std::string> want = {"LB12.10\x03", "LB11.45\x03", "LB10.80\x03", "LB10.15\x03",
+                                         "LB9.50\x03",  "LB4.95\x03",  "LB3.30\x03",  "LB1.65\x03"};
   // Average labels from the top major line down, then the range labels 4, 3, 2. The range picture
   // "LB##.##&" gives "LB 4.95": compare without the leading blanks of the number.
   ASSERT_EQ(axis.size(), 8u);
@@ -335,10 +336,12 @@ TEST(PlotPrint, FailedCloseOfThePlotFileIsAnErrorThatF10Retries) {
     int exit_code;
     bool printed;
   };
+  // clang-format off
   const Row rows[] = {
       {EIO, "<snap><F10>", "DEVICE ERROR, <F10> CONTINUE, <esc> QUIT TO DOS", 0, true},
       {ENOSPC, "<snap>x", "System error 61 occured,    <esc> Quit to DOS  ", 1, false},
   };
+  // clang-format on
   const std::string whole = PlotFileText(WorkedExample(), Labels(), 5, "");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -356,7 +359,8 @@ TEST(PlotPrint, FailedCloseOfThePlotFileIsAnErrorThatF10Retries) {
         [&](Platform& p) {
           p.programs = programs.get();
           p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-            if (op != FileOp::kClose || failed || path.find("PLOT.PLT") == std::string::npos) return 0;
+            if (op != FileOp::kClose || failed || path.find("PLOT.PLT") == std::string::npos)
+              return 0;
             failed = true;
             return row.errno_value;
           });
@@ -367,7 +371,8 @@ TEST(PlotPrint, FailedCloseOfThePlotFileIsAnErrorThatF10Retries) {
     const std::string row25 = testkit::RunResult::Row(r.snapshots.front(), 25);
     EXPECT_EQ(row25.substr(0, 47), row.line);
     EXPECT_EQ(row25.substr(48, 26), "Mod TV-PLOT Rtn PRINTAPLOT");
-    EXPECT_EQ(programs->plots, row.printed ? std::vector<std::string>{whole} : std::vector<std::string>{});
+    EXPECT_EQ(programs->plots,
+              row.printed ? std::vector<std::string>{whole} : std::vector<std::string>{});
     EXPECT_EQ(r.keys_left, 0u);
   }
 }

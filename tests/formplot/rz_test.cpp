@@ -125,12 +125,13 @@ TEST(Rz, PdfPageIsALandscapeSheetOfThePaperSetting) {
     const std::string pdf = dir.Read("PRINT/CHART-0001.pdf");
     ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(/MediaBox\s*\[\s*0 0 ([0-9.]+) ([0-9.]+))")));
+    ASSERT_TRUE(
+        std::regex_search(pdf, m, std::regex(R"(/MediaBox\s*\[\s*0 0 ([0-9.]+) ([0-9.]+))")));
     EXPECT_EQ(std::stod(m[1]), c.width);
     EXPECT_EQ(std::stod(m[2]), c.height);
     EXPECT_EQ(pdf.find("/Font"), std::string::npos) << "labels are strokes, not text";
-    ASSERT_EQ(Shell("pdftoppm -r 72 -png -gray -singlefile '" + dir.path() + "/PRINT/CHART-0001.pdf' '" +
-                    dir.path() + "/page'"),
+    ASSERT_EQ(Shell("pdftoppm -r 72 -png -gray -singlefile '" + dir.path() +
+                    "/PRINT/CHART-0001.pdf' '" + dir.path() + "/page'"),
               0);
     const testkit::Decoded page = testkit::ReadPng(dir.path() + "/page.png");
     EXPECT_NEAR(page.width, c.width, 1);
@@ -236,6 +237,7 @@ TEST(Rz, FailuresGiveANonZeroStatusAndALogLine) {
     const char* logged;
   };
   const std::string golden = Golden();
+  // clang-format off
   const Case cases[] = {
       {"missing plot file", nullptr, nullptr, nullptr, "plot file not found"},
       {"printer refuses", "printer_command", "false", golden.c_str(), "printer did not take"},
@@ -246,6 +248,7 @@ TEST(Rz, FailuresGiveANonZeroStatusAndALogLine) {
       {"an instruction FORMPLOT never writes", nullptr, nullptr, "IN\r\nSP1;PU;PA 300 25\r\nCI 100\r\n",
        "PLOT.PLT is not a chart plot: line 3: instruction CI is not one FORMPLOT writes"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::WorkDir dir;
@@ -274,7 +277,8 @@ std::vector<std::pair<FileOp, int>> PageOperations(const std::string& format) {
   std::map<FileOp, int> seen;
   testkit::RunResult r = dir.Run(RzMain, "", {"PLOT.PLT", "PLOT.RZ"}, [&](Platform& p) {
     p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-      if (path.find(kTemporaryPrefix) != std::string::npos || path.find("/CHART-") != std::string::npos)
+      if (path.find(kTemporaryPrefix) != std::string::npos ||
+          path.find("/CHART-") != std::string::npos)
         ++seen[op];
       return 0;
     });
@@ -288,11 +292,16 @@ std::vector<std::pair<FileOp, int>> PageOperations(const std::string& format) {
 
 const char* OpName(FileOp op) {
   switch (op) {
-    case FileOp::kCreate: return "create";
-    case FileOp::kWrite: return "write";
-    case FileOp::kSync: return "sync";
-    case FileOp::kRename: return "rename";
-    default: return "other";
+    case FileOp::kCreate:
+      return "create";
+    case FileOp::kWrite:
+      return "write";
+    case FileOp::kSync:
+      return "sync";
+    case FileOp::kRename:
+      return "rename";
+    default:
+      return "other";
   }
 }
 
@@ -304,25 +313,30 @@ TEST(Rz, APageThatCannotBeWrittenLeavesNothingUnderAFinalName) {
   for (const std::string format : {"png", "pdf"}) {
     const std::vector<std::pair<FileOp, int>> ops = PageOperations(format);
     ASSERT_GE(ops.size(), 4u) << format;
-    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const auto& o) { return o.first == FileOp::kWrite; }) > 0,
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(),
+                            [](const auto& o) { return o.first == FileOp::kWrite; }) > 0,
               true);
     for (const auto& [op, nth] : ops) {
       for (const int error : {ENOSPC, EIO}) {
-        SCOPED_TRACE(format + ": " + OpName(op) + " " + std::to_string(nth) + ", errno " + std::to_string(error));
+        SCOPED_TRACE(format + ": " + OpName(op) + " " + std::to_string(nth) + ", errno " +
+                     std::to_string(error));
         testkit::WorkDir dir;
         dir.settings["rz_format"] = format;
         dir.Write("PLOT.PLT", Golden());
         int count = 0;
         testkit::RunResult r = dir.Run(RzMain, "", {"PLOT.PLT", "PLOT.RZ"}, [&](Platform& p) {
-          p.files.SetFaultHook([&, op = op, nth = nth, error](FileOp seen, const std::string& path) {
-            const bool page = path.find(kTemporaryPrefix) != std::string::npos ||
-                              path.find("/CHART-") != std::string::npos;
-            return page && seen == op && ++count == nth ? error : 0;
-          });
+          p.files.SetFaultHook(
+              [&, op = op, nth = nth, error](FileOp seen, const std::string& path) {
+                const bool page = path.find(kTemporaryPrefix) != std::string::npos ||
+                                  path.find("/CHART-") != std::string::npos;
+                return page && seen == op && ++count == nth ? error : 0;
+              });
         });
         EXPECT_NE(r.exit_code, 0);
         const std::string log = dir.Read("PRINT/RZ.LOG");
-        EXPECT_NE(log.find("RZ: the page could not be written (the disk may be full): "), std::string::npos) << log;
+        EXPECT_NE(log.find("RZ: the page could not be written (the disk may be full): "),
+                  std::string::npos)
+            << log;
         EXPECT_EQ(log.find("RZ: printed"), std::string::npos) << log;
         EXPECT_TRUE(Pages(dir).empty());
         EXPECT_TRUE(Names(dir.path() + "/PRINT", true).empty()) << "the temporary is removed";
@@ -374,7 +388,8 @@ TEST(Rz, AKillMidPageLeavesNoPageUnderAFinalName) {
       ::close(never[0]);
       char byte = 0;
       ASSERT_EQ(::read(reached[0], &byte, 1), 1) << "RZ never reached the step";
-      EXPECT_EQ(Names(dir.path() + "/PRINT", true).size(), 1u) << "the page is being written as a temporary";
+      EXPECT_EQ(Names(dir.path() + "/PRINT", true).size(), 1u)
+          << "the page is being written as a temporary";
       EXPECT_TRUE(Pages(dir).empty());
       ::kill(child, SIGKILL);
       int status = 0;
@@ -404,8 +419,9 @@ TEST(Rz, ChartPagesOfEveryFormatShareOneNumberSeries) {
   dir.Write("PRINT/CHART-0004.eps", "a page of another kind");
   dir.settings["rz_format"] = "pdf";
   EXPECT_EQ(dir.Run(RzMain, "", {"PLOT.PLT", "PLOT.RZ"}).exit_code, 0);
-  EXPECT_EQ(Pages(dir), (std::vector<std::string>{"CHART-0001.png", "CHART-0002.pdf", "CHART-0003.png",
-                                                  "CHART-0004.eps", "CHART-0005.pdf"}));
+  EXPECT_EQ(Pages(dir),
+            (std::vector<std::string>{"CHART-0001.png", "CHART-0002.pdf", "CHART-0003.png",
+                                      "CHART-0004.eps", "CHART-0005.pdf"}));
   EXPECT_EQ(testkit::ReadPng(dir.path() + "/PRINT/CHART-0003.png").width, 3508);
   EXPECT_EQ(dir.Read("PRINT/CHART-0005.pdf").substr(0, 5), "%PDF-");
 }
@@ -465,7 +481,8 @@ TEST(Rz, PdfPagesNeedNoCairo) {
   for (const Case& c : {Case{"pdf", true}, Case{"png", false}}) {
     SCOPED_TRACE(c.format);
     testkit::WorkDir dir;
-    std::filesystem::create_symlink(std::string(TV_BINARY_DIR) + "/standins/tv-standin", dir.path() + "/RZ");
+    std::filesystem::create_symlink(std::string(TV_BINARY_DIR) + "/standins/tv-standin",
+                                    dir.path() + "/RZ");
     std::filesystem::create_directories(dir.path() + "/lib");
     dir.Write("lib/libcairo.so.2", "no library\n");
     dir.Write("platform.conf", std::string("printer_dir = PRINT\nrz_format = ") + c.format + "\n");
@@ -493,7 +510,8 @@ TEST(Rz, PdfPagesNeedNoCairo) {
 // temporary.
 TEST(Rz, FormplotKeepsThePlotWhenThePageCannotBeWritten) {
   testkit::WorkDir dir;
-  std::filesystem::create_symlink(std::string(TV_BINARY_DIR) + "/standins/tv-standin", dir.path() + "/RZ");
+  std::filesystem::create_symlink(std::string(TV_BINARY_DIR) + "/standins/tv-standin",
+                                  dir.path() + "/RZ");
   dir.Write("platform.conf", "printer_dir = PRINT\nrz_format = png\n");
   ExecProgramControl programs(dir.path());
   testkit::RunResult r;
@@ -512,7 +530,9 @@ TEST(Rz, FormplotKeepsThePlotWhenThePageCannotBeWritten) {
   ASSERT_NE(s, nullptr) << dir.Read("PRINT/RZ.LOG");
   EXPECT_NE(testkit::RunResult::Row(*s, 25).find("Mod TV-PLOT Rtn PRINTAPLOT"), std::string::npos);
   const std::string log = dir.Read("PRINT/RZ.LOG");
-  EXPECT_NE(log.find("RZ: the page could not be written (the disk may be full): "), std::string::npos) << log;
+  EXPECT_NE(log.find("RZ: the page could not be written (the disk may be full): "),
+            std::string::npos)
+      << log;
   EXPECT_NE(r.exit_code, 0);
   EXPECT_EQ(dir.Read("PLOT.PLT"), CentreOnGridPlot()) << "the plot file is kept whole";
   EXPECT_TRUE(Pages(dir).empty());
@@ -533,9 +553,11 @@ TEST(Rz, FormplotPrintsThePlotOnF10AfterAFailedPage) {
         formplot::COMMUN(fp, CentreOnGridLimits(), CentreOnGridLabels(), 5);
         return 0;
       },
-      "<snap><F10>", {}, [&](Platform& p) {
+      "<snap><F10>", {},
+      [&](Platform& p) {
         p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-          return op == FileOp::kWrite && path.find(kTemporaryPrefix) != std::string::npos && failed++ == 0
+          return op == FileOp::kWrite && path.find(kTemporaryPrefix) != std::string::npos &&
+                         failed++ == 0
                      ? ENOSPC
                      : 0;
         });

@@ -47,7 +47,8 @@ struct FormplotRun {
   FormplotErrorState state;
 };
 
-FormplotRun RunFormplotGuard(int errno_value, int failures, const std::string& keys, float err_flag = 0) {
+FormplotRun RunFormplotGuard(int errno_value, int failures, const std::string& keys,
+                             float err_flag = 0) {
   WorkDir dir;
   FormplotRun out;
   Injector inj{failures, errno_value};
@@ -102,13 +103,15 @@ TEST(FormplotScheme, ErrFlagOneSkipsSilently) {
 TEST(FormplotScheme, UnknownErrorEndsAfterAnyKey) {
   FormplotRun r = RunFormplotGuard(ENOSPC, 1, "x");  // disk full, 61: not recoverable here
   EXPECT_EQ(r.run.exit_code, kExitError);
-  EXPECT_EQ(Row25(r.run.snapshots.at(0)).substr(0, 45), "System error 61 occured,    <esc> Quit to DOS");
+  EXPECT_EQ(Row25(r.run.snapshots.at(0)).substr(0, 45),
+            "System error 61 occured,    <esc> Quit to DOS");
 }
 
 TEST(FormplotScheme, FileNotFoundIsRetriedWithF10ThoughTheLineOffersOnlyEsc) {
   FormplotRun r = RunFormplotGuard(ENOENT, 1, "<F10>");
   EXPECT_TRUE(r.done);
-  EXPECT_EQ(Row25(r.run.snapshots.at(0)).substr(0, 45), "System error 53 occured,    <esc> Quit to DOS");
+  EXPECT_EQ(Row25(r.run.snapshots.at(0)).substr(0, 45),
+            "System error 53 occured,    <esc> Quit to DOS");
 }
 
 // The error lines as the operator sees them, for the cases the screens must show exactly.
@@ -117,7 +120,8 @@ TEST(FormplotScheme, ErrorLinesMatchGolden) {
     int err;
     float flag;
     const char* golden;
-  } cases[] = {{25, 0, "errors/formplot_25.txt"}, {69, 0, "errors/formplot_69.txt"},
+  } cases[] = {{25, 0, "errors/formplot_25.txt"},
+               {69, 0, "errors/formplot_69.txt"},
                {53, 2, "errors/formplot_setup.txt"}};
   for (const Case& c : cases) {
     WorkDir dir;
@@ -136,10 +140,12 @@ TEST(FormplotScheme, ErrorLinesMatchGolden) {
     if (c.err == 69) {
       EXPECT_EQ(Row25(r.final_screen).substr(43, 4), "QUIT");
     }
+    // clang-format off
     if (c.flag == 2) {
       EXPECT_EQ(state.ErrNum, -1);
       EXPECT_EQ(state.ErrFlag, 0);
     }
+    // clang-format on
   }
 }
 
@@ -233,7 +239,8 @@ TEST(Row25Scheme, LoggerinOffersF2AndUsesItsColumnAndColours) {
       },
       "<F2>");
   EXPECT_TRUE(left);
-  EXPECT_EQ(Row25(r.snapshots.at(0)).substr(2, 52), "DEVICE ERROR, CORRECT AND PRESS <F10>  or  <F2> EXIT");
+  EXPECT_EQ(Row25(r.snapshots.at(0)).substr(2, 52),
+            "DEVICE ERROR, CORRECT AND PRESS <F10>  or  <F2> EXIT");
 }
 
 // ---- every error number through both schemes --------------------------------------------------
@@ -245,9 +252,10 @@ struct SchemeCase {
   const char* module_line;  // FORMPLOT's message; nullptr: "System error ## occured, "
   bool module_offers_f10;
   bool module_retries;
-  const char* row25_line;   // the row-25 device-class message; nullptr: not a device-class error
+  const char* row25_line;  // the row-25 device-class message; nullptr: not a device-class error
 };
 
+// clang-format off
 constexpr SchemeCase kSchemeCases[] = {
     {6, nullptr, false, false, nullptr},
     {7, nullptr, false, false, nullptr},
@@ -279,6 +287,7 @@ constexpr SchemeCase kSchemeCases[] = {
     {5, nullptr, false, false, nullptr},   // numbers no handler knows
     {99, nullptr, false, false, nullptr},
 };
+// clang-format on
 
 // Runs one operation that raises `number` once under the trap make_trap builds, with the keys
 // of the script (F10 unless given).
@@ -329,9 +338,10 @@ TEST(ErrorSchemes, ModuleSchemeLineAndVerdictForEveryNumber) {
     SchemeRun r = RunScheme(c.number, [&](Platform& p) {
       return std::make_unique<ModuleTrap>(p, profile, state, "TV-PLOT");
     });
-    std::string line = c.module_line != nullptr ? c.module_line
-                                                : "System error " + std::string(c.number < 10 ? " " : "") +
-                                                      std::to_string(c.number) + " occured, ";
+    std::string line = c.module_line != nullptr
+                           ? c.module_line
+                           : "System error " + std::string(c.number < 10 ? " " : "") +
+                                 std::to_string(c.number) + " occured, ";
     line += c.module_offers_f10 ? " <F10> CONTINUE, <esc> QUIT TO DOS" : "   <esc> Quit to DOS";
     std::string expected = Padded(line);
     expected.replace(48, 22, "Mod TV-PLOT Rtn COMMUN");
@@ -346,7 +356,8 @@ TEST(ErrorSchemes, ModuleSchemeLineAndVerdictForEveryNumber) {
 TEST(ErrorSchemes, Row25SchemeLineAndVerdictForEveryNumber) {
   const Profile profile = Colour();
   for (const SchemeCase& c : kSchemeCases) {
-    SchemeRun r = RunScheme(c.number, [&](Platform& p) { return std::make_unique<Row25Trap>(p, profile); });
+    SchemeRun r =
+        RunScheme(c.number, [&](Platform& p) { return std::make_unique<Row25Trap>(p, profile); });
     std::string expected = c.row25_line != nullptr
                                ? std::string(c.row25_line) + " CORRECT AND PRESS <F10>"
                                : "SYSTEM ERROR #  " + std::to_string(c.number) +
@@ -381,7 +392,8 @@ TEST(ErrorSchemes, ModuleSchemeKeySetForEveryNumber) {
       EXPECT_EQ(typed.attempts, 2) << c.number;
       EXPECT_EQ(typed.run.keys_left, 0u) << c.number;
       ASSERT_GE(typed.run.snapshots.size(), 5u) << c.number;
-      for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(Row25(typed.run.snapshots[i]), line) << c.number;
+      for (std::size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(Row25(typed.run.snapshots[i]), line) << c.number;
     } else {
       EXPECT_FALSE(typed.done) << c.number;
       EXPECT_EQ(typed.attempts, 1) << c.number;
@@ -428,9 +440,7 @@ TEST(ErrorSchemes, Row25SchemeKeySetForEveryNumber) {
 
 TEST(ErrorSchemes, LoggerinRow25LineAndKeySetForEveryNumber) {
   const Profile profile = Colour();
-  auto trap = [&](Platform& p) {
-    return std::make_unique<Row25Trap>(p, profile, kLoggerinRow25);
-  };
+  auto trap = [&](Platform& p) { return std::make_unique<Row25Trap>(p, profile, kLoggerinRow25); };
   for (const SchemeCase& c : kSchemeCases) {
     const bool device = c.row25_line != nullptr;
     const std::string expected =
@@ -485,9 +495,10 @@ TEST(Guard, EachVerdictAsAttemptReturnsItAndGuardActsOnIt) {
     int failures;                   // the operation fails this many times, then succeeds
     int attempts;                   // how often it runs
     bool done;
-    Verdict given_up_by;            // when not done
+    Verdict given_up_by;  // when not done
     bool guard_ends_program;
   };
+  // clang-format off
   const Case cases[] = {
       {"retried until it succeeds", {Verdict::kRetry, Verdict::kRetry}, 2, 3, true, Verdict::kRetry, false},
       {"quit after a retry", {Verdict::kRetry, Verdict::kQuit}, 5, 2, false, Verdict::kQuit, true},
@@ -496,6 +507,7 @@ TEST(Guard, EachVerdictAsAttemptReturnsItAndGuardActsOnIt) {
        Verdict::kLeaveToExit, false},
       {"no failure", {}, 0, 1, true, Verdict::kRetry, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string what = c.what;
     for (const bool through_guard : {false, true}) {

@@ -42,11 +42,13 @@ struct IntCase {
 };
 
 TEST(FormatToInt, HalvesGoToTheEvenNeighbour) {
+  // clang-format off
   const IntCase cases[] = {
       {12.5, 12},      {13.5, 14},      {-2.5, -2},     {-3.5, -4},         {0.5, 0},
       {1.5, 2},        {-0.5, 0},       {2.4999, 2},    {2.5001, 3},        {-7.6, -8},
       {0.49999999999999994, 0},         {32767.4, 32767}, {-32768.5, -32768}, {0.0, 0},
   };
+  // clang-format on
   for (const IntCase& c : cases) {
     EXPECT_EQ(ToInt16(c.value), c.expected) << c.value;
     EXPECT_EQ(ToInt32(c.value), c.expected) << c.value;
@@ -75,6 +77,7 @@ struct StyleCase {
 };
 
 TEST(FormatNumberStyle, PlainWhileSevenDigitsSufficeOtherwiseExponent) {
+  // clang-format off
   const StyleCase cases[] = {
       {5E-10, " 5E-10 "},
       {1.5E+07, " 1.5E+07 "},
@@ -109,6 +112,7 @@ TEST(FormatNumberStyle, PlainWhileSevenDigitsSufficeOtherwiseExponent) {
       {-12345665, "-1.234567E+07 "},
       {2.0000005, " 2.000001 "},  // the double lies just above the half
   };
+  // clang-format on
   for (const StyleCase& c : cases) EXPECT_EQ(NumberStyle(c.value), c.expected) << c.value;
 }
 
@@ -126,6 +130,7 @@ TEST(FormatNumberStyle, SingleValuesUseTheirSevenDigits) {
 // A single whose shortest text has 8 digits is written from its exact binary value, rounded once:
 // the shortest text's final 5 says nothing about which side of the half the value lies.
 TEST(FormatNumberStyle, EightDigitSinglesRoundTheirExactValueOnce) {
+  // clang-format off
   struct SingleCase {
     float value;
     const char* expected;  // the exact value in the comment
@@ -141,6 +146,7 @@ TEST(FormatNumberStyle, EightDigitSinglesRoundTheirExactValueOnce) {
       {10000005.0f, " 1.000001E+07 "},   // exactly 10000005, a half
       {12345665.0f, " 1.234567E+07 "},   // exactly 12345665, a half
   };
+  // clang-format on
   for (const SingleCase& c : cases) EXPECT_EQ(NumberStyle(c.value), c.expected) << c.expected;
 }
 
@@ -151,7 +157,8 @@ TEST(FormatNumberStyle, EightDigitSinglesRoundTheirExactValueOnce) {
 TEST(FormatNumberStyle, SinglesAcrossTheirRangeFollowTheSevenDigitRule) {
   auto expected_value = [](float f) {
     char shortest[64];
-    const char* end = std::to_chars(shortest, shortest + sizeof shortest, f, std::chars_format::scientific).ptr;
+    const char* end =
+        std::to_chars(shortest, shortest + sizeof shortest, f, std::chars_format::scientific).ptr;
     const std::string s(static_cast<const char*>(shortest), end);
     const std::size_t e = s.find('e');
     std::string digits;
@@ -159,7 +166,9 @@ TEST(FormatNumberStyle, SinglesAcrossTheirRangeFollowTheSevenDigitRule) {
       if (s[i] >= '0' && s[i] <= '9') digits += s[i];
     if (digits.size() <= 7) return std::strtod(s.c_str(), nullptr);
     char exact[256];
-    end = std::to_chars(exact, exact + sizeof exact, static_cast<double>(f), std::chars_format::scientific, 150).ptr;
+    end = std::to_chars(exact, exact + sizeof exact, static_cast<double>(f),
+                        std::chars_format::scientific, 150)
+              .ptr;
     const std::string x(static_cast<const char*>(exact), end);
     const std::size_t xe = x.find('e');
     std::string all;
@@ -198,10 +207,11 @@ TEST(FormatNumberStyle, SingleTextFromItsSourceDigitsIsTheSinglesText) {
     AppendSingleNumberText(got, f, text);
     ASSERT_EQ(got, "PA" + NumberText(f)) << "[" << text << "]";
   };
-  for (const char* text : {"10.913", "11", "-0", "0.000", "33554430", "33554428", "16777217", "8388607.5",
-                           "0.1", "1.00000005", "123456", "1234567", "0.00000001", "0.000000001",
-                           "999999", "9999995", "1E15", "1E16", "1.5D3", "2.5e-3", " 7.25 ", "12.5x",
-                           "+.5", "-.000125", "100000000", "4.2E+07", "1e-8", "1.23456e-3"})
+  for (const char* text :
+       {"10.913",    "11",      "-0",         "0.000",     "33554430", "33554428",   "16777217",
+        "8388607.5", "0.1",     "1.00000005", "123456",    "1234567",  "0.00000001", "0.000000001",
+        "999999",    "9999995", "1E15",       "1E16",      "1.5D3",    "2.5e-3",     " 7.25 ",
+        "12.5x",     "+.5",     "-.000125",   "100000000", "4.2E+07",  "1e-8",       "1.23456e-3"})
     check(text);
   std::mt19937 random(20270102);
   const char* const letters[] = {"E", "e", "D", "d"};
@@ -209,11 +219,13 @@ TEST(FormatNumberStyle, SingleTextFromItsSourceDigitsIsTheSinglesText) {
     std::string digits;
     for (int d = 0, count = 1 + static_cast<int>(random() % 9); d < count; ++d)
       digits += static_cast<char>('0' + random() % 10);
-    std::string text = std::string(random() % 4 == 0 ? "00" : "") + digits + std::string(random() % 3, '0');
+    std::string text =
+        std::string(random() % 4 == 0 ? "00" : "") + digits + std::string(random() % 3, '0');
     const std::size_t point = random() % (text.size() + 1);
     if (random() % 4 != 0) text.insert(point, ".");
     if (random() % 3 == 0)
-      text += std::string(letters[random() % 4]) + (random() % 2 ? "-" : "+") + std::to_string(random() % 20);
+      text += std::string(letters[random() % 4]) + (random() % 2 ? "-" : "+") +
+              std::to_string(random() % 20);
     if (random() % 2) text.insert(0, "-");
     if (random() % 8 == 0) text = " " + text + " ";
     check(text);
@@ -229,10 +241,10 @@ TEST(FormatNumberStyle, TextFormKeepsSignPositionWithoutTrailingBlank) {
 
 TEST(FormatNumberStyle, WholeNumbersAndReadBackAcrossMagnitudes) {
   for (int k = -1000; k <= 1000; ++k) {
-    ASSERT_EQ(NumberStyle(static_cast<double>(k)),
-              (k < 0 ? "" : " ") + std::to_string(k) + " ");
+    ASSERT_EQ(NumberStyle(static_cast<double>(k)), (k < 0 ? "" : " ") + std::to_string(k) + " ");
   }
   // The text reads back as the value to 7 significant digits, across the plain/exponent border.
+  // clang-format off
   for (int e = -15; e <= 15; ++e) {
     for (double m : {1.0, 1.234567, 3.3333333, 9.9999994, 5.5}) {
       for (double sign : {1.0, -1.0}) {
@@ -243,6 +255,7 @@ TEST(FormatNumberStyle, WholeNumbersAndReadBackAcrossMagnitudes) {
       }
     }
   }
+  // clang-format on
 }
 
 // The number style appended to a text writes the same digits after what stands there.
@@ -282,7 +295,8 @@ TEST_P(FormatUsingTest, ParsedTemplateWritesTheSameEveryTime) {
   parsed.AppendTo(line, c.values);
   EXPECT_EQ(line, "PA" + c.expected + c.expected) << "template \"" << c.pattern << "\"";
   if (c.values.size() == 1 && std::holds_alternative<double>(c.values[0])) {
-    EXPECT_EQ(parsed.Format(std::get<double>(c.values[0])), c.expected) << "template \"" << c.pattern << "\"";
+    EXPECT_EQ(parsed.Format(std::get<double>(c.values[0])), c.expected)
+        << "template \"" << c.pattern << "\"";
   }
 }
 
@@ -292,7 +306,8 @@ TEST(FormatUsingTemplates, ManyTemplatesInTurnEachWriteTheirOwn) {
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 40; ++i) {
       const int k = round == 1 ? 39 - i : i;
-      const std::string pattern = "T" + std::to_string(k % 10) + std::string(1 + k / 10, '#') + ".#";
+      const std::string pattern =
+          "T" + std::to_string(k % 10) + std::string(1 + k / 10, '#') + ".#";
       const std::string body = std::to_string(k) + ".5";
       const std::string expected =
           "T" + std::to_string(k % 10) + std::string(1 + k / 10 + 2 - body.size(), ' ') + body;
@@ -303,88 +318,89 @@ TEST(FormatUsingTemplates, ManyTemplatesInTurnEachWriteTheirOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     NumberFields, FormatUsingTest,
-    ::testing::Values(
-        UsingCase{"###", {5.0}, "  5"}, UsingCase{"##.###", {1.5}, " 1.500"},
-        UsingCase{"##", {-5.0}, "-5"}, UsingCase{"##.#", {-1.234}, "-1.2"},
-        UsingCase{"#####", {12.0}, "   12"}, UsingCase{"###.", {5.0}, "  5."},
-        // A zero stands before the point when a position is free for it.
-        UsingCase{"##.##", {0.5}, " 0.50"}, UsingCase{"#.##", {-0.5}, "-.50"},
-        UsingCase{".##", {0.5}, ".50"}, UsingCase{"#", {0.3}, "0"},
-        // NoValue readings come out as zero.
-        UsingCase{"###.##", {static_cast<double>(kNoValue)}, "  0.00"},
-        UsingCase{"#####", {static_cast<double>(kNoValue)}, "    0"},
-        // A value that rounds to zero has no minus sign.
-        UsingCase{"##.##", {-0.001}, " 0.00"},
-        // Halves away from zero, on the value as written in decimal.
-        UsingCase{"##", {2.5}, " 3"}, UsingCase{"##", {-2.5}, "-3"},
-        UsingCase{"#.##", {2.675}, "2.68"},
-        UsingCase{"#.##", {static_cast<double>(2.675f)}, "2.68"},
-        UsingCase{"#.##", {static_cast<double>(1.005f)}, "1.01"},
-        UsingCase{"##.###", {1.0 / 3.0}, " 0.333"},
-        UsingCase{"##.#", {9.96}, "10.0"}));
+    ::testing::Values(UsingCase{"###", {5.0}, "  5"}, UsingCase{"##.###", {1.5}, " 1.500"},
+                      UsingCase{"##", {-5.0}, "-5"}, UsingCase{"##.#", {-1.234}, "-1.2"},
+                      UsingCase{"#####", {12.0}, "   12"}, UsingCase{"###.", {5.0}, "  5."},
+                      // A zero stands before the point when a position is free for it.
+                      UsingCase{"##.##", {0.5}, " 0.50"}, UsingCase{"#.##", {-0.5}, "-.50"},
+                      UsingCase{".##", {0.5}, ".50"}, UsingCase{"#", {0.3}, "0"},
+                      // NoValue readings come out as zero.
+                      UsingCase{"###.##", {static_cast<double>(kNoValue)}, "  0.00"},
+                      UsingCase{"#####", {static_cast<double>(kNoValue)}, "    0"},
+                      // A value that rounds to zero has no minus sign.
+                      UsingCase{"##.##", {-0.001}, " 0.00"},
+                      // Halves away from zero, on the value as written in decimal.
+                      UsingCase{"##", {2.5}, " 3"}, UsingCase{"##", {-2.5}, "-3"},
+                      UsingCase{"#.##", {2.675}, "2.68"},
+                      UsingCase{"#.##", {static_cast<double>(2.675f)}, "2.68"},
+                      UsingCase{"#.##", {static_cast<double>(1.005f)}, "1.01"},
+                      UsingCase{"##.###", {1.0 / 3.0}, " 0.333"},
+                      UsingCase{"##.#", {9.96}, "10.0"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Overflow, FormatUsingTest,
-    ::testing::Values(
-        UsingCase{"##", {123.0}, "%123"}, UsingCase{"##.#", {1234.5}, "%1234.5"},
-        UsingCase{"##.#", {1234.56}, "%1234.6"}, UsingCase{"#", {10.0}, "%10"},
-        UsingCase{"##", {-10.0}, "%-10"}, UsingCase{"#", {-1.0}, "%-1"},
-        UsingCase{"##.##", {99.996}, "%100.00"}, UsingCase{".##", {-0.5}, "%-0.50"},
-        UsingCase{"TRANSFER DATA FOR CHAR #  ?", {12.0}, "TRANSFER DATA FOR CHAR %12  ?"},
-        UsingCase{"##", {std::numeric_limits<double>::quiet_NaN()}, "%NaN"},
-        UsingCase{"##", {-std::numeric_limits<double>::infinity()}, "%-Inf"}));
+    ::testing::Values(UsingCase{"##", {123.0}, "%123"}, UsingCase{"##.#", {1234.5}, "%1234.5"},
+                      UsingCase{"##.#", {1234.56}, "%1234.6"}, UsingCase{"#", {10.0}, "%10"},
+                      UsingCase{"##", {-10.0}, "%-10"}, UsingCase{"#", {-1.0}, "%-1"},
+                      UsingCase{"##.##", {99.996}, "%100.00"}, UsingCase{".##", {-0.5}, "%-0.50"},
+                      UsingCase{
+                          "TRANSFER DATA FOR CHAR #  ?", {12.0}, "TRANSFER DATA FOR CHAR %12  ?"},
+                      UsingCase{"##", {std::numeric_limits<double>::quiet_NaN()}, "%NaN"},
+                      UsingCase{"##", {-std::numeric_limits<double>::infinity()}, "%-Inf"}));
 
 INSTANTIATE_TEST_SUITE_P(
     TextFields, FormatUsingTest,
-    ::testing::Values(
-        UsingCase{"\\  \\", {std::string("ABCDEF")}, "ABCD"},
-        UsingCase{"\\  \\", {std::string("AB")}, "AB  "},
-        UsingCase{"\\\\", {std::string("ABC")}, "AB"},
-        UsingCase{"&", {std::string("HELLO WORLD")}, "HELLO WORLD"},
-        UsingCase{"!", {std::string("TEXT")}, "T"}, UsingCase{"!", {std::string()}, " "},
-        UsingCase{"& TO &", {std::string("01-02-1991"), std::string("03-04-1991")},
-                  "01-02-1991 TO 03-04-1991"},
-        // A backslash without a closing one is an ordinary character.
-        UsingCase{"A\\ B", {}, "A\\ B"}, UsingCase{"\\", {std::string("X")}, "\\"}));
+    ::testing::Values(UsingCase{"\\  \\", {std::string("ABCDEF")}, "ABCD"},
+                      UsingCase{"\\  \\", {std::string("AB")}, "AB  "},
+                      UsingCase{"\\\\", {std::string("ABC")}, "AB"},
+                      UsingCase{"&", {std::string("HELLO WORLD")}, "HELLO WORLD"},
+                      UsingCase{"!", {std::string("TEXT")}, "T"},
+                      UsingCase{"!", {std::string()}, " "},
+                      UsingCase{"& TO &",
+                                {std::string("01-02-1991"), std::string("03-04-1991")},
+                                "01-02-1991 TO 03-04-1991"},
+                      // A backslash without a closing one is an ordinary character.
+                      UsingCase{"A\\ B", {}, "A\\ B"}, UsingCase{"\\", {std::string("X")}, "\\"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Literals, FormatUsingTest,
-    ::testing::Values(UsingCase{"_#", {}, "#"}, UsingCase{"_#_&_!_\\_", {}, "#&!\\_"},
-                      UsingCase{"N_,#_,#", {7.0, 2.0}, "N,7,2"},
-                      UsingCase{"HELLO", {1.0}, "HELLO"}, UsingCase{"", {1.0}, ""}));
+INSTANTIATE_TEST_SUITE_P(Literals, FormatUsingTest,
+                         ::testing::Values(UsingCase{"_#", {}, "#"},
+                                           UsingCase{"_#_&_!_\\_", {}, "#&!\\_"},
+                                           UsingCase{"N_,#_,#", {7.0, 2.0}, "N,7,2"},
+                                           UsingCase{"HELLO", {1.0}, "HELLO"},
+                                           UsingCase{"", {1.0}, ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     SystemTemplates, FormatUsingTest,
-    ::testing::Values(
-        UsingCase{"STUDY NO. : ###", {12.0}, "STUDY NO. :  12"},
-        UsingCase{"CP. INDEX : ##.###", {1.33333}, "CP. INDEX :  1.333"},
-        UsingCase{"System error ## occured, ", {53.0}, "System error 53 occured, "},
-        UsingCase{"% < SPEC. : ##.##  ACT.", {2.5}, "% < SPEC. :  2.50  ACT."},
-        UsingCase{"### \\              \\  \\      \\",
-                  {3.0, std::string("PART-1"), std::string("IDENTIFICATION")},
-                  "  3 PART-1            IDENTIFI"},
-        UsingCase{"\\        \\:  \\        \\",
-                  {std::string("OPERATOR"), std::string("J. SMITH")}, "OPERATOR  :  J. SMITH  "},
-        UsingCase{"# READINGS      N_,#_,#     FOR CHAR ##", {5.0, 7.0, 2.0, 1.0},
-                  "5 READINGS      N,7,2     FOR CHAR  1"},
-        UsingCase{"!##", {std::string("NUMERIC"), 7.0}, "N 7"},
-        UsingCase{"LB##.##&", {1.5, std::string("\x03")}, "LB 1.50\x03"},
-        // Two cell formats with a backslash and a blank between them.
-        UsingCase{"##.###\\ ##.###", {1.25, 1.75}, " 1.250\\  1.750"},
-        UsingCase{"NO. ##### TO NO. #####", {1.0, 25.0}, "NO.     1 TO NO.    25"}));
+    ::testing::Values(UsingCase{"STUDY NO. : ###", {12.0}, "STUDY NO. :  12"},
+                      UsingCase{"CP. INDEX : ##.###", {1.33333}, "CP. INDEX :  1.333"},
+                      UsingCase{"System error ## occured, ", {53.0}, "System error 53 occured, "},
+                      UsingCase{"% < SPEC. : ##.##  ACT.", {2.5}, "% < SPEC. :  2.50  ACT."},
+                      UsingCase{"### \\              \\  \\      \\",
+                                {3.0, std::string("PART-1"), std::string("IDENTIFICATION")},
+                                "  3 PART-1            IDENTIFI"},
+                      UsingCase{"\\        \\:  \\        \\",
+                                {std::string("OPERATOR"), std::string("J. SMITH")},
+                                "OPERATOR  :  J. SMITH  "},
+                      UsingCase{"# READINGS      N_,#_,#     FOR CHAR ##",
+                                {5.0, 7.0, 2.0, 1.0},
+                                "5 READINGS      N,7,2     FOR CHAR  1"},
+                      UsingCase{"!##", {std::string("NUMERIC"), 7.0}, "N 7"},
+                      UsingCase{"LB##.##&", {1.5, std::string("\x03")}, "LB 1.50\x03"},
+                      // Two cell formats with a backslash and a blank between them.
+                      UsingCase{"##.###\\ ##.###", {1.25, 1.75}, " 1.250\\  1.750"},
+                      UsingCase{"NO. ##### TO NO. #####", {1.0, 25.0}, "NO.     1 TO NO.    25"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    ValuesAndFields, FormatUsingTest,
-    ::testing::Values(
-        // More values than fields: the template starts again.
-        UsingCase{"## ", {1.0, 2.0, 3.0}, " 1  2  3 "},
-        UsingCase{"[#]", {1.0, 2.0}, "[1][2]"},
-        // Values run out: writing stops at the next field.
-        UsingCase{"A ## B ## C", {1.0}, "A  1 B "},
-        UsingCase{"STUDY NO. : ###", {}, "STUDY NO. : "},
-        // A value of the other kind is converted.
-        UsingCase{"###", {std::string(" 12")}, " 12"},
-        UsingCase{"&", {5.0}, " 5"}));
+INSTANTIATE_TEST_SUITE_P(ValuesAndFields, FormatUsingTest,
+                         ::testing::Values(
+                             // More values than fields: the template starts again.
+                             UsingCase{"## ", {1.0, 2.0, 3.0}, " 1  2  3 "},
+                             UsingCase{"[#]", {1.0, 2.0}, "[1][2]"},
+                             // Values run out: writing stops at the next field.
+                             UsingCase{"A ## B ## C", {1.0}, "A  1 B "},
+                             UsingCase{"STUDY NO. : ###", {}, "STUDY NO. : "},
+                             // A value of the other kind is converted.
+                             UsingCase{"###", {std::string(" 12")}, " 12"},
+                             UsingCase{"&", {5.0}, " 5"}));
 
 // ---- Reading numbers ----
 
@@ -394,6 +410,7 @@ struct ReadCase {
 };
 
 TEST(FormatReadNumber, StopsAtTheFirstCharacterThatCannotContinue) {
+  // clang-format off
   const ReadCase cases[] = {
       {" 12.5abc", 12.5}, {"abc", 0},       {"-.5", -0.5},    {"1E3", 1000},  {"+3", 3},
       {"1.2.3", 1.2},     {"", 0},          {"5E", 5},        {"5E+", 5},     {"5e-1", 0.5},
@@ -401,6 +418,7 @@ TEST(FormatReadNumber, StopsAtTheFirstCharacterThatCannotContinue) {
       {"\t7", 7},         {"1,000", 1},     {"3.E2", 300},    {"0.000", 0},   {"  -12.5E-1x", -1.25},
       {"--5", 0},         {"1e-400", 0},    {"007", 7},       {"-0", 0},      {"2.5E+1.5", 25},
   };
+  // clang-format on
   for (const ReadCase& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.expected) << c.text;
 }
 
@@ -417,6 +435,7 @@ TEST(FormatReadNumber, TryReadNumberIsEmptyOnlyWhereReadNumberOverflows) {
     std::string text;
     std::optional<double> expected;
   };
+  // clang-format off
   const TryCase cases[] = {
       {"1E400", std::nullopt},
       {"-1D309", std::nullopt},
@@ -432,6 +451,7 @@ TEST(FormatReadNumber, TryReadNumberIsEmptyOnlyWhereReadNumberOverflows) {
       {"1E", 1.0},
       {" -12.5E-1x", -1.25},
   };
+  // clang-format on
   for (const TryCase& c : cases) {
     const std::optional<double> got = TryReadNumber(c.text);
     const std::string what = c.text.substr(0, 30);
@@ -493,7 +513,8 @@ TEST(FormatReadNumber, EveryNumberIsTheNearestDouble) {
     double expected = 0;
     std::from_chars(reference.data(), reference.data() + reference.size(), expected);
     const double got = ReadNumber(text);
-    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got << " not " << expected;
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+        << text << ": " << got << " not " << expected;
     EXPECT_EQ(ReadNumber(std::string("-") + text), -expected) << text;
   }
   // And numbers of 1 to 17 random digits with the point anywhere and an exponent or none.
@@ -510,7 +531,8 @@ TEST(FormatReadNumber, EveryNumberIsTheNearestDouble) {
     double expected = 0;
     std::from_chars(text.data(), text.data() + text.size(), expected);
     const double got = ReadNumber(text);
-    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got << " not " << expected;
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+        << text << ": " << got << " not " << expected;
   }
 }
 
@@ -522,6 +544,7 @@ struct SplitCase {
 };
 
 TEST(FormatSplitItems, CommaRule) {
+  // clang-format off
   const SplitCase cases[] = {
       {"A,B,C", {"A", "B", "C"}},
       {"  A  ,  B  ", {"A", "B"}},
@@ -539,6 +562,7 @@ TEST(FormatSplitItems, CommaRule) {
       {"TABLE\r\n0,1\r\n\"EXCEL\"\r\n", {"TABLE", "0", "1", "EXCEL"}},
       {"C:\\TV\\DATA\\,C,M,\"ACME, INC.\"\r\n", {"C:\\TV\\DATA\\", "C", "M", "ACME, INC."}},
   };
+  // clang-format on
   for (const SplitCase& c : cases) EXPECT_EQ(SplitItems(c.text), c.expected) << c.text;
 }
 

@@ -42,8 +42,8 @@ FieldRun RunField(const FieldCase& c, const std::string& display = "C") {
         profile.DisplayType = display;
         Kit kit{p, profile, nullptr, {}, nullptr};
         float poll_only = 0;
-        GETINP(kit, 5, 10, out.text, c.max_len, c.exit_keys, c.field_type, out.key, display, c.exit_first,
-               poll_only);
+        GETINP(kit, 5, 10, out.text, c.max_len, c.exit_keys, c.field_type, out.key, display,
+               c.exit_first, poll_only);
         return 0;
       },
       c.keys);
@@ -67,24 +67,34 @@ const std::string F2 = key::kF2;
 INSTANTIATE_TEST_SUITE_P(
     Field, GetinpCases,
     ::testing::Values(
-        FieldCase{"numeric_ignores_letters_and_blanks", "", 8, "", "N", "N", "1a b-+.2<Enter>", "1-+.2", "\r"},
+        FieldCase{"numeric_ignores_letters_and_blanks", "", 8, "", "N", "N", "1a b-+.2<Enter>",
+                  "1-+.2", "\r"},
         FieldCase{"character_upper_cases_typed", "", 10, "", "C", "N", "abc<Enter>", "ABC", "\r"},
-        FieldCase{"character_upper_cases_untouched_text", "lower", 10, "", "C", "N", "<Enter>", "LOWER", "\r"},
+        FieldCase{"character_upper_cases_untouched_text", "lower", 10, "", "C", "N", "<Enter>",
+                  "LOWER", "\r"},
         FieldCase{"width_one_overwrites_then_full", "5", 1, "", "N", "N", "23<Enter>", "2", "\r"},
-        FieldCase{"width_one_backspace_then_type", "5", 1, "", "N", "N", "2<Bksp>7<Enter>", "7", "\r"},
+        FieldCase{"width_one_backspace_then_type", "5", 1, "", "N", "N", "2<Bksp>7<Enter>", "7",
+                  "\r"},
         FieldCase{"del_only_character_gives_empty", "X", 1, "", "C", "N", "<Del><Enter>", "", "\r"},
-        FieldCase{"exit_first_left_ends_input", "AB", 4, "K", "C", "Y", "<End><Left>", "AB", key::kLeft},
-        FieldCase{"left_moves_without_exit_first", "AB", 4, "K", "C", "N", "<End><Left>X<Enter>", "AX", "\r"},
+        FieldCase{"exit_first_left_ends_input", "AB", 4, "K", "C", "Y", "<End><Left>", "AB",
+                  key::kLeft},
+        FieldCase{"left_moves_without_exit_first", "AB", 4, "K", "C", "N", "<End><Left>X<Enter>",
+                  "AX", "\r"},
         FieldCase{"f8_ignored_unless_exit_key", "", 4, "<", "C", "N", "<F8>A<F2>", "A", F2},
         FieldCase{"f8_ends_when_exit_key", "", 4, "B", "C", "N", "A<F8>", "A", key::kF8},
-        FieldCase{"backspace_is_always_editing", "", 4, "B", "C", "Y", "AB<Bksp><Enter>", "A", "\r"},
-        FieldCase{"ins_inserts_blank_at_cursor", "AC", 4, "", "C", "N", "<Right><Ins>B<Enter>", "ABC", "\r"},
+        FieldCase{"backspace_is_always_editing", "", 4, "B", "C", "Y", "AB<Bksp><Enter>", "A",
+                  "\r"},
+        FieldCase{"ins_inserts_blank_at_cursor", "AC", 4, "", "C", "N", "<Right><Ins>B<Enter>",
+                  "ABC", "\r"},
         FieldCase{"ins_refused_when_full", "ABCD", 4, "", "C", "N", "<Ins><Enter>", "ABCD", "\r"},
         FieldCase{"home_and_end", "ABC", 5, "", "C", "N", "<End>D<Home>Z<Enter>", "ZBCD", "\r"},
-        FieldCase{"right_stops_at_length", "A", 5, "", "C", "N", "<Right><Right><Right>B<Enter>", "AB", "\r"},
+        FieldCase{"right_stops_at_length", "A", 5, "", "C", "N", "<Right><Right><Right>B<Enter>",
+                  "AB", "\r"},
         FieldCase{"esc_ends_input", "A", 3, "", "C", "N", "B<Esc>", "B", "\x1b"},
-        FieldCase{"other_field_type_takes_no_characters", "", 3, "", "X", "N", "abc<Enter>", "", "\r"},
-        FieldCase{"text_longer_than_width_is_cut", "ABCDEFG", 3, "", "C", "N", "<Enter>", "ABC", "\r"},
+        FieldCase{"other_field_type_takes_no_characters", "", 3, "", "X", "N", "abc<Enter>", "",
+                  "\r"},
+        FieldCase{"text_longer_than_width_is_cut", "ABCDEFG", 3, "", "C", "N", "<Enter>", "ABC",
+                  "\r"},
         FieldCase{"unlisted_function_key_ignored", "", 3, "<", "N", "N", "<F3>1<F2>", "1", F2}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
@@ -149,7 +159,9 @@ TEST(Getinp, HerculesFlashesABlockAndRestoresABlankPastTheText) {
       "<End><Enter>");
   ASSERT_EQ(r.snapshots.size(), 2u);
   // While waiting, the block stands at the cursor: first on "A", then after the text.
-  EXPECT_EQ(Utf8ToCp437(testkit::RunResult::Row(r.snapshots[0], 5)).substr(9, 4), "\xDB" "B\xFE\xFE");
+  EXPECT_EQ(Utf8ToCp437(testkit::RunResult::Row(r.snapshots[0], 5)).substr(9, 4),
+            "\xDB"
+            "B\xFE\xFE");
   EXPECT_EQ(Utf8ToCp437(testkit::RunResult::Row(r.snapshots[1], 5)).substr(9, 4), "AB\xDB\xFE");
   // After the flash a blank, not the fill character, is left beyond the end of the text.
   EXPECT_EQ(Utf8ToCp437(testkit::RunResult::Row(r.final_screen, 5)).substr(9, 4), "AB \xFE");

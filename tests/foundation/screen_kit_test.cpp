@@ -59,13 +59,16 @@ TEST(Scrns, TitleIsCentredWithHalvesToEven) {
   for (const Case& c : cases) {
     WorkDir dir;
     std::string title(c.length, 'T');
-    RunResult r = WithKit(dir, "", [&](Kit& kit) { SCRNS(kit, ScrnsArgs{title, "", false, "", ""}); });
+    RunResult r = WithKit(dir, "", [&](Kit& kit) {
+      SCRNS(kit, ScrnsArgs{title, "", false, "", ""});
+    });
     std::string row1 = Utf8ToCp437(RunResult::Row(r.final_screen, 1));
     if (c.length == 0) {
       EXPECT_EQ(row1.find('T'), std::string::npos);
       continue;
     }
-    EXPECT_EQ(row1.find('T') + 1, static_cast<std::size_t>(c.column)) << "title length " << c.length;
+    EXPECT_EQ(row1.find('T') + 1, static_cast<std::size_t>(c.column))
+        << "title length " << c.length;
     EXPECT_EQ(CentredColumn(21, c.length), c.column);
   }
 }
@@ -75,7 +78,11 @@ TEST(Scrns, LauncherBannerHasNoVolumeAndMonochromeColours) {
   Profile mono = ColourProfile();
   mono.MonoFlag = "M";
   RunResult r = WithKit(
-      dir, "", [](Kit& kit) { SCRNS(kit, ScrnsArgs{"OPTION SELECTION", "", false, "", ""}); }, mono);
+      dir, "",
+      [](Kit& kit) {
+        SCRNS(kit, ScrnsArgs{"OPTION SELECTION", "", false, "", ""});
+      },
+      mono);
   EXPECT_EQ(RunResult::Row(r.final_screen, 1).find("VOL:"), std::string::npos);
   // The frame (column 1) and the working area (column 2) are both light grey on black.
   EXPECT_EQ(ColourAt(r.final_screen, 2, 1), "70");
@@ -87,7 +94,11 @@ TEST(Scrns, HerculesSetsNoColours) {
   Profile herc = ColourProfile();
   herc.DisplayType = "H";
   RunResult r = WithKit(
-      dir, "", [](Kit& kit) { SCRNS(kit, ScrnsArgs{"X", "", false, "", ""}); }, herc);
+      dir, "",
+      [](Kit& kit) {
+        SCRNS(kit, ScrnsArgs{"X", "", false, "", ""});
+      },
+      herc);
   EXPECT_TRUE(r.final_screen.graphics);
   EXPECT_EQ(r.final_screen.colours.find('F'), std::string::npos);  // no bright white anywhere
 }
@@ -97,7 +108,8 @@ TEST(Sure, OnlyYAndNAnswerAndTheLineIsCleared) {
     const char* keys;
     const char* answer;
     std::size_t keys_left;
-  } cases[] = {{"<Enter><Esc>xy", "Q", 0}, {"n", " ", 0}, {"N", " ", 0}, {"<F2>Y", "Q", 0}, {"YN", "Q", 1}};
+  } cases[] = {
+      {"<Enter><Esc>xy", "Q", 0}, {"n", " ", 0}, {"N", " ", 0}, {"<F2>Y", "Q", 0}, {"YN", "Q", 1}};
   for (const Case& c : cases) {
     WorkDir dir;
     std::string answer = "Q";
@@ -203,10 +215,12 @@ TEST(VolumeLabel, RetryAfterAFailedWriteLeavesTenBlankRecords) {
     EXPECT_EQ(label, std::string(20, ' ')) << "write " << failing;
     EXPECT_EQ(dir.Read("spc/CTLDATA/Vol-LBL"), std::string(200, ' ')) << "write " << failing;
     const Snapshot* error = testkit::FindSnapshot(r, "Rtn VolumeLabel");
+    // clang-format off
     if (writes >= failing) {
       ASSERT_NE(error, nullptr) << "write " << failing;
       EXPECT_NE(RunResult::Row(*error, 25).find("DEVICE ERROR, <F10> CONTINUE"), std::string::npos);
     }
+    // clang-format on
   }
 }
 
@@ -238,7 +252,8 @@ TEST(VolumeLabel, DataPathWithoutSeparatorIsUsedUnchanged) {
   WorkDir dir;
   Profile pr = ColourProfile();
   pr.DataPath = "C:\\SPC";
-  WithKit(dir, "", [&](Kit& kit) { VolumeLabel(kit, "B"); }, pr);
+  WithKit(
+      dir, "", [&](Kit& kit) { VolumeLabel(kit, "B"); }, pr);
   EXPECT_TRUE(dir.Exists("SPCCTLDATA/B"));
   EXPECT_TRUE(dir.Exists("SPCCTLDATA/Vol-LBL"));
 }
@@ -267,7 +282,8 @@ TEST(KitHelpers, PartFlagCountsUpToTheLimit) {
 
 std::vector<ProductEntry> SixProducts() {
   std::vector<ProductEntry> v;
-  for (int i = 1; i <= 6; ++i) v.push_back({"PART-" + std::to_string(i), "ID" + std::to_string(i), 10 + i});
+  for (int i = 1; i <= 6; ++i)
+    v.push_back({"PART-" + std::to_string(i), "ID" + std::to_string(i), 10 + i});
   return v;
 }
 

@@ -11,7 +11,8 @@ namespace {
 TEST(Setup, ReadsValuesFromDosAndLinuxLineEnds) {
   for (const std::string eol : {"\r\n", "\n"}) {
     testkit::WorkDir dir;
-    dir.Write("SP.DAT", "C:\\SPC\\" + eol + "C" + eol + "M" + eol + "\"QUILLFIELD, INC.\"" + eol + "5" + eol);
+    dir.Write("SP.DAT",
+              "C:\\SPC\\" + eol + "C" + eol + "M" + eol + "\"QUILLFIELD, INC.\"" + eol + "5" + eol);
     Profile p;
     testkit::RunResult r = dir.Run(
         [&](Platform& platform) {
@@ -54,10 +55,12 @@ TEST(Setup, ProfileColoursAndDisplayComparisonsAreExact) {
   Profile p;
   p.MonoFlag = "M";
   SetProfileColours(p);
-  EXPECT_EQ((std::vector<int>{p.TextFg, p.TextBg, p.FrameFg, p.FrameBg}), (std::vector<int>{7, 0, 7, 0}));
+  EXPECT_EQ((std::vector<int>{p.TextFg, p.TextBg, p.FrameFg, p.FrameBg}),
+            (std::vector<int>{7, 0, 7, 0}));
   p.MonoFlag = "m";
   SetProfileColours(p);
-  EXPECT_EQ((std::vector<int>{p.TextFg, p.TextBg, p.FrameFg, p.FrameBg}), (std::vector<int>{15, 9, 10, 0}));
+  EXPECT_EQ((std::vector<int>{p.TextFg, p.TextBg, p.FrameFg, p.FrameBg}),
+            (std::vector<int>{15, 9, 10, 0}));
   p.DisplayType = "c";
   EXPECT_FALSE(p.colour());
   EXPECT_FALSE(p.hercules());
@@ -75,7 +78,8 @@ TEST(Setup, VolumeLetterOutsideAToJBecomesA) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"A", "A"}, {"J", "J"}, {"E", "E"}, {"K", "A"}, {"a", "A"}, {"", "A"}, {"@", "A"}, {"AB", "A"}};
+  } cases[] = {{"A", "A"}, {"J", "J"}, {"E", "E"}, {"K", "A"},
+               {"a", "A"}, {"", "A"},  {"@", "A"}, {"AB", "A"}};
   for (const Case& c : cases) EXPECT_EQ(ForceVolumeLetter(c.in), c.out) << c.in;
 }
 

@@ -28,7 +28,8 @@ std::string Encode(const std::vector<tv::translate::SourceField>& fields) {
     // A number is written bare unless blanks around it would be lost (a quoted number keeps them
     // and is still a number).
     const std::string& v = fields[i].value;
-    const bool padded = !v.empty() && (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t');
+    const bool padded = !v.empty() && (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' ||
+                                       v.back() == '\t');
     if (fields[i].type == 'N' && !padded) {
       line += v;
       continue;
@@ -65,9 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t start = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const std::size_t comma = line.find(',', start);
-      std::string_view piece = line.substr(start, comma == std::string_view::npos ? line.size() - start : comma - start);
-      while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
-      while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+      std::string_view piece =
+          line.substr(start, comma == std::string_view::npos ? line.size() - start : comma - start);
+      while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t'))
+        piece.remove_prefix(1);
+      while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t'))
+        piece.remove_suffix(1);
       Check(fields[i].value == piece);
       Check((comma == std::string_view::npos) == (i + 1 == fields.size()));
       start = comma + 1;

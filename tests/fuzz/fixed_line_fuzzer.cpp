@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int c = charCount; c >= 1; --c) {
     bool sure = true;
     for (int j = 0; j < n; ++j) {
-      const double v = sample.blocks[static_cast<std::size_t>(c) - 1].reading[static_cast<std::size_t>(j)];
+      const double v =
+          sample.blocks[static_cast<std::size_t>(c) - 1].reading[static_cast<std::size_t>(j)];
       if (!std::isfinite(v) || std::fabs(v) >= std::pow(10.0, places[c])) overflow = c;
       if (!(std::fabs(v) <= 0.4 * std::pow(10.0, places[c] - 1))) sure = false;
     }
@@ -94,8 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (refused != 0) return 0;
 
   Check(static_cast<int>(line.size()) == tv::translate::FixedLineLength(formatOf, charCount, n));
-  Check(line.compare(0, 35, tv::PadRight(sample.sampleDate, 10) + tv::PadRight(sample.sampleTime, 5) +
-                                tv::PadRight(sample.sampleComment, 20)) == 0);
+  Check(line.compare(0, 35,
+                     tv::PadRight(sample.sampleDate, 10) + tv::PadRight(sample.sampleTime, 5) +
+                         tv::PadRight(sample.sampleComment, 20)) == 0);
   int at = 36;
   for (int c = 1; c <= charCount; ++c) {
     const tv::CharBlock& block = sample.blocks[static_cast<std::size_t>(c) - 1];
@@ -108,11 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(static_cast<int>(text.size()) == width);
       const double v = block.reading[static_cast<std::size_t>(j)];
       const double back = tv::ReadNumber(text);
-      Check(std::fabs(back - v) <= 0.5 * std::pow(10.0, -decimals[c]) * (1 + 1e-9) + 1e-6 * std::fabs(v));
+      Check(std::fabs(back - v) <=
+            0.5 * std::pow(10.0, -decimals[c]) * (1 + 1e-9) + 1e-6 * std::fabs(v));
       // The same places of the line cut short: what is left of them.
       const std::size_t cut = in.Byte() % (line.size() + 1);
       const std::string shorter = tv::translate::MarkedText(line.substr(0, cut), mark);
-      const std::size_t left = cut >= static_cast<std::size_t>(at) ? cut - static_cast<std::size_t>(at) + 1 : 0;
+      const std::size_t left =
+          cut >= static_cast<std::size_t>(at) ? cut - static_cast<std::size_t>(at) + 1 : 0;
       Check(shorter == text.substr(0, std::min<std::size_t>(left, text.size())));
     }
   }

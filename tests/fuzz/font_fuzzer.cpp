@@ -80,12 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int y = 0; y < font.height(); ++y) {
       for (int k = 0; k < row_bytes; ++k) {
         int row = 0;
-        for (int x = 8 * k; x < 8 * k + 8; ++x) row = row << 1 | (font.PcPixel(static_cast<std::uint8_t>(b), x, y) ? 1 : 0);
+        for (int x = 8 * k; x < 8 * k + 8; ++x)
+          row = row << 1 | (font.PcPixel(static_cast<std::uint8_t>(b), x, y) ? 1 : 0);
         glyphs.push_back(static_cast<std::uint8_t>(row));
       }
     }
   }
-  const tv::BitmapFont built = tv::BitmapFont::FromPcGlyphs(font.width(), font.height(), glyphs.data());
+  const tv::BitmapFont built =
+      tv::BitmapFont::FromPcGlyphs(font.width(), font.height(), glyphs.data());
   for (int b = 0; b < 256; ++b) {
     const auto pc = static_cast<std::uint8_t>(b);
     for (int y = -1; y <= font.height(); ++y) {

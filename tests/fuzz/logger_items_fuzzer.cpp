@@ -28,10 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       item = port.ReadItem();
     } catch (const tv::SystemError& e) {
       if (e.number() == tv::err::kDeviceTimeout) break;
-      if (e.number() != tv::err::kDeviceFault || content.size() <= tv::SerialPort::kMaxItemLength) __builtin_trap();
+      if (e.number() != tv::err::kDeviceFault || content.size() <= tv::SerialPort::kMaxItemLength)
+        __builtin_trap();
       continue;
     }
-    if (item.size() > tv::SerialPort::kMaxItemLength || item.size() > content.size()) __builtin_trap();
+    if (item.size() > tv::SerialPort::kMaxItemLength || item.size() > content.size())
+      __builtin_trap();
     if (++items > content.size() + 1) __builtin_trap();
     if (item.size() < 8) continue;
     const std::optional<double> raw = tv::TryReadNumber(item);

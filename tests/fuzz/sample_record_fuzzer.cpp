@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto at = static_cast<std::size_t>(tv::CharBlockOffset(layout, c));
     if (block.raw != record.substr(at, width) || block.charFlag != record[at]) __builtin_trap();
     for (int j = 0; j <= tv::kMaxSubgroupSize + 1; ++j) {
-      const bool blank = j >= 1 && j <= slots && record.compare(at + 1 + 4 * (j - 1), 4, "    ") == 0;
+      const bool blank =
+          j >= 1 && j <= slots && record.compare(at + 1 + 4 * (j - 1), 4, "    ") == 0;
       if (block.SlotIsBlank(j) != blank) __builtin_trap();
     }
   }

@@ -2,9 +2,9 @@
 // exclusion and the correction of a stored sample; after each case the sample file's bytes, the
 // companion file's bytes and the audit file are checked.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,8 +40,8 @@ std::string Audit(const WorkDir& dir, const std::string& type = "CTL") {
   return dir.Exists(name) ? dir.Read(name) : std::string();
 }
 
-std::string AuditOf(const StudyFixture& study, const std::string& action, std::int64_t sample, int c = 0,
-                    const std::string& field = "", const std::string& old_value = "",
+std::string AuditOf(const StudyFixture& study, const std::string& action, std::int64_t sample,
+                    int c = 0, const std::string& field = "", const std::string& old_value = "",
                     const std::string& new_value = "", const std::string& reason = "") {
   AuditEntry e = AuditEntryFor(study.Address(), kAt, action);
   e.sample = sample;
@@ -70,7 +70,8 @@ struct Study {
     dir.MakeProgram("MOVEHUB");
   }
   RunResult Run(const std::string& keys, bool spread = false) const {
-    return dir.Run(spread ? standins::KeyinspreadMain : standins::KeyinchartMain, keys, {"TVSTATE.DAT"});
+    return dir.Run(spread ? standins::KeyinspreadMain : standins::KeyinchartMain, keys,
+                   {"TVSTATE.DAT"});
   }
   int Length() const { return SampleRecordLength(LayoutOf(fx.studyType), fx.charCount()); }
   std::string Samples() const { return dir.Read(fx.SampleFileName()); }
@@ -82,6 +83,7 @@ std::string Blank40() { return std::string(40, ' '); }
 // ---- the rule of a typed reading --------------------------------------------------------------
 
 TEST(KeyinReadings, OneDecimalNumberRoundedOnItsTextOrRefused) {
+  // clang-format off
   struct Case {
     const char* text;
     int intDigits, decimals;
@@ -111,6 +113,7 @@ TEST(KeyinReadings, OneDecimalNumberRoundedOnItsTextOrRefused) {
       {"12 5", 3, 0, ReadingFault::kNotANumber, 0},
       {"12MM", 3, 0, ReadingFault::kNotANumber, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     float v = -99;
     EXPECT_EQ(ParseReading(c.text, c.intDigits, c.decimals, v), c.fault) << c.text;
@@ -121,9 +124,10 @@ TEST(KeyinReadings, OneDecimalNumberRoundedOnItsTextOrRefused) {
 }
 
 TEST(KeyinReadings, DatesAndTimes) {
-  for (const char* d : {"03-15-1991", "02-29-1992", "12-31-2027", "02-29-2000"}) EXPECT_TRUE(ValidDate(d)) << d;
-  for (const char* d : {"DLT-5-1991", "DLT", "02-29-1991", "02-29-1900", "13-01-1991", "00-10-1991", "03-32-1991",
-                        "3-15-1991", "03/15/1991", "03-15-91", ""})
+  for (const char* d : {"03-15-1991", "02-29-1992", "12-31-2027", "02-29-2000"})
+    EXPECT_TRUE(ValidDate(d)) << d;
+  for (const char* d : {"DLT-5-1991", "DLT", "02-29-1991", "02-29-1900", "13-01-1991", "00-10-1991",
+                        "03-32-1991", "3-15-1991", "03/15/1991", "03-15-91", ""})
     EXPECT_FALSE(ValidDate(d)) << d;
   for (const char* t : {"00:00", "23:59", "10:30"}) EXPECT_TRUE(ValidTime(t)) << t;
   for (const char* t : {"24:00", "10:60", "1030", "10:3", "AB:CD"}) EXPECT_FALSE(ValidTime(t)) << t;
@@ -147,11 +151,13 @@ TEST(KeyinEntry, TypedSubgroupAndSkippedBlockAppendedWithCompanionAndAddLine) {
   skipped.sampleTime = "07:05";
   skipped.sampleComment = "";
   skipped.blocks[0] = CharBlock::Skipped();
+  // clang-format off
   const Case cases[] = {
       {"typed", "<Enter><Enter>LOT 9<Enter>1.5<Enter>2.25<Enter>3<Enter>4<Enter>5<Enter>6<Enter><F2>", typed},
       // The date and time typed over the offered ones; F9 on the first field skips the block.
       {"skipped", "04-01-1991<Enter>07:05<Enter><Enter><F9>4<Enter>5<Enter>6<Enter><F2>", skipped},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study s;
     const std::string before = s.Samples();
@@ -160,15 +166,18 @@ TEST(KeyinEntry, TypedSubgroupAndSkippedBlockAppendedWithCompanionAndAddLine) {
     const std::string after = s.Samples();
     ASSERT_EQ(after.size(), before.size() + static_cast<std::size_t>(s.Length())) << c.name;
     EXPECT_EQ(after.substr(0, before.size()), before) << c.name;
-    EXPECT_EQ(RecordOf(after, s.Length(), 7), EncodeSampleRecord(c.expected, SampleLayout::kControl, 2, 3))
+    EXPECT_EQ(RecordOf(after, s.Length(), 7),
+              EncodeSampleRecord(c.expected, SampleLayout::kControl, 2, 3))
         << c.name;
     const std::string companions = s.Companions();
     ASSERT_EQ(companions.size(), 6u * kCompanionRecordLength) << c.name;
     EXPECT_EQ(companions.substr(0, companions_before.size()), companions_before) << c.name;
-    EXPECT_EQ(RecordOf(companions, kCompanionRecordLength, 6).substr(0, 41), "N" + Blank40()) << c.name;
+    EXPECT_EQ(RecordOf(companions, kCompanionRecordLength, 6).substr(0, 41), "N" + Blank40())
+        << c.name;
     EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "ADD", 6)) << c.name;
     EXPECT_EQ(r.starts, (std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"})) << c.name;
-    EXPECT_NE(r.last_text().find("SAMPLE     6 SAVED."), std::string::npos) << c.name << r.last_text();
+    EXPECT_NE(r.last_text().find("SAMPLE     6 SAVED."), std::string::npos)
+        << c.name << r.last_text();
   }
 }
 
@@ -180,7 +189,8 @@ TEST(KeyinEntry, SavedSubgroupsAverageAndRange) {
   RunResult r = s.Run("<Enter><Enter><Enter>25.004<Enter>24.99<Enter>25.3<Enter><F9><F2>");
   const Snapshot* shot = testkit::FindSnapshot(r, "SAVED.");
   ASSERT_NE(shot, nullptr) << r.last_text();
-  EXPECT_NE(RunResult::Row(*shot, 23).find("SAMPLE     6 SAVED. 1:X25.097 R0.31"), std::string::npos)
+  EXPECT_NE(RunResult::Row(*shot, 23).find("SAMPLE     6 SAVED. 1:X25.097 R0.31"),
+            std::string::npos)
       << RunResult::Row(*shot, 23);
 }
 
@@ -192,7 +202,8 @@ TEST(KeyinEntry, CapabilitySampleHasOneReadingPerCharacteristicAndNoCompanion) {
   SampleRecord expected;
   expected.blocks = {CharBlock::Taken({1.5f}), CharBlock::Taken({22.75f})};
   ASSERT_EQ(after.size(), before.size() + static_cast<std::size_t>(s.Length()));
-  EXPECT_EQ(RecordOf(after, s.Length(), 8), EncodeSampleRecord(expected, SampleLayout::kCapability, 2, 1));
+  EXPECT_EQ(RecordOf(after, s.Length(), 8),
+            EncodeSampleRecord(expected, SampleLayout::kCapability, 2, 1));
   EXPECT_FALSE(s.dir.Exists(s.fx.CompanionFileName()));
   EXPECT_EQ(Audit(s.dir, "CAP"), AuditOf(s.fx, "ADD", 6));
 }
@@ -209,6 +220,7 @@ TEST(KeyinEntry, CompanionRecordsMissingBeforeTheSampleAreFilledFirst) {
 // Every wrong entry is refused on the form with its message and nothing reaches the files; the
 // field is typed again and the sample goes on.
 TEST(KeyinEntry, WrongEntriesAreRefusedWithAMessageAndNeverStored) {
+  // clang-format off
   struct Case {
     const char* name;
     std::string wrong;  // keys that leave the form on the refused field
@@ -222,6 +234,7 @@ TEST(KeyinEntry, WrongEntriesAreRefusedWithAMessageAndNeverStored) {
       {"invalid date", "02-30-1991<Enter>", "NOT A DATE: TYPE MM-DD-YYYY."},
       {"invalid time", "<Enter>25:00<Enter>", "NOT A TIME: TYPE HH:MM."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study s;
     const std::string before = s.Samples();
@@ -259,15 +272,18 @@ TEST(KeyinEntry, GaugeTypingMainRowDigitsPointAndEnter) {
   Study s;
   std::string keys = "<byte:13><byte:13><byte:13>";
   for (const char* reading : {"10.125", "9.875", "10", "20.5", "19.995", "20.004"}) {
-    for (const char* b = reading; *b != '\0'; ++b) keys += "<byte:" + std::to_string(static_cast<int>(*b)) + ">";
+    for (const char* b = reading; *b != '\0'; ++b)
+      keys += "<byte:" + std::to_string(static_cast<int>(*b)) + ">";
     keys += "<byte:13>";
   }
   s.Run(keys + "<F2>");
   SampleRecord expected;
   expected.sampleDate = "03-15-1991";
   expected.sampleTime = "10:30";
-  expected.blocks = {CharBlock::Taken({10.13f, 9.88f, 10.0f}), CharBlock::Taken({20.5f, 20.0f, 20.0f})};
-  EXPECT_EQ(RecordOf(s.Samples(), s.Length(), 7), EncodeSampleRecord(expected, SampleLayout::kControl, 2, 3));
+  expected.blocks = {CharBlock::Taken({10.13f, 9.88f, 10.0f}),
+                     CharBlock::Taken({20.5f, 20.0f, 20.0f})};
+  EXPECT_EQ(RecordOf(s.Samples(), s.Length(), 7),
+            EncodeSampleRecord(expected, SampleLayout::kControl, 2, 3));
 }
 
 // A moving-statistics study shows the individual (the first reading) and the moving range to the
@@ -278,7 +294,8 @@ TEST(KeyinEntry, MovingStudyShowsIndividualAndMovingRange) {
   const Snapshot* shot = testkit::FindSnapshot(r, "SAVED.");
   ASSERT_NE(shot, nullptr) << r.last_text();
   // Sample 5's first reading of characteristic 1 is 10.05.
-  EXPECT_NE(RunResult::Row(*shot, 23).find("SAMPLE     6 SAVED. 1:I10.25 MR0.20 "), std::string::npos)
+  EXPECT_NE(RunResult::Row(*shot, 23).find("SAMPLE     6 SAVED. 1:I10.25 MR0.20 "),
+            std::string::npos)
       << RunResult::Row(*shot, 23);
   EXPECT_EQ(r.starts, (std::vector<std::string>{"state MOVEHUB TVSTATE.DAT"}));
 }
@@ -289,6 +306,7 @@ TEST(KeyinEntry, MovingStudyShowsIndividualAndMovingRange) {
 // range limit of .5. Signals of earlier subgroups are not shown; a subgroup inside its limits
 // shows none.
 TEST(KeyinEntry, SavedSubgroupShowsTheSignalsItCompletes) {
+  // clang-format off
   struct Case {
     const char* name;
     const char* type;
@@ -305,6 +323,7 @@ TEST(KeyinEntry, SavedSubgroupShowsTheSignalsItCompletes) {
       {"individual", "MVG", "12<Enter>12<Enter>12<Enter><F9>", "SIGNAL: 1:I RULE 1, 1:MR RULE 1"},
       {"individual inside", "MVG", "10.2<Enter>10<Enter>10<Enter><F9>", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study s(c.type);
     s.fx.chars[0].storedLcl = 9.5f;
@@ -336,7 +355,8 @@ TEST(KeyinEntry, SavedSubgroupSignalsAgainstComputedLimits) {
   RunResult r = s.Run("<Enter><Enter><Enter>9<Enter>10<Enter>12<Enter><F9><F2>");
   const Snapshot* shot = testkit::FindSnapshot(r, "SAVED.");
   ASSERT_NE(shot, nullptr) << r.last_text();
-  EXPECT_NE(RunResult::Row(*shot, 22).find("1:R RULE 1"), std::string::npos) << RunResult::Row(*shot, 22);
+  EXPECT_NE(RunResult::Row(*shot, 22).find("1:R RULE 1"), std::string::npos)
+      << RunResult::Row(*shot, 22);
 }
 
 // Ten characteristics of six readings in the widest format (7 digits, 6 decimals): each takes two
@@ -357,15 +377,17 @@ TEST(KeyinEntry, WideFormatsTakeTwoRowsAndTheFormScrolls) {
   dir.MakeProgram("CHARTHUB");
   std::string keys = "<Enter><Enter><Enter>";
   for (int c = 1; c <= 10; ++c)
-    for (int j = 1; j <= 6; ++j) keys += "-1234567." + std::to_string(c) + std::to_string(j) + "<Enter>";
+    for (int j = 1; j <= 6; ++j)
+      keys += "-1234567." + std::to_string(c) + std::to_string(j) + "<Enter>";
   RunResult r = dir.Run(standins::KeyinchartMain, keys + "<F2>", {"TVSTATE.DAT"});
   const Snapshot* last_char = testkit::FindSnapshot(r, "-1234567.106");
   ASSERT_NE(last_char, nullptr);
-  EXPECT_NE(RunResult::Row(*last_char, 13).find("-1234567.104!   -1234567.105!-1234567.106"), std::string::npos)
+  EXPECT_NE(RunResult::Row(*last_char, 13).find("-1234567.104!   -1234567.105!-1234567.106"),
+            std::string::npos)
       << last_char->text;
   const int length = SampleRecordLength(SampleLayout::kControl, 10);
-  const SampleRecord saved =
-      DecodeSampleRecord(RecordOf(dir.Read(fx.SampleFileName()), length, 7), SampleLayout::kControl, 10);
+  const SampleRecord saved = DecodeSampleRecord(RecordOf(dir.Read(fx.SampleFileName()), length, 7),
+                                                SampleLayout::kControl, 10);
   EXPECT_NE(last_char->text.find("\xE2\x86\x91"), std::string::npos) << "no mark of rows above";
   EXPECT_EQ(saved.blocks[9].reading[5], -1234567.106f);
   EXPECT_EQ(saved.blocks[0].reading[0], -1234567.11f);
@@ -374,6 +396,7 @@ TEST(KeyinEntry, WideFormatsTakeTwoRowsAndTheFormScrolls) {
 // ---- refusals at the start -------------------------------------------------------------------
 
 TEST(KeyinRefusals, StudiesThatCannotTakeSamplesAndMismatchedStates) {
+  // clang-format off
   struct Case {
     const char* name;
     std::function<void(Study&)> spoil;
@@ -406,12 +429,14 @@ TEST(KeyinRefusals, StudiesThatCannotTakeSamplesAndMismatchedStates) {
          s.dir.Write(s.fx.SampleFileName(), f);
        }, "THE STUDY IS FULL: IT HOLDS 32767 SAMPLES,"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study s;
     c.spoil(s);
     const std::string before = s.Samples();
     RunResult r = s.Run("<snap><Enter>1<Enter>");
-    EXPECT_NE(r.snapshots.front().text.find(c.message), std::string::npos) << c.name << r.snapshots.front().text;
+    EXPECT_NE(r.snapshots.front().text.find(c.message), std::string::npos)
+        << c.name << r.snapshots.front().text;
     EXPECT_EQ(r.starts, (std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"})) << c.name;
     EXPECT_EQ(s.Samples(), before) << c.name;
     EXPECT_EQ(Audit(s.dir), "") << c.name;
@@ -428,7 +453,8 @@ TEST(KeyinRefusals, StudyHeldByAnotherProgram) {
   ASSERT_TRUE(LockWholeFile(fd, LockKind::kExclusive, 0, path));
   const std::string before = s.Samples();
   RunResult r = s.Run("<snap><Enter>");
-  EXPECT_NE(r.snapshots.front().text.find("THE STUDY IS IN USE BY ANOTHER PROGRAM."), std::string::npos);
+  EXPECT_NE(r.snapshots.front().text.find("THE STUDY IS IN USE BY ANOTHER PROGRAM."),
+            std::string::npos);
   EXPECT_EQ(s.Samples(), before);
   EXPECT_EQ(r.starts, (std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"}));
   UnlockWholeFile(fd);
@@ -448,14 +474,18 @@ TEST(KeyinRefusals, ReadOnlyDatabaseIsRefusedAtTheStart) {
     const std::string before = s.Samples();
     const std::string folder = "/CTLDATA/";
     const int error = c.error;
-    RunResult r = s.dir.Run(standins::KeyinchartMain, "<snap><Enter>", {"TVSTATE.DAT"}, [&](Platform& p) {
-      p.files.SetFaultHook([folder, error](FileOp op, const std::string& host_path) {
-        return op == FileOp::kOpenForWriting && host_path.find(folder) != std::string::npos ? error : 0;
-      });
-    });
+    RunResult r =
+        s.dir.Run(standins::KeyinchartMain, "<snap><Enter>", {"TVSTATE.DAT"}, [&](Platform& p) {
+          p.files.SetFaultHook([folder, error](FileOp op, const std::string& host_path) {
+            return op == FileOp::kOpenForWriting && host_path.find(folder) != std::string::npos
+                       ? error
+                       : 0;
+          });
+        });
     ASSERT_FALSE(r.snapshots.empty()) << c.name;
     const std::string& text = r.snapshots.front().text;
-    EXPECT_NE(text.find("THE DATABASE CAN ONLY BE READ HERE:"), std::string::npos) << c.name << text;
+    EXPECT_NE(text.find("THE DATABASE CAN ONLY BE READ HERE:"), std::string::npos)
+        << c.name << text;
     EXPECT_NE(text.find("NO SAMPLE CAN BE ENTERED."), std::string::npos) << c.name << text;
     EXPECT_EQ(text.find("SAMPLE NO."), std::string::npos) << c.name << text;  // no form
     EXPECT_EQ(s.Samples(), before) << c.name;
@@ -477,16 +507,22 @@ TEST(KeyinRefusals, LockRefusedAtTheSaveKeepsTheSampleTyped) {
     Study s;
     const std::string before = s.Samples();
     int refusals = 0;
-    RunResult r = s.dir.Run(standins::KeyinchartMain, typed + c.after, {"TVSTATE.DAT"}, [&](Platform& p) {
-      // The companion file is locked only by the save: its first lock is refused.
-      p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-        if (op == FileOp::kLock && path.find("CTLX-1.1") != std::string::npos && refusals++ == 0) return EAGAIN;
-        return 0;
-      });
-    });
-    EXPECT_NE(testkit::FindSnapshot(r, "THE STUDY IS IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN"), nullptr) << c.name;
+    RunResult r =
+        s.dir.Run(standins::KeyinchartMain, typed + c.after, {"TVSTATE.DAT"}, [&](Platform& p) {
+          // The companion file is locked only by the save: its first lock is refused.
+          p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+            if (op == FileOp::kLock && path.find("CTLX-1.1") != std::string::npos &&
+                refusals++ == 0)
+              return EAGAIN;
+            return 0;
+          });
+        });
+    EXPECT_NE(testkit::FindSnapshot(r, "THE STUDY IS IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN"),
+              nullptr)
+        << c.name;
     ASSERT_EQ(s.Samples().size(), before.size() + static_cast<std::size_t>(s.Length())) << c.name;
-    const SampleRecord saved = DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 7), SampleLayout::kControl, 2);
+    const SampleRecord saved =
+        DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 7), SampleLayout::kControl, 2);
     EXPECT_EQ(saved.blocks[1].reading[2], 6.0f) << c.name;
     EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "ADD", 6)) << c.name;
   }
@@ -509,11 +545,14 @@ TEST(KeyinHistory, PgUpPgDnScrollAndF6ShowsTheNextCharacteristic) {
   };
   // The readings in the characteristic's format, right-aligned in their field's width: 10.20,
   // not 10.2, so the columns line up.
-  EXPECT_TRUE(rows("   14 03-15-1991 10:14 T  10.14  10.24", "   20 03-21-1991 10:20 T  10.20  10.30"));
+  EXPECT_TRUE(
+      rows("   14 03-15-1991 10:14 T  10.14  10.24", "   20 03-21-1991 10:20 T  10.20  10.30"));
   EXPECT_TRUE(rows("    7 03-08-1991 10:07 T  10.07", "   13 03-14-1991 10:13 T  10.13"));
-  EXPECT_TRUE(rows("    1 03-02-1991 10:01 T  10.01", "    7 03-08-1991 10:07 T  10.07"));  // stops at sample 1
+  EXPECT_TRUE(rows("    1 03-02-1991 10:01 T  10.01",
+                   "    7 03-08-1991 10:07 T  10.07"));  // stops at sample 1
   EXPECT_NE(testkit::FindSnapshot(r, "LAST SAMPLES: CHAR. 2 LENGTH"), nullptr);
-  EXPECT_TRUE(rows("   14 03-15-1991 10:14 T  20.14", "   20 03-21-1991 10:20 T  20.20  20.30  20.40  LOT 20"));
+  EXPECT_TRUE(rows("   14 03-15-1991 10:14 T  20.14",
+                   "   20 03-21-1991 10:20 T  20.20  20.30  20.40  LOT 20"));
 }
 
 // ---- exclusion and correction ----------------------------------------------------------------
@@ -560,10 +599,12 @@ TEST(KeyinChanges, CorrectionChangesOnlyItsFieldsBytes) {
   };
   std::string reading(4, '\0');
   {
-    std::string r = EncodeSampleRecord(SampleRecord{"", "", "", {CharBlock::Taken({0, 12.15f})}, ""},
-                                       SampleLayout::kControl, 1, 2);
+    std::string r =
+        EncodeSampleRecord(SampleRecord{"", "", "", {CharBlock::Taken({0, 12.15f})}, ""},
+                           SampleLayout::kControl, 1, 2);
     reading = r.substr(50 + 5, 4);
   }
+  // clang-format off
   const Case cases[] = {
       {"reading", "<F7>4<Enter>2<Enter>2<Enter>12.15<Enter><F2>", 50 + 25 + 1 + 4, reading, "reading2", "20.14",
        "12.15", 2},
@@ -574,6 +615,7 @@ TEST(KeyinChanges, CorrectionChangesOnlyItsFieldsBytes) {
       {"comment", "<F7>4<Enter>C<Enter>RE<Enter><F2>", 15, "RE" + std::string(18, ' '), "sampleComment",
        "LOT 4" + std::string(15, ' '), "RE" + std::string(18, ' '), 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study s;
     const std::string before = s.Samples();
@@ -581,7 +623,9 @@ TEST(KeyinChanges, CorrectionChangesOnlyItsFieldsBytes) {
     std::string expected = before;
     expected.replace(static_cast<std::size_t>(4 * s.Length()) + c.offset, c.bytes.size(), c.bytes);
     EXPECT_EQ(s.Samples(), expected) << c.name;
-    EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "CORRECT", 4, c.c, c.audit_field, c.old_value, c.new_value)) << c.name;
+    EXPECT_EQ(Audit(s.dir),
+              AuditOf(s.fx, "CORRECT", 4, c.c, c.audit_field, c.old_value, c.new_value))
+        << c.name;
   }
 }
 
@@ -594,7 +638,8 @@ TEST(KeyinChanges, SkippedBlockBecomesTakenOnlyWhenEveryReadingIsGiven) {
   s.Run("<F7>6<Enter>1<Enter>1<Enter>1.5<Enter><F7>6<Enter>1<Enter>2<Enter>2.5<Enter><F2>");
   EXPECT_EQ(s.Samples()[flag], 'S');
   s.Run("<F7>6<Enter>1<Enter>3<Enter>3.5<Enter><F2>");
-  const SampleRecord r = DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 7), SampleLayout::kControl, 2);
+  const SampleRecord r =
+      DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 7), SampleLayout::kControl, 2);
   EXPECT_EQ(r.blocks[0].charFlag, 'T');
   EXPECT_EQ(r.blocks[0].reading[0], 1.5f);
   EXPECT_EQ(r.blocks[0].reading[2], 3.5f);
@@ -607,19 +652,22 @@ TEST(KeyinChanges, StaleCorrectionIsRefused) {
   FileSystem files = StudyFixture::Files(s.dir);
   const std::string seen = RecordOf(s.Samples(), s.Length(), 4);
   std::string shifted = s.Samples();
-  shifted.erase(static_cast<std::size_t>(s.Length()), static_cast<std::size_t>(s.Length()));  // sample 1 removed
+  shifted.erase(static_cast<std::size_t>(s.Length()),
+                static_cast<std::size_t>(s.Length()));  // sample 1 removed
   s.dir.Write(s.fx.SampleFileName(), shifted);
   Correction corr;
   corr.field = Correction::Field::kComment;
   corr.text = "X";
-  EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 3, seen, corr, kAt), ChangeOutcome::kChanged);
-  EXPECT_EQ(ToggleExclusion(files, s.fx.Address(), 2, 3, 3, 1, seen, true, "R", kAt), ChangeOutcome::kChanged);
+  EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 3, seen, corr, kAt),
+            ChangeOutcome::kChanged);
+  EXPECT_EQ(ToggleExclusion(files, s.fx.Address(), 2, 3, 3, 1, seen, true, "R", kAt),
+            ChangeOutcome::kChanged);
   EXPECT_EQ(s.Samples(), shifted);
   EXPECT_EQ(Audit(s.dir), "");
   // Through the screen: the operator's view is read, then the file changes under it.
   RunResult r = s.Run("<F7>3<Enter>C<Enter>NEW<Enter><F2>");
-  EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "CORRECT", 3, 0, "sampleComment", "LOT 4" + std::string(15, ' '),
-                                  "NEW" + std::string(17, ' ')));
+  EXPECT_EQ(Audit(s.dir), AuditOf(s.fx, "CORRECT", 3, 0, "sampleComment",
+                                  "LOT 4" + std::string(15, ' '), "NEW" + std::string(17, ' ')));
 }
 
 // Two corrections of different fields of one sample, one after the other from two sessions that
@@ -636,12 +684,15 @@ TEST(KeyinChanges, TwoCorrectionsOfOneSampleBothSurvive) {
   b.c = 1;
   b.j = 1;
   b.value = 7.5f;
-  EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 2, RecordOf(s.Samples(), s.Length(), 3), a, kAt),
-            ChangeOutcome::kDone);
+  EXPECT_EQ(
+      CorrectSample(files, s.fx.Address(), 2, 3, 2, RecordOf(s.Samples(), s.Length(), 3), a, kAt),
+      ChangeOutcome::kDone);
   EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 2, seen, b, kAt), ChangeOutcome::kChanged);
-  EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 2, RecordOf(s.Samples(), s.Length(), 3), b, kAt),
-            ChangeOutcome::kDone);
-  const SampleRecord r = DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 3), SampleLayout::kControl, 2);
+  EXPECT_EQ(
+      CorrectSample(files, s.fx.Address(), 2, 3, 2, RecordOf(s.Samples(), s.Length(), 3), b, kAt),
+      ChangeOutcome::kDone);
+  const SampleRecord r =
+      DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 3), SampleLayout::kControl, 2);
   EXPECT_EQ(r.sampleComment, "FIRST" + std::string(15, ' '));
   EXPECT_EQ(r.blocks[0].reading[0], 7.5f);
 }
@@ -676,7 +727,8 @@ TEST(KeyinChanges, KillBetweenTheAuditLineAndTheRewrite) {
   FileSystem files = StudyFixture::Files(s.dir);
   EXPECT_EQ(CorrectSample(files, s.fx.Address(), 2, 3, 2, seen, corr, kAt), ChangeOutcome::kDone);
   EXPECT_EQ(Audit(s.dir), line + line);
-  const SampleRecord r = DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 3), SampleLayout::kControl, 2);
+  const SampleRecord r =
+      DecodeSampleRecord(RecordOf(s.Samples(), s.Length(), 3), SampleLayout::kControl, 2);
   EXPECT_EQ(r.blocks[1].reading[2], 99.5f);
 }
 
@@ -705,28 +757,29 @@ TEST(KeyinSessions, CorrectionsOfOneSampleFromTwoSessions) {
     std::string a_audit;  // filled below: needs the study
   };
   const std::string first = "FIRST" + std::string(15, ' ');
+  // clang-format off
   Case cases[] = {
       {"A corrects the comment of the same sample", "<F7>3<Enter>C<Enter>FIRST<Enter><F2>", true, 3, 15, first, ""},
       {"A excludes another block of the same sample", "<F5>3<Enter>2<Enter>WORN<Enter><F2>", true, 3, 50 + 25, "F",
        ""},
       {"A corrects another sample", "<F7>4<Enter>C<Enter>FIRST<Enter><F2>", false, 4, 15, first, ""},
   };
+  // clang-format on
   const std::string b_correction = "<F7>3<Enter>1<Enter>2<Enter>7.5<Enter>";
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     Study s;
     c.a_audit = c.a_keys.starts_with("<F5>")
                     ? AuditOf(s.fx, "EXCLUDE", 3, 2, "charFlag", "T", "F", "WORN")
-                    : AuditOf(s.fx, "CORRECT", c.a_sample, 0, "sampleComment", "LOT " + std::to_string(c.a_sample) +
-                                                                                    std::string(15, ' '),
-                              first);
+                    : AuditOf(s.fx, "CORRECT", c.a_sample, 0, "sampleComment",
+                              "LOT " + std::to_string(c.a_sample) + std::string(15, ' '), first);
     const std::string before = s.Samples();
     std::unique_ptr<testkit::OperatorKeyboard> hands;
     bool a_ran = false;
     RunResult a;
     const RunResult b = s.dir.Run(
-        standins::KeyinchartMain, b_correction + (c.b_refused ? b_correction : "") + "<F2>", {"TVSTATE.DAT"},
-        [&](Platform& p) {
+        standins::KeyinchartMain, b_correction + (c.b_refused ? b_correction : "") + "<F2>",
+        {"TVSTATE.DAT"}, [&](Platform& p) {
           hands = std::make_unique<testkit::OperatorKeyboard>(*p.keyboard, [&] {
             if (a_ran || !Shows(p.screen, "OLD: 10.13  NEW:")) return;
             a_ran = true;
@@ -737,12 +790,14 @@ TEST(KeyinSessions, CorrectionsOfOneSampleFromTwoSessions) {
     ASSERT_TRUE(a_ran);
     EXPECT_NE(testkit::FindSnapshot(a, "SAMPLE " + std::to_string(c.a_sample)), nullptr);
     if (c.b_refused)
-      EXPECT_EQ(testkit::ShownInOrder(b, {"CHANGED BY ANOTHER PROGRAM", "SAMPLE 3 CORRECTED."}), "");
+      EXPECT_EQ(testkit::ShownInOrder(b, {"CHANGED BY ANOTHER PROGRAM", "SAMPLE 3 CORRECTED."}),
+                "");
     else
       EXPECT_EQ(testkit::FindSnapshot(b, "CHANGED BY ANOTHER PROGRAM"), nullptr);
     EXPECT_NE(testkit::FindSnapshot(b, "SAMPLE 3 CORRECTED."), nullptr);
     std::string expected = before;
-    expected.replace(static_cast<std::size_t>(c.a_sample * s.Length()) + c.a_offset, c.a_bytes.size(), c.a_bytes);
+    expected.replace(static_cast<std::size_t>(c.a_sample * s.Length()) + c.a_offset,
+                     c.a_bytes.size(), c.a_bytes);
     std::string record3 = RecordOf(expected, s.Length(), 4);
     le::StoreSingle(record3, 50 + 1 + 4, 7.5f);
     expected.replace(static_cast<std::size_t>(3 * s.Length()), record3.size(), record3);
@@ -758,6 +813,7 @@ TEST(KeyinSessions, CorrectionsOfOneSampleFromTwoSessions) {
 // Each run is a process of its own, killed with SIGKILL by the file service's hook.
 TEST(KeyinSessions, KillBetweenTheAuditLineAndTheRecordsRewrite) {
   enum class Program { kKeyinchart, kChartsum };
+  // clang-format off
   struct Case {
     const char* name;
     Program program;
@@ -768,21 +824,24 @@ TEST(KeyinSessions, KillBetweenTheAuditLineAndTheRecordsRewrite) {
       {"KEYINCHART excluding a block", Program::kKeyinchart, "<F5>4<Enter>1<Enter>GAUGE DROPPED<Enter><F2>", false},
       {"CHARTSUM storing the limits", Program::kChartsum, "<F5>Y<F2>", true},
   };
+  // clang-format on
   auto run = [](const Study& s, const Case& c, const FaultHook& hook) {
     if (c.program == Program::kChartsum) {
       SharedState st = s.fx.State();
       st.charNo = 1;  // the chart of characteristic 1
       s.dir.Write("TVSTATE.DAT", EncodeSharedState(st));
     }
-    return s.dir.Run(c.program == Program::kKeyinchart ? standins::KeyinchartMain : standins::ChartsumMain, c.keys,
-                     {"TVSTATE.DAT"}, [&](Platform& p) {
-                       if (hook) p.files.SetFaultHook(hook);
-                     });
+    return s.dir.Run(
+        c.program == Program::kKeyinchart ? standins::KeyinchartMain : standins::ChartsumMain,
+        c.keys, {"TVSTATE.DAT"}, [&](Platform& p) {
+          if (hook) p.files.SetFaultHook(hook);
+        });
   };
   for (const Case& c : cases) {
     // The same change made without a kill: the audit lines and the record it writes.
     Study clean;
-    std::string file = c.limits ? clean.fx.Address().CharacteristicFileName() : clean.fx.SampleFileName();
+    std::string file =
+        c.limits ? clean.fx.Address().CharacteristicFileName() : clean.fx.SampleFileName();
     std::replace(file.begin(), file.end(), '\\', '/');
     const std::string before = clean.dir.Read(file);
     const std::string notes = clean.Companions();
@@ -792,7 +851,8 @@ TEST(KeyinSessions, KillBetweenTheAuditLineAndTheRecordsRewrite) {
     ASSERT_NE(after, before) << c.name << shown.last_text();
     ASSERT_NE(audit, "") << c.name;
     for (const FileOp at : {FileOp::kWrite, FileOp::kSync}) {
-      SCOPED_TRACE(std::string(c.name) + (at == FileOp::kWrite ? ", killed at the write" : ", killed at the sync"));
+      SCOPED_TRACE(std::string(c.name) +
+                   (at == FileOp::kWrite ? ", killed at the write" : ", killed at the sync"));
       Study s;
       const pid_t child = fork();
       ASSERT_GE(child, 0);
@@ -835,12 +895,9 @@ TEST(KeyinScreens, FormInColourMonochromeAndHercules) {
     const char* display;
     const char* mono;
     bool spread;
-  } cases[] = {{"chart-colour", "C", "", false},
-               {"chart-mono", "C", "M", false},
-               {"chart-hercules", "H", "", false},
-               {"spread-colour", "C", "", true},
-               {"spread-mono", "C", "M", true},
-               {"spread-hercules", "H", "", true}};
+  } cases[] = {{"chart-colour", "C", "", false},   {"chart-mono", "C", "M", false},
+               {"chart-hercules", "H", "", false}, {"spread-colour", "C", "", true},
+               {"spread-mono", "C", "M", true},    {"spread-hercules", "H", "", true}};
   for (const Case& c : cases) {
     Study s(c.spread ? "CAP" : "CTL");
     s.dir.settings["snapshots"] = s.dir.path() + "/snaps";
@@ -848,17 +905,22 @@ TEST(KeyinScreens, FormInColourMonochromeAndHercules) {
     st.DisplayType = c.display;
     st.MonoFlag = c.mono;
     s.dir.Write("TVSTATE.DAT", EncodeSharedState(st));
-    s.Run(std::string(c.spread ? "" : "<Enter><Enter>LOT 9<Enter>") + "1.5<Enter><snap><Esc>Y<F2>", c.spread);
+    s.Run(std::string(c.spread ? "" : "<Enter><Enter>LOT 9<Enter>") + "1.5<Enter><snap><Esc>Y<F2>",
+          c.spread);
     const int n = SnapshotFileWith(s.dir, "T    1.5!");
     ASSERT_NE(n, 0) << c.name;
     char base[32];
     std::snprintf(base, sizeof base, "snaps/%04d", n);
     const std::string golden = std::string("keyin/") + c.name;
-    EXPECT_EQ(testkit::CompareGolden(golden + ".txt", s.dir.Read(std::string(base) + ".txt")), "") << c.name;
-    EXPECT_EQ(testkit::CompareGolden(golden + ".colours", s.dir.Read(std::string(base) + ".colours")), "") << c.name;
+    EXPECT_EQ(testkit::CompareGolden(golden + ".txt", s.dir.Read(std::string(base) + ".txt")), "")
+        << c.name;
+    EXPECT_EQ(
+        testkit::CompareGolden(golden + ".colours", s.dir.Read(std::string(base) + ".colours")), "")
+        << c.name;
     // Hercules is a graphics mode: the picture is what the operator sees.
     if (std::string(c.display) == "H") {
-      EXPECT_TRUE(testkit::CompareGolden(golden + ".png", s.dir.Read(std::string(base) + ".png")).empty())
+      EXPECT_TRUE(
+          testkit::CompareGolden(golden + ".png", s.dir.Read(std::string(base) + ".png")).empty())
           << golden << ".png differs (GENERATE=1 rewrites it; look at both pictures)";
     }
   }

@@ -23,6 +23,7 @@ void WriteHost(const std::string& path, const std::string& bytes) {
 
 TEST(LauncherHostileSetup, SetupFileNotAFileOrOutOfBoundsStopsWithThePlatformMessage) {
   const std::string values = "C:\\SPC\\\r\nC\r\n\r\nACME TOOLING\r\n6.0\r\n";
+  // clang-format off
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;  // given SP.DAT's host path
@@ -39,6 +40,7 @@ TEST(LauncherHostileSetup, SetupFileNotAFileOrOutOfBoundsStopsWithThePlatformMes
        [&](const std::string& f) { WriteHost(f, std::string(256, 'P') + values); },
        "Line buffer overflow"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::WorkDir dir;
@@ -51,7 +53,8 @@ TEST(LauncherHostileSetup, SetupFileNotAFileOrOutOfBoundsStopsWithThePlatformMes
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.exit_code, kExitError);
     EXPECT_EQ(testkit::FindSnapshot(r, "OPTION SELECTION"), nullptr);
-    EXPECT_NE(r.last_text().find(std::string(c.message) + " (SP.DAT)"), std::string::npos) << r.last_text();
+    EXPECT_NE(r.last_text().find(std::string(c.message) + " (SP.DAT)"), std::string::npos)
+        << r.last_text();
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_TRUE(r.starts.empty());
   }

@@ -45,7 +45,8 @@ TEST_F(LauncherTest, FiveWaitsThenTwoOverItStartsGaugehub) {
   EXPECT_EQ(r.starts, std::vector<std::string>{"afresh GAUGEHUB"});
   const Snapshot* after_five = nullptr;
   for (const Snapshot& s : r.snapshots)
-    if (RunResult::Row(s, 13).substr(0, 200).find("ENTER:  5") != std::string::npos) after_five = &s;
+    if (RunResult::Row(s, 13).substr(0, 200).find("ENTER:  5") != std::string::npos)
+      after_five = &s;
   ASSERT_NE(after_five, nullptr) << "the field kept the 5 while the prompt waited again";
 }
 
@@ -133,7 +134,8 @@ TEST_F(LauncherTest, DiskErrorWhileStartingRetriesWithF10) {
    private:
     int& attempts_;
   } flaky(attempts);
-  RunResult r = dir.Run(launcher::Run, "1<Enter><Enter><F10>", {}, [&](Platform& p) { p.programs = &flaky; });
+  RunResult r =
+      dir.Run(launcher::Run, "1<Enter><Enter><F10>", {}, [&](Platform& p) { p.programs = &flaky; });
   EXPECT_EQ(r.exit_code, kExitOk);
   EXPECT_EQ(attempts, 2);
   EXPECT_EQ(flaky.started, "SPCHUB");
@@ -152,7 +154,8 @@ TEST_F(LauncherTest, UnknownErrorWhileStartingEndsAfterAKey) {
   EXPECT_EQ(r.exit_code, kExitError);
   const Snapshot* err = testkit::FindSnapshot(r, "SYSTEM ERROR #");
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(RunResult::Row(*err, 25).substr(0, 60), "SYSTEM ERROR #  61  AT LINE #  100 .  PRESS ANY KEY TO EXIT.");
+  EXPECT_EQ(RunResult::Row(*err, 25).substr(0, 60),
+            "SYSTEM ERROR #  61  AT LINE #  100 .  PRESS ANY KEY TO EXIT.");
 }
 
 }  // namespace

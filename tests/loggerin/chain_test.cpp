@@ -2,7 +2,6 @@
 // what was saved in its history, and F2 goes back to CHARTHUB.
 #include <gtest/gtest.h>
 
-
 #include "standins/standins.h"
 #include "tests/loggerin/loggerin_run.h"
 #include "tests/testkit/database_fixture.h"
@@ -15,6 +14,7 @@ using test::LoggerinFixture;
 using test::LoggerRun;
 using testkit::FindSnapshot;
 
+// clang-format off
 const std::map<std::string, testkit::Program> kPrograms = {
     {"CHARTHUB", standins::CharthubMain},
     {"LOGGERIN", loggerin::Run},
@@ -22,6 +22,7 @@ const std::map<std::string, testkit::Program> kPrograms = {
     {"KEYINSPREAD", standins::KeyinspreadMain},
     {"SPCHUB", [](Platform&) { return 0; }},
 };
+// clang-format on
 
 TEST(Chain, CharthubLoggerinAndTheDataEntryProgramForBothStudyTypes) {
   struct Case {
@@ -39,8 +40,11 @@ TEST(Chain, CharthubLoggerinAndTheDataEntryProgramForBothStudyTypes) {
     f.logger.readings[3] = Items(4, 12.0, 0.25);
     f.WriteStudy();
     testkit::WriteStandardSetup(f.dir);
-    LoggerRun r = f.RunChain(kPrograms, "CHARTHUB", c.option + "<Enter><Enter><Enter>3<Enter><Enter><Enter><F2>9<Enter>");
-    EXPECT_EQ(r.run.ran, (std::vector<std::string>{"CHARTHUB", "LOGGERIN", c.entry, "CHARTHUB", "SPCHUB"})) << c.type;
+    LoggerRun r = f.RunChain(kPrograms, "CHARTHUB",
+                             c.option + "<Enter><Enter><Enter>3<Enter><Enter><Enter><F2>9<Enter>");
+    EXPECT_EQ(r.run.ran,
+              (std::vector<std::string>{"CHARTHUB", "LOGGERIN", c.entry, "CHARTHUB", "SPCHUB"}))
+        << c.type;
     EXPECT_EQ(r.commands, (std::vector<std::string>{"S1A0001", "S1C1000"})) << c.type;
     const Snapshot* entry = FindSnapshot(r.run, std::string(c.entry) + " - DATA ENTRY");
     ASSERT_NE(entry, nullptr) << c.type;

@@ -28,7 +28,6 @@ using testkit::FindSnapshot;
 
 constexpr const char* kStart = "1<Enter>2<Enter><Enter><Enter>";  // assignment, transfer, save
 
-
 // Another program takes the sample file's lock while the operator gets the logger ready and holds
 // it through the transfer; the operator's F10 on the row-25 line, after the other program let go,
 // saves; F2 drops the readings.
@@ -49,12 +48,13 @@ TEST(Locks, SampleFileHeldByAnotherProgram) {
     int lines = 0;
     bool held = false;
     LoggerRun r = f.Run(std::string(kStart) + (retry ? "<F10>" : "<F2>"), [&](Platform& p) {
-      hands = std::make_unique<testkit::OperatorKeyboard>(*p.keyboard, [&p, &lines, &held, &path, other, retry] {
-        if (!held && p.screen.RowBytes(5).find("MAKE  SURE  DATA  LOGGER") != std::string::npos)
-          held = LockWholeFile(other, LockKind::kExclusive, 0, path);
-        if (p.screen.RowBytes(25).find("FILE IN USE,") == std::string::npos) return;
-        if (++lines == 1 && retry) UnlockWholeFile(other);
-      });
+      hands = std::make_unique<testkit::OperatorKeyboard>(
+          *p.keyboard, [&p, &lines, &held, &path, other, retry] {
+            if (!held && p.screen.RowBytes(5).find("MAKE  SURE  DATA  LOGGER") != std::string::npos)
+              held = LockWholeFile(other, LockKind::kExclusive, 0, path);
+            if (p.screen.RowBytes(25).find("FILE IN USE,") == std::string::npos) return;
+            if (++lines == 1 && retry) UnlockWholeFile(other);
+          });
       p.keyboard = hands.get();
     });
     ::close(other);
@@ -63,7 +63,8 @@ TEST(Locks, SampleFileHeldByAnotherProgram) {
     const Snapshot* line = FindSnapshot(r.run, "FILE IN USE,");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(Row(*line, 25).substr(2, 51), "FILE IN USE, CORRECT AND PRESS <F10>  or  <F2> EXIT");
-    EXPECT_EQ(Trim(Row(*line, 24).substr(1, 78)), "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN, <F2> DROPS THE READINGS");
+    EXPECT_EQ(Trim(Row(*line, 24).substr(1, 78)),
+              "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN, <F2> DROPS THE READINGS");
     // The transfer ran while the file was held: the lock is the save's only.
     EXPECT_EQ(r.commands, (std::vector<std::string>{"S1A0001", "S1A1000", "S1B1000"}));
     EXPECT_EQ(lines, 1);
@@ -83,6 +84,7 @@ TEST(Locks, SampleFileHeldByAnotherProgram) {
 // The lock refused (EAGAIN: another program past the wait) or impossible (ENOLCK: a mount without
 // locking), as the fault hook plays them at the sample file's lock, for both study types.
 TEST(Locks, RefusedLockOffersF10AndF2) {
+  // clang-format off
   struct Case {
     const char* name;
     std::string type;
@@ -105,6 +107,7 @@ TEST(Locks, RefusedLockOffersF10AndF2) {
       {"no locks, F2", "CAP", ENOLCK, 5, "<F2>", "FILE LOCKING NOT AVAILABLE, CORRECT AND PRESS <F10>  or  <F2> EXIT",
        "NO FILE LOCKS ON THIS DISK. <F10> TRIES AGAIN, <F2> DROPS THE READINGS", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoggerinFixture f;
@@ -164,6 +167,7 @@ TEST(Locks, SamplesFollowWhatAnotherProgramAppendedMeanwhile) {
   intruder.blocks = {CharBlock::Taken({77.0f, 77.5f}), CharBlock::Taken({78.0f, 78.5f})};
   std::unique_ptr<testkit::OperatorKeyboard> hands;
   bool appended = false;
+  // clang-format off
   LoggerRun r = f.Run(kStart, [&](Platform& p) {
     hands = std::make_unique<testkit::OperatorKeyboard>(*p.keyboard, [&] {
       if (appended || p.screen.RowBytes(6).find("ALL DATA TRANSFERED") == std::string::npos) return;
@@ -175,6 +179,7 @@ TEST(Locks, SamplesFollowWhatAnotherProgramAppendedMeanwhile) {
     });
     p.keyboard = hands.get();
   });
+  // clang-format on
   ASSERT_TRUE(appended);
   ASSERT_EQ(f.SampleRecordCount(), 1 + 3 + 1 + 2);
   EXPECT_EQ(f.Sample(4).sampleComment.substr(0, 13), "OTHER STATION");
@@ -183,7 +188,8 @@ TEST(Locks, SamplesFollowWhatAnotherProgramAppendedMeanwhile) {
   const std::string comp = f.dir.Read(f.CompanionFilePath());
   ASSERT_EQ(comp.size(), 6u * kCompanionRecordLength);
   for (int k = 4; k <= 6; ++k)
-    EXPECT_EQ(comp.substr(static_cast<std::size_t>((k - 1) * kCompanionRecordLength), 41), "N" + std::string(40, ' '))
+    EXPECT_EQ(comp.substr(static_cast<std::size_t>((k - 1) * kCompanionRecordLength), 41),
+              "N" + std::string(40, ' '))
         << k;
   EXPECT_EQ(r.run.keys_left, 0u);
 }

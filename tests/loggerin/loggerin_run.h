@@ -36,8 +36,8 @@ struct TestStudy {
   int subgroupSize = 5;
   std::vector<TestChar> chars = {{"DIAMETER"}, {"LENGTH"}};
   int existingSamples = 0;
-  int companionRecords = -1;  ///< records already in the companion file; -1: as many as samples
-  int charCountOverride = -1; ///< a product record claiming another charCount (ClaimCharCount)
+  int companionRecords = -1;   ///< records already in the companion file; -1: as many as samples
+  int charCountOverride = -1;  ///< a product record claiming another charCount (ClaimCharCount)
 };
 
 /// What a LOGGERIN run left behind.
@@ -78,8 +78,9 @@ class LoggerinFixture {
   /// Runs LOGGERIN with the simulator and the key script.
   LoggerRun Run(const std::string& keys, const std::function<void(Platform&)>& prepare = {});
   /// Runs a chain of programs from `first` in process with the simulator (LOGGERIN among them).
-  LoggerRun RunChain(const std::map<std::string, testkit::Program>& programs, const std::string& first,
-                     const std::string& keys, const std::function<void(Platform&)>& prepare = {});
+  LoggerRun RunChain(const std::map<std::string, testkit::Program>& programs,
+                     const std::string& first, const std::string& keys,
+                     const std::function<void(Platform&)>& prepare = {});
 
   std::string SampleFilePath() const;
   std::string CompanionFilePath() const;
@@ -93,12 +94,12 @@ class LoggerinFixture {
 };
 
 /// Row r of a snapshot as PC bytes (so that columns count as on the screen).
-inline std::string Row(const Snapshot& snap, int r) { return Utf8ToCp437(testkit::RunResult::Row(snap, r)); }
+inline std::string Row(const Snapshot& snap, int r) {
+  return Utf8ToCp437(testkit::RunResult::Row(snap, r));
+}
 
 /// Readings "+0012.345" style for values start, start + step, ...
 std::vector<std::string> Items(int count, double start = 10.0, double step = 0.001);
-
-
 
 inline std::vector<std::string> Items(int count, double start, double step) {
   std::vector<std::string> items;
@@ -111,7 +112,8 @@ inline std::vector<std::string> Items(int count, double start, double step) {
 }
 
 inline int LoggerinFixture::RecordLength() const {
-  const int cc = study.charCountOverride >= 0 ? study.charCountOverride : static_cast<int>(study.chars.size());
+  const int cc =
+      study.charCountOverride >= 0 ? study.charCountOverride : static_cast<int>(study.chars.size());
   return SampleRecordLength(study.type, cc);
 }
 
@@ -140,12 +142,14 @@ inline void LoggerinFixture::WriteStudy() const {
   Kit().Write(dir);
   if (study.charCountOverride >= 0) ClaimCharCount(study.charCountOverride);
   if (LayoutOf(study.type) == SampleLayout::kControl)
-    MarkCompanionRecords(study.companionRecords >= 0 ? study.companionRecords : study.existingSamples);
+    MarkCompanionRecords(study.companionRecords >= 0 ? study.companionRecords
+                                                     : study.existingSamples);
 }
 
 inline void LoggerinFixture::ClaimCharCount(int n) const {
   const testkit::StudyFixture kit = Kit();
-  ProductRecord pr = DecodeProductRecord(dir.Read(kit.LibraryName()).substr(0, kProductRecordLength));
+  ProductRecord pr =
+      DecodeProductRecord(dir.Read(kit.LibraryName()).substr(0, kProductRecordLength));
   pr.charCount = static_cast<std::int16_t>(n);
   dir.Write(kit.LibraryName(), EncodeProductRecord(pr));
   const SampleLayout layout = LayoutOf(study.type);
@@ -181,7 +185,8 @@ inline SharedState LoggerinFixture::StartState() const {
   return st;
 }
 
-inline LoggerRun LoggerinFixture::Run(const std::string& keys, const std::function<void(Platform&)>& prepare) {
+inline LoggerRun LoggerinFixture::Run(const std::string& keys,
+                                      const std::function<void(Platform&)>& prepare) {
   dir.Write(kSharedStateFileName, EncodeSharedState(StartState()));
   return RunChain({{"LOGGERIN", loggerin::Run}}, "", keys, prepare);
 }
@@ -215,12 +220,16 @@ inline SampleRecord LoggerinFixture::Sample(int k) const {
   const int reclen = RecordLength();
   const SampleLayout layout = LayoutOf(study.type);
   const int r = k + SampleRecordOffset(layout);
-  const std::string bytes = dir.Read(SampleFilePath()).substr(static_cast<std::size_t>((r - 1) * reclen),
-                                                              static_cast<std::size_t>(reclen));
-  const int cc = study.charCountOverride >= 0 ? study.charCountOverride : static_cast<int>(study.chars.size());
+  const std::string bytes =
+      dir.Read(SampleFilePath())
+          .substr(static_cast<std::size_t>((r - 1) * reclen), static_cast<std::size_t>(reclen));
+  const int cc =
+      study.charCountOverride >= 0 ? study.charCountOverride : static_cast<int>(study.chars.size());
   return DecodeSampleRecord(bytes, layout, cc);
 }
 
-inline SharedState LoggerinFixture::HandedOn() const { return DecodeSharedState(dir.Read(kSharedStateFileName)); }
+inline SharedState LoggerinFixture::HandedOn() const {
+  return DecodeSharedState(dir.Read(kSharedStateFileName));
+}
 
 }  // namespace tv::loggerin::test

@@ -17,9 +17,9 @@ namespace tv::loggerin {
 namespace {
 
 using test::Items;
-using test::Row;
 using test::LoggerinFixture;
 using test::LoggerRun;
+using test::Row;
 using testkit::FindSnapshot;
 
 // Fails the writes to one file with an errno after the first `allowed` of them.
@@ -52,15 +52,18 @@ TEST(SaveControl, AppendsAfterTheExistingSamplesAndKeepsTheCompanionFile) {
     LoggerRun r = f.Run("1<Enter>2<Enter><Enter><Enter>");
     ASSERT_EQ(f.SampleRecordCount(), 24) << companion;
     EXPECT_EQ(f.dir.Read(f.SampleFilePath()).substr(0, before.size()), before);
+    // clang-format off
     for (int k = 21; k <= 23; ++k) {
       SampleRecord s = f.Sample(k);
       EXPECT_EQ(s.sampleDate, "03-15-1991") << k;
       EXPECT_EQ(s.sampleTime, "10:30") << k;
       EXPECT_EQ(s.sampleComment, std::string(20, ' ')) << k;
     }
+    // clang-format on
     EXPECT_EQ(f.Sample(23).blocks[0].reading[3], 6.5f);  // reading 12 of channel 1
     const std::string comp = f.dir.Read(f.CompanionFilePath());
     ASSERT_EQ(comp.size(), 23u * 45u) << companion;
+    // clang-format off
     for (int k = 1; k <= 23; ++k) {
       const std::string rec = comp.substr(static_cast<std::size_t>(k - 1) * 45, 45);
       if (k <= companion) {
@@ -69,6 +72,7 @@ TEST(SaveControl, AppendsAfterTheExistingSamplesAndKeepsTheCompanionFile) {
         EXPECT_EQ(rec.substr(0, 41), "N" + std::string(40, ' ')) << k;
       }
     }
+    // clang-format on
     const Snapshot* save = FindSnapshot(r.run, "NO. OF SAMPLES:");
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(Row(*save, 9).substr(48, 19), "NO. OF SAMPLES:  20");
@@ -100,7 +104,8 @@ TEST(SaveControl, MissingAndZeroCompanionRecordsAreFilledBeforeTheNewOnes) {
   f.logger.readings[2] = Items(4);
   f.WriteStudy();
   std::string comp = f.dir.Read(f.CompanionFilePath());
-  comp.replace(kCompanionRecordLength, kCompanionRecordLength, std::string(kCompanionRecordLength, '\0'));
+  comp.replace(kCompanionRecordLength, kCompanionRecordLength,
+               std::string(kCompanionRecordLength, '\0'));
   f.dir.Write(f.CompanionFilePath(), comp);
   f.Run("1<Enter>2<Enter><Enter><Enter>");
   ASSERT_EQ(f.SampleRecordCount(), 1 + 6 + 2);
@@ -108,6 +113,7 @@ TEST(SaveControl, MissingAndZeroCompanionRecordsAreFilledBeforeTheNewOnes) {
   ASSERT_EQ(after.size(), 8u * kCompanionRecordLength);
   const std::string keep = "Y" + std::string(40, 'x') + "KEEP";
   const std::string blank = "N" + std::string(40, ' ');
+  // clang-format off
   for (int k = 1; k <= 8; ++k) {
     const std::string rec = after.substr(static_cast<std::size_t>((k - 1) * kCompanionRecordLength), kCompanionRecordLength);
     if (k == 1 || k == 3)
@@ -115,12 +121,14 @@ TEST(SaveControl, MissingAndZeroCompanionRecordsAreFilledBeforeTheNewOnes) {
     else
       EXPECT_EQ(rec.substr(0, 41), blank) << k;
   }
+  // clang-format on
 }
 
 // A database file of the study that is a symbolic link (to a file, or dangling) is refused at the
 // start (75, one key ends LOGGERIN), before any transfer: nothing is written through it and no
 // target is made.
 TEST(Refusal, DatabaseFileThatIsALinkIsRefusedAtStart) {
+  // clang-format off
   struct Case {
     const char* name;
     std::string file;  // relative to the work directory
@@ -133,6 +141,7 @@ TEST(Refusal, DatabaseFileThatIsALinkIsRefusedAtStart) {
       {"characteristic file", "CTLDATA/A/CTL-1", false},
       {"product library, dangling", "CTLDATA/CTL-LIB.A", true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoggerinFixture f;
@@ -148,7 +157,8 @@ TEST(Refusal, DatabaseFileThatIsALinkIsRefusedAtStart) {
     EXPECT_TRUE(r.commands.empty());
     EXPECT_TRUE(r.run.starts.empty());
     EXPECT_EQ(r.run.exit_code, kExitError);
-    EXPECT_NE(FindSnapshot(r.run, "SYSTEM ERROR #  75  AT LINE #  6001"), nullptr) << r.run.last_text();
+    EXPECT_NE(FindSnapshot(r.run, "SYSTEM ERROR #  75  AT LINE #  6001"), nullptr)
+        << r.run.last_text();
     if (c.dangling)
       EXPECT_FALSE(f.dir.Exists("OUTSIDE.DAT"));
     else
@@ -166,7 +176,8 @@ TEST(SaveControl, SkippedCharacteristicHoldsSAndNoValue) {
   ASSERT_EQ(f.SampleRecordCount(), 2);
   SampleRecord s = f.Sample(1);
   EXPECT_EQ(s.blocks[0].charFlag, 'S');
-  for (int j = 0; j < 5; ++j) EXPECT_TRUE(IsNoValue(s.blocks[0].reading[static_cast<std::size_t>(j)])) << j;
+  for (int j = 0; j < 5; ++j)
+    EXPECT_TRUE(IsNoValue(s.blocks[0].reading[static_cast<std::size_t>(j)])) << j;
   EXPECT_TRUE(s.blocks[0].SlotIsBlank(6));
   EXPECT_EQ(s.blocks[1].charFlag, 'T');
   EXPECT_EQ(s.blocks[1].reading[4], 10.004f);
@@ -272,7 +283,8 @@ TEST(DiskFull, DuringTheSamplesKeepsWholeSamplesAndTheirCompanionRecords) {
   EXPECT_EQ(f.dir.Read(f.SampleFilePath()).size() % static_cast<std::size_t>(f.RecordLength()), 0u);
   EXPECT_EQ(f.SampleRecordCount(), 1 + 4 + piece);
   const std::string& last = f.logger.readings[1][static_cast<std::size_t>(piece - 1)];
-  EXPECT_EQ(f.Sample(4 + piece).blocks[0].reading[0], ConvertReading(static_cast<float>(ReadNumber(last)), 0, 1, 3));
+  EXPECT_EQ(f.Sample(4 + piece).blocks[0].reading[0],
+            ConvertReading(static_cast<float>(ReadNumber(last)), 0, 1, 3));
   EXPECT_EQ(f.CompanionRecordCount(), 4 + piece);
   const Snapshot* full = FindSnapshot(r.run, "DATA DISK IS FULL. <F10> TO CONTINUE.");
   ASSERT_NE(full, nullptr);
@@ -333,15 +345,19 @@ TEST(SaveErrors, WriteProtectedDiskOffersRetryAndExit) {
     WriteFault fault{"CTL-1.1", 0, EROFS};
     bool fixed = false;
     FaultHook inner = fault.hook();
-    FaultHook hook = [&](FileOp op, const std::string& path) { return fixed ? 0 : inner(op, path); };
-    LoggerRun r = f.Run(std::string("1<Enter><Enter><Enter>") + (retry ? "<F10>" : "<F2>"), [&](Platform& p) {
-      p.files.SetFaultHook([&, hook](FileOp op, const std::string& path) {
-        const int e = hook(op, path);
-        if (e != 0) fixed = retry;  // the operator corrects the cause before pressing F10
-        return e;
-      });
-    });
-    const Snapshot* line = FindSnapshot(r.run, "DISK ERROR, CORRECT AND PRESS <F10>  or  <F2> EXIT");
+    FaultHook hook = [&](FileOp op, const std::string& path) {
+      return fixed ? 0 : inner(op, path);
+    };
+    LoggerRun r =
+        f.Run(std::string("1<Enter><Enter><Enter>") + (retry ? "<F10>" : "<F2>"), [&](Platform& p) {
+          p.files.SetFaultHook([&, hook](FileOp op, const std::string& path) {
+            const int e = hook(op, path);
+            if (e != 0) fixed = retry;  // the operator corrects the cause before pressing F10
+            return e;
+          });
+        });
+    const Snapshot* line =
+        FindSnapshot(r.run, "DISK ERROR, CORRECT AND PRESS <F10>  or  <F2> EXIT");
     ASSERT_NE(line, nullptr) << retry;
     EXPECT_EQ(f.SampleRecordCount(), retry ? 4 : 1) << retry;
     EXPECT_EQ(f.CompanionRecordCount(), retry ? 3 : 0) << retry;
@@ -352,6 +368,7 @@ TEST(SaveErrors, WriteProtectedDiskOffersRetryAndExit) {
 // A study whose sample file lacks the records before the first sample is refused before any
 // transfer, as is a product record that cannot describe a sample.
 TEST(Refusal, StudiesThatCannotTakeSamples) {
+  // clang-format off
   struct Case {
     const char* name;
     std::string type;
@@ -367,6 +384,7 @@ TEST(Refusal, StudiesThatCannotTakeSamples) {
       {"sample size 0", "CTL", -1, -1, 0, "SAMPLE SIZE IS 0"},
       {"sample size 7", "CTL", -1, -1, 7, "SAMPLE SIZE IS 7"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     LoggerinFixture f;
     f.study.type = c.type;
@@ -374,8 +392,9 @@ TEST(Refusal, StudiesThatCannotTakeSamples) {
     f.study.charCountOverride = c.char_count;
     f.WriteStudy();
     if (c.file_records >= 0)
-      f.dir.Write(f.SampleFilePath(), f.dir.Read(f.SampleFilePath())
-                                          .substr(0, static_cast<std::size_t>(c.file_records * f.RecordLength())));
+      f.dir.Write(f.SampleFilePath(),
+                  f.dir.Read(f.SampleFilePath())
+                      .substr(0, static_cast<std::size_t>(c.file_records * f.RecordLength())));
     const std::string before = f.dir.Read(f.SampleFilePath());
     LoggerRun r = f.Run("x<Enter><Enter>");
     EXPECT_NE(FindSnapshot(r.run, c.line), nullptr) << c.name;
@@ -389,6 +408,7 @@ TEST(Refusal, StudiesThatCannotTakeSamples) {
 // A product past the end of the library or in a deleted slot is refused before its record
 // reaches the shared state: the data-entry program gets the product fields as LOGGERIN got them.
 TEST(Refusal, ProductNotInTheLibrary) {
+  // clang-format off
   struct Case {
     const char* name;
     int productNo;
@@ -397,6 +417,7 @@ TEST(Refusal, ProductNotInTheLibrary) {
       {"past the end", 70, "(THE LIBRARY ENDS BEFORE IT)."},
       {"a deleted slot", 2, "(ITS SLOT IS FREE: IT WAS DELETED)."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     LoggerinFixture f;
     f.study.existingSamples = 2;
@@ -432,7 +453,8 @@ TEST(ChannelScreen, LayoutMatchesGolden) {
   f.WriteStudy();
   LoggerRun r = f.Run("<F2>");
   ASSERT_FALSE(r.run.snapshots.empty());
-  EXPECT_EQ(testkit::CompareGolden("loggerin/channel_screen.txt", r.run.snapshots.front().text), "");
+  EXPECT_EQ(testkit::CompareGolden("loggerin/channel_screen.txt", r.run.snapshots.front().text),
+            "");
   // Working colours, the frame in the frame colours, no cursor.
   const std::string& colours = r.run.snapshots.front().colours;
   EXPECT_NE(colours.find(" hidden "), std::string::npos);

@@ -18,9 +18,9 @@ namespace {
 
 using digimatic::Fault;
 using test::Items;
-using test::Row;
 using test::LoggerinFixture;
 using test::LoggerRun;
+using test::Row;
 using testkit::FindSnapshot;
 
 constexpr const char* kDeviceLine = "DEVICE ERROR, CORRECT AND PRESS <F10>  or  <F2> EXIT";
@@ -57,7 +57,8 @@ TEST(SerialErrors, SilenceReachesTheRowTwentyFiveLineWithinTheTimeout) {
     ASSERT_NE(line, nullptr) << c.name;
     EXPECT_EQ(Row(*line, 25).substr(2, 52), kDeviceLine) << c.name;
     // The reason and the device on the row above.
-    EXPECT_EQ(Trim(Row(*line, 24).substr(1, 78)), "NO ANSWER FROM THE LOGGER ON " + f.logger.link) << c.name;
+    EXPECT_EQ(Trim(Row(*line, 24).substr(1, 78)), "NO ANSWER FROM THE LOGGER ON " + f.logger.link)
+        << c.name;
     EXPECT_EQ(r.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"}) << c.name;
     EXPECT_EQ(f.SampleRecordCount(), 1) << c.name;
     EXPECT_EQ(r.run.keys_left, 0u) << c.name;
@@ -87,7 +88,8 @@ TEST(SerialErrors, HangUpOnTheFirstAnswerRestartsOnce) {
     f.logger.readings[1] = Items(5);
     f.logger.readings[2] = Items(5);
     f.WriteStudy();
-    LoggerRun r = f.Run(std::string("1<Enter>2<Enter><Enter>") + (hangups == 1 ? "<Enter>" : "<F2>"));
+    LoggerRun r =
+        f.Run(std::string("1<Enter>2<Enter><Enter>") + (hangups == 1 ? "<Enter>" : "<F2>"));
     EXPECT_EQ(r.hangups, hangups);
     if (hangups == 1) {
       EXPECT_EQ(DeviceLines(r), 0);
@@ -113,14 +115,13 @@ TEST(SerialErrors, F10AfterAHangUpRestartsTheTransferRun) {
   f.WriteStudy();
   LoggerRun r = f.Run("1<Enter>2<Enter><Enter><F10><Enter>");
   EXPECT_EQ(DeviceLines(r), 1);
-  EXPECT_EQ(r.commands,
-            (std::vector<std::string>{"S1A0001", "S1A1000", "S1B1000", "S1A0001", "S1A1000", "S1B1000"}));
+  EXPECT_EQ(r.commands, (std::vector<std::string>{"S1A0001", "S1A1000", "S1B1000", "S1A0001",
+                                                  "S1A1000", "S1B1000"}));
   ASSERT_EQ(f.SampleRecordCount(), 3);
   EXPECT_EQ(f.Sample(2).blocks[0].reading[1], 4.0f);
   EXPECT_EQ(f.Sample(2).blocks[1].reading[1], 5.0f);
   EXPECT_EQ(r.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"});
 }
-
 
 // A port that cannot be opened is "device unavailable": F10 tries the open again, and once the
 // operator has connected the logger the transfer goes on.
@@ -167,6 +168,7 @@ TEST(SerialErrors, TheReasonTellsTheCauseApart) {
     e.set_step(step);
     return e;
   };
+  // clang-format off
   struct Case {
     SystemError error;
     std::string device;
@@ -188,6 +190,7 @@ TEST(SerialErrors, TheReasonTellsTheCauseApart) {
        "AN ITEM LONGER THAN 255 CHARACTERS ON /dev/ttyS0"},
       {error(err::kDeviceFault, kStepReading), "/dev/ttyS0", false, "FAULT ON THE SERIAL LINE ON /dev/ttyS0"},
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(DeviceErrorReason(c.error, c.device, c.rejected), c.reason) << c.reason;
 }
@@ -216,9 +219,9 @@ TEST(SerialErrors, OverlongItemFailsTheTransferAfterF10) {
   const std::vector<std::string> two = Items(4, 5.0, 1.0);
   const std::string answer = items({"DL-10", "0001"});
   // The first run ends with the item: what the logger sent after it is not read any more.
-  BufferSerialPort port(answer + items(one) + "8\r" + items({two[0], two[1], std::string(270, '1')}) + answer +
-                            items(one) + "8\r" +
-                            items(two) + "8\r",
+  BufferSerialPort port(answer + items(one) + "8\r" +
+                            items({two[0], two[1], std::string(270, '1')}) + answer + items(one) +
+                            "8\r" + items(two) + "8\r",
                         1);
   LoggerRun r = f.Run("1<Enter>2<Enter><Enter><F10><Enter>1<Enter>2<Enter><Enter><Enter>",
                       [&port](Platform& p) { p.serial = &port; });
@@ -230,10 +233,12 @@ TEST(SerialErrors, OverlongItemFailsTheTransferAfterF10) {
   EXPECT_EQ(port.written(), "S1A0001\rS1A1000\rS1B1000\rS1A0001\rS1A1000\rS1B1000\r");
   ASSERT_EQ(f.SampleRecordCount(), 3);
   for (int k = 1; k <= 2; ++k)
+    // clang-format off
     for (int j = 0; j < 2; ++j) {
       EXPECT_EQ(f.Sample(k).blocks[0].reading[static_cast<std::size_t>(j)], static_cast<float>(2 * k - 1 + j));
       EXPECT_EQ(f.Sample(k).blocks[1].reading[static_cast<std::size_t>(j)], static_cast<float>(2 * k + 3 + j));
     }
+  // clang-format on
   EXPECT_EQ(r.run.keys_left, 0u);
 }
 

@@ -13,7 +13,8 @@ namespace tv::digimatic {
 namespace {
 
 TEST(Simulator, ReadingsFileGivesEachChannelItsItems) {
-  const auto readings = ParseReadings("# shaft gauges\r\n1 +0012.345 +0012.350\n\n10 -0001.000\n1 +0012.355\n");
+  const auto readings =
+      ParseReadings("# shaft gauges\r\n1 +0012.345 +0012.350\n\n10 -0001.000\n1 +0012.355\n");
   ASSERT_EQ(readings.size(), 2u);
   EXPECT_EQ(readings.at(1), (std::vector<std::string>{"+0012.345", "+0012.350", "+0012.355"}));
   EXPECT_EQ(readings.at(10), std::vector<std::string>{"-0001.000"});
@@ -40,12 +41,14 @@ TEST(Simulator, ChannelsGivenARangeStayInsideIt) {
   std::map<int, ReadingRange> ranges;
   ASSERT_TRUE(ParseReadingRange("1:25:0.04", ranges));
   ASSERT_TRUE(ParseReadingRange("3:0.015:0.012", ranges));
-  for (const char* bad : {"0:25:1", "11:25:1", "1:25", "1:25:-1", "1:x:1", "1:25:1x", "1::1", ":25:1"})
+  for (const char* bad :
+       {"0:25:1", "11:25:1", "1:25", "1:25:-1", "1:x:1", "1:25:1x", "1::1", ":25:1"})
     EXPECT_FALSE(ParseReadingRange(bad, ranges)) << bad;
   const auto readings = GenerateReadings(1, 200, ranges);
   const auto plain = GenerateReadings(1, 200);
   for (const auto& [channel, items] : readings) {
-    const ReadingRange range = ranges.count(channel) ? ranges.at(channel) : ReadingRange{10.0 * channel, 0.5};
+    const ReadingRange range =
+        ranges.count(channel) ? ranges.at(channel) : ReadingRange{10.0 * channel, 0.5};
     for (const std::string& item : items) {
       const double v = std::stod(item);
       EXPECT_GE(v, range.centre - range.spread - 0.0005) << channel << " " << item;
@@ -60,9 +63,9 @@ TEST(Simulator, ChannelsGivenARangeStayInsideIt) {
 }
 
 TEST(Simulator, FaultNamesReadBack) {
-  for (Fault f : {Fault::kNone, Fault::kWrongEnd, Fault::kShortItem, Fault::kSilence, Fault::kGarbage,
-                  Fault::kCutLine, Fault::kTooMany, Fault::kHangUpFirst, Fault::kHangUpMid, Fault::kStopMid, Fault::kVanishMid,
-                  Fault::kFlood}) {
+  for (Fault f : {Fault::kNone, Fault::kWrongEnd, Fault::kShortItem, Fault::kSilence,
+                  Fault::kGarbage, Fault::kCutLine, Fault::kTooMany, Fault::kHangUpFirst,
+                  Fault::kHangUpMid, Fault::kStopMid, Fault::kVanishMid, Fault::kFlood}) {
     Fault back = Fault::kNone;
     ASSERT_TRUE(ParseFault(FaultName(f), back)) << FaultName(f);
     EXPECT_EQ(back, f) << FaultName(f);

@@ -14,9 +14,9 @@ namespace tv::loggerin {
 namespace {
 
 using test::Items;
-using test::Row;
 using test::LoggerinFixture;
 using test::LoggerRun;
+using test::Row;
 using testkit::FindSnapshot;
 
 // The "# SAMPLES" column of characteristic c on a screen.
@@ -26,6 +26,7 @@ std::string SamplesColumn(const Snapshot& s, int c) {
 }
 
 TEST(ReadingConversion, SinglePrecisionWithHalvesAwayFromZero) {
+  // clang-format off
   struct Case {
     const char* item;
     float offset, factor;
@@ -42,9 +43,11 @@ TEST(ReadingConversion, SinglePrecisionWithHalvesAwayFromZero) {
       {"-0000.005", 0, 1, 2, -0.01f},
       {"+0000.000", 0, 1, 3, 0.0f},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const float raw = static_cast<float>(ReadNumber(c.item));
-    EXPECT_EQ(ConvertReading(raw, c.offset, c.factor, c.decimals), c.expected) << c.item << " d" << c.decimals;
+    EXPECT_EQ(ConvertReading(raw, c.offset, c.factor, c.decimals), c.expected)
+        << c.item << " d" << c.decimals;
   }
 }
 
@@ -91,7 +94,9 @@ TEST(Transfer, LineFormsOfTheLoggerAllReadTheSame) {
     const char* name;
     bool crlf, commas;
     std::string end_blank;
-  } cases[] = {{"CR", false, false, ""}, {"CR LF", true, false, ""}, {"commas", false, true, ""},
+  } cases[] = {{"CR", false, false, ""},
+               {"CR LF", true, false, ""},
+               {"commas", false, true, ""},
                {"end item with a trailing blank", false, false, " "}};
   for (const Case& c : cases) {
     LoggerinFixture f;
@@ -141,6 +146,7 @@ TEST(Transfer, EverythingSkippedSendsOnlyTheStartCommand) {
 // An item of 8 characters is a reading (one without a number is 0); one of 7 ends the channel,
 // and unless it is "8" the transfer fails and the channel screen comes back.
 TEST(Transfer, EndItemDecidesBetweenSuccessAndFailure) {
+  // clang-format off
   struct Case {
     const char* name;
     std::vector<std::string> items;
@@ -152,6 +158,7 @@ TEST(Transfer, EndItemDecidesBetweenSuccessAndFailure) {
       {"wrong end item", {"+0012.345"}, digimatic::Fault::kWrongEnd, true},
       {"garbage line before the readings", {"+0012.345"}, digimatic::Fault::kGarbage, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     LoggerinFixture f;
     f.study.chars = {{"DIAMETER", 3}};
@@ -167,7 +174,8 @@ TEST(Transfer, EndItemDecidesBetweenSuccessAndFailure) {
       EXPECT_EQ(f.SampleRecordCount(), 1) << c.name;
       EXPECT_EQ(Row(r.run.snapshots.back(), 3).substr(1, 21), "<F2> Exit  <F3> Clear") << c.name;
     } else {
-      const int readings = static_cast<int>(c.items.size()) + (c.fault == digimatic::Fault::kGarbage ? 1 : 0);
+      const int readings =
+          static_cast<int>(c.items.size()) + (c.fault == digimatic::Fault::kGarbage ? 1 : 0);
       EXPECT_EQ(f.SampleRecordCount(), 1 + readings) << c.name;
     }
   }
@@ -249,6 +257,7 @@ TEST(Transfer, FailureScreenWaitsForEnterAlone) {
 }
 
 TEST(ChannelAssignment, AcceptsOneToTenAndZeroOnlyForControlStudies) {
+  // clang-format off
   struct Case {
     const char* name;
     std::string type;
@@ -262,6 +271,7 @@ TEST(ChannelAssignment, AcceptsOneToTenAndZeroOnlyForControlStudies) {
       {"backspace edits the entry", "CTL", "9<Bksp>2<Enter>", "S1B1000"},
       {"capability study refuses 0", "CAP", "0<Enter>6<Enter>", "S1F1000"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     LoggerinFixture f;
     f.study.type = c.type;
@@ -284,9 +294,9 @@ TEST(ChannelAssignment, SkipLineOnlyForControlStudies) {
     ASSERT_FALSE(r.run.snapshots.empty());
     const std::string row7 = Row(r.run.snapshots.front(), 7).substr(1, 25);
     EXPECT_EQ(row7, type == "CTL" ? "(Enter 0 to specify SKIP)" : std::string(25, ' ')) << type;
-    EXPECT_EQ(r.run.starts,
-              std::vector<std::string>{std::string("state ") + (type == "CTL" ? "KEYINCHART" : "KEYINSPREAD") +
-                                       " TVSTATE.DAT"});
+    EXPECT_EQ(r.run.starts, std::vector<std::string>{
+                                std::string("state ") +
+                                (type == "CTL" ? "KEYINCHART" : "KEYINSPREAD") + " TVSTATE.DAT"});
     EXPECT_TRUE(r.commands.empty());
   }
 }
@@ -308,6 +318,7 @@ TEST(ChannelAssignment, F3StartsAgainFromTheFirst) {
 }
 
 TEST(Prompts, F1GoesOnLikeEnterAndF2Leaves) {
+  // clang-format off
   struct Case {
     const char* name;
     std::string keys;
@@ -323,6 +334,7 @@ TEST(Prompts, F1GoesOnLikeEnterAndF2Leaves) {
       {"abandon refused, then saved", "1<Enter>2<Enter><Enter><F2>n<Enter><Enter>", 3, 3},
       {"abandon ignores other keys", "1<Enter>2<Enter><Enter><F2>x<Enter><F1><Enter>N<Enter><F1>", 3, 3},
   };
+  // clang-format on
   for (const Case& c : cases) {
     LoggerinFixture f;
     f.study.subgroupSize = 2;
@@ -351,10 +363,11 @@ TEST(LiveScreen, TransferAndSaveAreShownAsTheyGo) {
   f.WriteStudy();
   f.dir.settings["snapshot_on_present"] = "1";
   LoggerRun r = f.Run("1<Enter>2<Enter>3<Enter><Enter><Enter>");
-  EXPECT_EQ(testkit::ShownInOrder(r.run, {"TRANSFERING CHAR.  1", "TRANSFERING CHAR.  2", "TRANSFERING CHAR.  3",
-                                          "ALL DATA TRANSFERED", "SAVING SAMPLE   1", "SAVING SAMPLE   2",
-                                          "SAVING SAMPLE   3"}),
-            "");
+  EXPECT_EQ(
+      testkit::ShownInOrder(r.run, {"TRANSFERING CHAR.  1", "TRANSFERING CHAR.  2",
+                                    "TRANSFERING CHAR.  3", "ALL DATA TRANSFERED",
+                                    "SAVING SAMPLE   1", "SAVING SAMPLE   2", "SAVING SAMPLE   3"}),
+      "");
   // Without the setting the same run shows only the screens that wait for a key.
   LoggerinFixture g;
   g.study = f.study;

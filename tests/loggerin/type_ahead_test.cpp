@@ -28,7 +28,9 @@ class TypingKeyboard : public Keyboard {
     typed_.pop_front();
     return k;
   }
-  bool WaitForKey(int timeout_ms) override { return !typed_.empty() || inner_.WaitForKey(timeout_ms); }
+  bool WaitForKey(int timeout_ms) override {
+    return !typed_.empty() || inner_.WaitForKey(timeout_ms);
+  }
   void Flush() override {
     typed_.clear();
     inner_.Flush();
@@ -44,7 +46,8 @@ class TypingKeyboard : public Keyboard {
 // A logger on bytes whose second channel command makes the operator press Enter.
 class TypingPort : public BufferSerialPort {
  public:
-  TypingPort(std::string input, TypingKeyboard*& hands) : BufferSerialPort(std::move(input)), hands_(hands) {}
+  TypingPort(std::string input, TypingKeyboard*& hands)
+      : BufferSerialPort(std::move(input)), hands_(hands) {}
   void Write(std::string_view bytes) override {
     BufferSerialPort::Write(bytes);
     if (bytes.starts_with("S1B") && hands_ != nullptr) hands_->Type(key::kEnter);
@@ -61,6 +64,7 @@ std::string Answer(const std::vector<std::string>& items) {
 }
 
 TEST(TypeAhead, AKeyPressedDuringTheTransferNeitherSavesNorDismissesTheFailure) {
+  // clang-format off
   struct Case {
     const char* name;
     const char* end;   // channel 2's end item
@@ -73,13 +77,16 @@ TEST(TypeAhead, AKeyPressedDuringTheTransferNeitherSavesNorDismissesTheFailure) 
       // The failure screen is shown and waits for its Enter; F2 then leaves the channel screen.
       {"failure screen", "9", "<Enter><F2>", "** TRANSFER FAILED **", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     LoggerinFixture f;
     f.study.subgroupSize = 2;
     f.WriteStudy();
     TypingKeyboard* hands = nullptr;
     std::unique_ptr<TypingKeyboard> keyboard;
-    TypingPort port(Answer({"DL-10", "0001"}) + Answer(Items(4)) + "8\r" + Answer(Items(4)) + c.end + "\r", hands);
+    TypingPort port(
+        Answer({"DL-10", "0001"}) + Answer(Items(4)) + "8\r" + Answer(Items(4)) + c.end + "\r",
+        hands);
     LoggerRun r = f.Run(std::string("1<Enter>2<Enter><Enter>") + c.keys, [&](Platform& p) {
       keyboard = std::make_unique<TypingKeyboard>(*p.keyboard);
       hands = keyboard.get();

@@ -20,8 +20,8 @@ namespace {
 
 // Runs snapshot-png on dir/0001 and returns its exit status.
 int DrawSnapshot(const testkit::WorkDir& dir, const std::string& out) {
-  const std::string command = std::string(TV_BINARY_DIR) + "/tools/snapshot-png '" + dir.path() + "/0001' '" +
-                              dir.path() + "/" + out + "' 2>/dev/null";
+  const std::string command = std::string(TV_BINARY_DIR) + "/tools/snapshot-png '" + dir.path() +
+                              "/0001' '" + dir.path() + "/" + out + "' 2>/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -39,7 +39,8 @@ TEST(SnapshotPng, TextSnapshotIsThePictureOfItsScreen) {
   testkit::WorkDir dir;
   SnapshotWriter(screen, dir.path()).Take();
   ASSERT_EQ(DrawSnapshot(dir, "out.png"), 0);
-  EXPECT_TRUE(dir.Read("out.png") == ScreenPngBytes(screen)) << "the picture differs from the screen's own";
+  EXPECT_TRUE(dir.Read("out.png") == ScreenPngBytes(screen))
+      << "the picture differs from the screen's own";
 }
 
 TEST(SnapshotPng, GraphicsRowsAreRepeatedForAFourByThreeDisplay) {
@@ -47,7 +48,8 @@ TEST(SnapshotPng, GraphicsRowsAreRepeatedForAFourByThreeDisplay) {
     ScreenMode mode;
     int width, height, repeat;
   };
-  for (const Case& c : {Case{ScreenMode::kCga640, 640, 200, 2}, Case{ScreenMode::kHercules, 720, 348, 1}}) {
+  for (const Case& c :
+       {Case{ScreenMode::kCga640, 640, 200, 2}, Case{ScreenMode::kHercules, 720, 348, 1}}) {
     Screen screen;
     screen.SetMode(c.mode);
     screen.Line(0, 0, c.width - 1, c.height - 1);
@@ -84,12 +86,14 @@ TEST(SnapshotPng, DamagedSnapshotsAreRefused) {
     const char* file;
     std::string content;  // empty: the file is removed
   };
+  // clang-format off
   const Case cases[] = {
       {"no colours", "0001.colours", ""},
       {"no text", "0001.txt", ""},
       {"a short row", "0001.txt", std::string("X\n")},
       {"a bad colour digit", "0001.colours", BadColours()},
   };
+  // clang-format on
   for (const Case& c : cases) {
     testkit::WorkDir dir;
     SnapshotWriter(screen, dir.path()).Take();

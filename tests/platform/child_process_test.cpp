@@ -29,19 +29,22 @@ std::string Script(const testkit::WorkDir& dir, const std::string& name, const s
 
 TEST(RunChildProcess, InputIsEmptyAndOutputIsAppendedOrDiscarded) {
   testkit::WorkDir dir;
-  const std::string child = Script(dir, "CHILD",
-                                   "if read line; then echo \"READ $line\"; else echo NO INPUT; fi\n"
-                                   "echo TO ERROR >&2\n");
+  const std::string child =
+      Script(dir, "CHILD",
+             "if read line; then echo \"READ $line\"; else echo NO INPUT; fi\n"
+             "echo TO ERROR >&2\n");
   dir.Write("LOG", "EARLIER\n");
   const struct {
     const char* name;
     std::string output;  // below the directory; empty: discarded
     std::string log_after;
+    // clang-format off
   } cases[] = {
       {"appended to the log", "LOG", "EARLIER\nNO INPUT\nTO ERROR\n"},
       {"discarded", "", "EARLIER\n"},
       {"a log that cannot be opened is discarded", "NOFOLDER/LOG", "EARLIER\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     dir.Write("LOG", "EARLIER\n");
     const std::string output = c.output.empty() ? "" : dir.path() + "/" + c.output;
@@ -58,10 +61,12 @@ TEST(RunChildProcess, ReportsHowTheChildEnded) {
     const char* name;
     std::string body;
     int status;
+    // clang-format off
   } cases[] = {
       {"exit status", "exit 3\n", 3},
       {"killed by a signal", "kill -KILL $$\n", 128 + SIGKILL},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const std::string child = Script(dir, "CHILD", c.body);
     const ChildRun run = RunChildProcess(child, {"CHILD"}, "", false);
@@ -123,8 +128,9 @@ TEST(RunChildProcess, ChildGetsHandledSignalsAtTheirDefaultsAndTheMaskOfTheProgr
 
   testkit::WorkDir dir;
   // grep itself, not a shell: the shell sets its own mask and handlers.
-  const ChildRun run = RunChildProcess("/bin/grep", {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"},
-                                       dir.path() + "/LOG", false);
+  const ChildRun run =
+      RunChildProcess("/bin/grep", {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"},
+                      dir.path() + "/LOG", false);
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGUSR1, &old_usr1, nullptr);
   sigaction(SIGHUP, &old_hup, nullptr);
@@ -151,7 +157,8 @@ TEST(RunChildProcess, FailedStartsReportTheirErrorAndLeaveNoChild) {
   testkit::WorkDir dir;
   dir.Write("PLAIN", "not a program\n");
   EXPECT_EQ(RunChildProcess(dir.path() + "/PLAIN", {"PLAIN"}, "", false).start_error, EACCES);
-  EXPECT_EQ(RunChildProcess("CHILD", {"CHILD"}, "", false, dir.path() + "/NO-SUCH-DIR").start_error, ENOENT);
+  EXPECT_EQ(RunChildProcess("CHILD", {"CHILD"}, "", false, dir.path() + "/NO-SUCH-DIR").start_error,
+            ENOENT);
   const std::string child = Script(dir, "CHILD", "exit 3\n");
   const ChildRun run = RunChildProcess("./CHILD", {"CHILD"}, "", false, dir.path());
   EXPECT_EQ(run.start_error, 0);

@@ -19,6 +19,7 @@ namespace tv {
 namespace {
 
 TEST(ErrnoMapping, EachErrnoHasItsErrorNumber) {
+  // clang-format off
   struct Case {
     int errno_value;
     int number;
@@ -30,7 +31,9 @@ TEST(ErrnoMapping, EachErrnoHasItsErrorNumber) {
       {ENXIO, err::kDeviceUnavailable}, {ETIMEDOUT, err::kDeviceTimeout}, {ENOMEDIUM, err::kDiskNotReady},
       {ELOOP, err::kPathFileAccess},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorNumberFromErrno(c.errno_value), c.number) << c.errno_value;
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_EQ(ErrorNumberFromErrno(c.errno_value), c.number) << c.errno_value;
 }
 
 // The error number an operation raises; 0 when it raises none.
@@ -48,7 +51,8 @@ class FilesTest : public ::testing::Test {
   std::string Host(const std::string& name) const { return dir.path() + "/" + name; }
 
   testkit::WorkDir dir;
-  Settings settings = Settings::FromValues({{"drive_c", dir.path()}, {"drive_d", dir.path() + "/d"}});
+  Settings settings =
+      Settings::FromValues({{"drive_c", dir.path()}, {"drive_d", dir.path() + "/d"}});
   FileSystem files{settings};
 };
 
@@ -74,8 +78,10 @@ TEST_F(FilesTest, ExactNamesWinOverCaseVariants) {
     const char* name;
     const char* host;  // below the drive directory
   };
-  for (const Case& c : {Case{"C:\\SPC\\DATA\\X.DAT", "spc/DATA/X.DAT"}, Case{"C:\\spc\\data\\x.dat", "spc/data/x.dat"},
-                        Case{"C:\\spc\\DATA\\x.dat", "spc/DATA/X.DAT"}, Case{"C:\\SPC\\OTHER\\Y.DAT", "spc/Other/y.dat"},
+  for (const Case& c : {Case{"C:\\SPC\\DATA\\X.DAT", "spc/DATA/X.DAT"},
+                        Case{"C:\\spc\\data\\x.dat", "spc/data/x.dat"},
+                        Case{"C:\\spc\\DATA\\x.dat", "spc/DATA/X.DAT"},
+                        Case{"C:\\SPC\\OTHER\\Y.DAT", "spc/Other/y.dat"},
                         Case{"C:\\SPC\\LINK\\Y.DAT", "spc/link/y.dat"},
                         Case{"C:\\spc\\data\\..\\Other\\Y.DAT", "spc/data/../Other/y.dat"},
                         Case{"C:\\spc\\\\Other\\\\y.dat", "spc/Other/y.dat"}})
@@ -84,6 +90,7 @@ TEST_F(FilesTest, ExactNamesWinOverCaseVariants) {
 
 // A missing file is 53 where its folder exists and 76 where the folder is missing too.
 TEST_F(FilesTest, MissingFileIsFileNotFoundAndMissingFolderIsPathNotFound) {
+  // clang-format off
   struct Case {
     const char* what;
     std::function<void()> op;
@@ -99,6 +106,7 @@ TEST_F(FilesTest, MissingFileIsFileNotFoundAndMissingFolderIsPathNotFound) {
       {"removing a missing file", [&] { files.Remove("C:\\GONE.TXT"); }, err::kFileNotFound},
       {"removing in a missing folder", [&] { files.Remove("C:\\SPC\\GONE.TXT"); }, err::kPathNotFound},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.op), c.number) << c.what;
 }
 
@@ -119,10 +127,13 @@ TEST_F(FilesTest, UnreadableFileExistsAndOpeningItRaisesItsErrnoNumber) {
     int failed = 0;
     if (!files.Exists("C:\\LOCKED.DAT")) failed |= 1;
     if (ErrorOf([&] { files.OpenText("C:\\LOCKED.DAT"); }) != err::kPermissionDenied) failed |= 2;
-    if (ErrorOf([&] { files.OpenRandom("C:\\LOCKED.DAT", 10, FileMode::kRead); }) != err::kPermissionDenied)
+    if (ErrorOf([&] { files.OpenRandom("C:\\LOCKED.DAT", 10, FileMode::kRead); }) !=
+        err::kPermissionDenied)
       failed |= 4;
-    if (ErrorOf([&] { files.OpenLines("C:\\LOCKED.DAT", 80); }) != err::kPermissionDenied) failed |= 8;
-    if (ErrorOf([&] { files.Exists("C:\\SHUT\\INSIDE.DAT"); }) != err::kPermissionDenied) failed |= 16;
+    if (ErrorOf([&] { files.OpenLines("C:\\LOCKED.DAT", 80); }) != err::kPermissionDenied)
+      failed |= 8;
+    if (ErrorOf([&] { files.Exists("C:\\SHUT\\INSIDE.DAT"); }) != err::kPermissionDenied)
+      failed |= 16;
     ::_exit(failed);
   }
   int status = 0;
@@ -144,15 +155,19 @@ TEST_F(FilesTest, DirectoryFifoDeviceAndLinkLoopInPlaceOfAFileAre75AtOnce) {
   for (const char* name : {"FOLDER", "FIFO", "ZERO", "LOOP"}) {
     const std::string dos = std::string("C:\\") + name;
     EXPECT_EQ(ErrorOf([&] { files.OpenText(dos); }), err::kPathFileAccess) << name << " as text";
-    EXPECT_EQ(ErrorOf([&] { files.OpenLines(dos, 255); }), err::kPathFileAccess) << name << " as lines";
-    EXPECT_EQ(ErrorOf([&] { files.OpenRandom(dos, 100); }), err::kPathFileAccess) << name << " as records";
+    EXPECT_EQ(ErrorOf([&] { files.OpenLines(dos, 255); }), err::kPathFileAccess)
+        << name << " as lines";
+    EXPECT_EQ(ErrorOf([&] { files.OpenRandom(dos, 100); }), err::kPathFileAccess)
+        << name << " as records";
   }
   // The names exist: they are not taken as missing files.
-  for (const char* name : {"FOLDER", "FIFO", "ZERO"}) EXPECT_TRUE(files.Exists(std::string("C:\\") + name)) << name;
+  for (const char* name : {"FOLDER", "FIFO", "ZERO"})
+    EXPECT_TRUE(files.Exists(std::string("C:\\") + name)) << name;
   EXPECT_EQ(ErrorOf([&] { files.Exists("C:\\LOOP"); }), err::kPathFileAccess);
   // Only what is not there is missing: a name, a name in a missing folder, a link to nothing.
   ASSERT_EQ(::symlink("NOWHERE", Host("DANGLING").c_str()), 0);
-  for (const char* name : {"C:\\NOFILE", "C:\\SPC\\NOFILE", "C:\\DANGLING"}) EXPECT_FALSE(files.Exists(name)) << name;
+  for (const char* name : {"C:\\NOFILE", "C:\\SPC\\NOFILE", "C:\\DANGLING"})
+    EXPECT_FALSE(files.Exists(name)) << name;
 }
 
 // A file made afresh never writes through a symbolic link: the link is replaced by the new file
@@ -196,6 +211,7 @@ TEST_F(FilesTest, TextFilesAndItemsAreBounded) {
   EXPECT_EQ(ErrorOf([&] { files.OpenText("C:\\OVER.DAT", FileSystem::kTextFileMaxBytes + 1); }), 0);
 
   const std::string at_bound(TextReader::kMaxItemLength, 'X');
+  // clang-format off
   struct Case {
     std::string text;
     int number;
@@ -206,6 +222,7 @@ TEST_F(FilesTest, TextFilesAndItemsAreBounded) {
       {at_bound + "X\r\n", err::kLineBufferOverflow},
       {"\"" + at_bound + "X\"", err::kLineBufferOverflow},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TextReader in(c.text);
     EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(in.ReadItem(), at_bound); }), c.number) << c.text.size();
@@ -310,7 +327,8 @@ TEST_F(FilesTest, RandomFileCreatesRecordsAndCountsByRoundingHalvesToEven) {
 
 TEST_F(FilesTest, FaultHookFailsTheChosenOperation) {
   RandomFile f = files.OpenRandom("C:\\DATA.BIN", 10);
-  files.SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; });
+  files.SetFaultHook(
+      [](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; });
   try {
     f.Write(1, "X");
     FAIL() << "no error";
@@ -325,11 +343,13 @@ TEST_F(FilesTest, FaultHookFailsTheChosenOperation) {
 // leaving the file as it was. A missing file is still created, empty.
 TEST_F(FilesTest, ReadModeNeverAsksForWriteAccess) {
   dir.Write("DATA.BIN", "0123456789ABCDEFGHIJ");
-  files.SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::kOpenForWriting ? EROFS : 0; });
+  files.SetFaultHook(
+      [](FileOp op, const std::string&) { return op == FileOp::kOpenForWriting ? EROFS : 0; });
   RandomFile f = files.OpenRandom("C:\\DATA.BIN", 10, FileMode::kRead);
   EXPECT_EQ(f.RecordCount(), 2);
   EXPECT_EQ(f.Read(2), "ABCDEFGHIJ");
-  for (const auto& op : std::vector<std::function<void()>>{[&] { f.Write(1, "X"); }, [&] { f.Truncate(0); }}) {
+  for (const auto& op :
+       std::vector<std::function<void()>>{[&] { f.Write(1, "X"); }, [&] { f.Truncate(0); }}) {
     try {
       op();
       ADD_FAILURE() << "no error";
@@ -371,7 +391,8 @@ TEST_F(FilesTest, ReadModeNeverAsksForWriteAccess) {
 TEST_F(FilesTest, RecordsReadTogetherAreTheRecordsReadOneByOne) {
   constexpr int kLength = 300;  // 218 whole records to a 64 KiB piece
   std::string bytes;
-  for (int k = 0; k < 500 * kLength + 200; ++k) bytes.push_back(static_cast<char>('A' + (k * 7 + k / kLength) % 26));
+  for (int k = 0; k < 500 * kLength + 200; ++k)
+    bytes.push_back(static_cast<char>('A' + (k * 7 + k / kLength) % 26));
   dir.Write("DATA.BIN", bytes);
   RandomFile f = files.OpenRandom("C:\\DATA.BIN", kLength, FileMode::kRead);
   ASSERT_EQ(f.RecordCount(), 501);
@@ -381,14 +402,17 @@ TEST_F(FilesTest, RecordsReadTogetherAreTheRecordsReadOneByOne) {
   for (const Case& c : cases) {
     const std::vector<std::string> together = f.ReadRecords(c.first, c.count);
     ASSERT_EQ(together.size(), static_cast<std::size_t>(c.count)) << c.first;
-    for (std::int64_t k = 0; k < c.count; ++k) EXPECT_EQ(together[k], f.Read(c.first + k)) << c.first + k;
+    for (std::int64_t k = 0; k < c.count; ++k)
+      EXPECT_EQ(together[k], f.Read(c.first + k)) << c.first + k;
   }
   EXPECT_EQ(f.ReadRecords(501, 1)[0], bytes.substr(500 * kLength) + std::string(100, '\0'));
   EXPECT_TRUE(f.ReadRecords(5, 0).empty());
 
   for (int fail_at : {1, 219, 300}) {
     int reads = 0;
-    files.SetFaultHook([&](FileOp op, const std::string&) { return op == FileOp::kRead && ++reads == fail_at ? EIO : 0; });
+    files.SetFaultHook([&](FileOp op, const std::string&) {
+      return op == FileOp::kRead && ++reads == fail_at ? EIO : 0;
+    });
     EXPECT_EQ(ErrorOf([&] { f.ReadRecords(1, 300); }), err::kDeviceIo) << fail_at;
     reads = 0;
     EXPECT_EQ(ErrorOf([&] { f.ReadRecords(1, fail_at - 1); }), 0) << fail_at;
@@ -404,8 +428,9 @@ TEST_F(FilesTest, RecordNumbersBeyondAnyFileAreBadRecordNumbers) {
   f.Write(3, "X");
   EXPECT_EQ(f.RecordCount(), 3);
   EXPECT_EQ(f.Read(int64_t{1} << 40), std::string(100, '\0'));  // far past the end: zero bytes
-  for (std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::max(),
-                         std::numeric_limits<std::int64_t>::max() / 100 + 1}) {
+  for (std::int64_t n :
+       {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::max(),
+        std::numeric_limits<std::int64_t>::max() / 100 + 1}) {
     try {
       f.Read(n);
       ADD_FAILURE() << "read " << n;
@@ -417,7 +442,8 @@ TEST_F(FilesTest, RecordNumbersBeyondAnyFileAreBadRecordNumbers) {
 
 TEST_F(FilesTest, TextItemsFollowTheCommaRuleWithEitherLineEnd) {
   for (const std::string eol : {"\r\n", "\n"}) {
-    dir.Write("SP.DAT", "C:\\SPC\\" + eol + "  C  " + eol + eol + "\"ACME, INC.\"" + eol + "X,Y" + eol);
+    dir.Write("SP.DAT",
+              "C:\\SPC\\" + eol + "  C  " + eol + eol + "\"ACME, INC.\"" + eol + "X,Y" + eol);
     TextReader in = files.OpenText("C:\\sp.dat");
     EXPECT_EQ(in.ReadItem(), "C:\\SPC\\");
     EXPECT_EQ(in.ReadItem(), "C");

@@ -65,6 +65,7 @@ TEST_P(DrawingTest, DrawsExpectedPixels) {
   EXPECT_EQ(Region(screen.canvas(), c.x, c.y, width, height), c.expected);
 }
 
+// clang-format off
 const DrawingCase kDrawingCases[] = {
     {"HorizontalIncludesBothEnds", [](Screen& s) { s.Line(1, 1, 5, 1); }, 0, 0,
      Grid({".......", ".#####.", "......."})},
@@ -176,6 +177,7 @@ const DrawingCase kDrawingCases[] = {
     {"FillRectClippedAtBottom", [](Screen& s) { s.FillRect(1, 346, 2, 400); }, 0, 344,
      Grid({"....", "....", ".##.", ".##."})},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Hercules, DrawingTest, ::testing::ValuesIn(kDrawingCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -228,9 +230,9 @@ TEST(Drawing, EveryOperationMovesTheRevision) {
   Screen screen;
   screen.SetMode(ScreenMode::kHercules);
   const std::function<void(Screen&)> ops[] = {
-      [](Screen& s) { s.Line(0, 0, 5, 5); },     [](Screen& s) { s.LineTo(9, 0); },
-      [](Screen& s) { s.Rect(1, 1, 4, 4); },     [](Screen& s) { s.FillRect(1, 1, 4, 4); },
-      [](Screen& s) { s.PSet(3, 3); },           [](Screen& s) { s.DrawText(2, 2, "X"); },
+      [](Screen& s) { s.Line(0, 0, 5, 5); },  [](Screen& s) { s.LineTo(9, 0); },
+      [](Screen& s) { s.Rect(1, 1, 4, 4); },  [](Screen& s) { s.FillRect(1, 1, 4, 4); },
+      [](Screen& s) { s.PSet(3, 3); },        [](Screen& s) { s.DrawText(2, 2, "X"); },
       [](Screen& s) { s.PSet(3, 3, false); },
   };
   for (const auto& op : ops) {
@@ -327,7 +329,7 @@ TEST_P(HerculesGlyphTest, DrawsTheCell) {
   EXPECT_EQ(Region(screen.canvas(), 81, 56, 9, 14), GetParam().expected);
 }
 
-
+// clang-format off
 const GlyphCase kGlyphCases[] = {
     {"FullBlockFillsNineColumns", 219, Grid({"#########", "#########", "#########", "#########",
                                              "#########", "#########", "#########", "#########",
@@ -354,6 +356,7 @@ const GlyphCase kGlyphCases[] = {
                                   "#########", "#########", "#########", "#########",
                                   "#########", "#########"})},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(BoxAndBlock, HerculesGlyphTest, ::testing::ValuesIn(kGlyphCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -376,7 +379,8 @@ TEST(TextInPixels, HerculesRowTwentyFiveIsCutToTwelveLines) {
   EXPECT_EQ(screen.At(25, 80).ch, 219);
   // Row 25 starts at pixel line 336; lines 336..347 are lit, the rest of the cell is cut.
   std::string expected;
-  for (int y = 330; y < 348; ++y) expected += y < 336 ? std::string(18, '.') + "\n" : std::string(18, '#') + "\n";
+  for (int y = 330; y < 348; ++y)
+    expected += y < 336 ? std::string(18, '.') + "\n" : std::string(18, '#') + "\n";
   EXPECT_EQ(Region(screen.canvas(), 702, 330, 18, 18), expected);
   EXPECT_EQ(LitPixels(screen.canvas()), 18 * 12);
 }
@@ -413,7 +417,8 @@ TEST(ScreenFonts, FrameAndBlockCharactersHaveDistinctGlyphs) {
     auto bitmap = [&](int ch) {
       std::string b;
       for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 8; ++x) b += font.PcPixel(static_cast<std::uint8_t>(ch), x, y) ? '#' : '.';
+        for (int x = 0; x < 8; ++x)
+          b += font.PcPixel(static_cast<std::uint8_t>(ch), x, y) ? '#' : '.';
       return b;
     };
     for (int a = 176; a <= 223; ++a)
@@ -434,7 +439,8 @@ TEST(ScreenFonts, BuiltInFontsAreTheGlyphsOfTheConsoleFonts) {
     for (int b = 0; b < 256; ++b) {
       const auto pc = static_cast<std::uint8_t>(b);
       for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 8; ++x) differing += built_in.PcPixel(pc, x, y) != files.PcPixel(pc, x, y);
+        for (int x = 0; x < 8; ++x)
+          differing += built_in.PcPixel(pc, x, y) != files.PcPixel(pc, x, y);
       // Byte 0 and the blank share U+0020, which finds byte 0's glyph.
       if (b != 0 && b != ' ') {
         EXPECT_EQ(built_in.GlyphIndex(Cp437ToUnicode(pc)), b) << b;
@@ -451,9 +457,9 @@ TEST(ScreenFonts, PcBytesFindTheirLetters) {
   EXPECT_EQ(font.PcGlyph('A'), font.GlyphIndex(U'A'));
   EXPECT_EQ(font.PcGlyph(130), font.GlyphIndex(U'\u00E9'));  // é
   EXPECT_EQ(font.PcGlyph(225), font.GlyphIndex(U'\u00DF'));  // ß
-  EXPECT_NE(font.PcGlyph(224), font.PcGlyph('?'));          // α from the Greek set
-  EXPECT_NE(font.PcGlyph(26), font.PcGlyph('?'));           // →
-  EXPECT_NE(font.PcGlyph(254), font.PcGlyph('?'));          // ■
+  EXPECT_NE(font.PcGlyph(224), font.PcGlyph('?'));           // α from the Greek set
+  EXPECT_NE(font.PcGlyph(26), font.PcGlyph('?'));            // →
+  EXPECT_NE(font.PcGlyph(254), font.PcGlyph('?'));           // ■
   // Byte 0 is a blank.
   for (int y = 0; y < 14; ++y)
     for (int x = 0; x < 8; ++x) EXPECT_FALSE(font.PcPixel(0, x, y));
@@ -463,7 +469,6 @@ TEST(ScreenFonts, PcBytesFindTheirLetters) {
 // number so that the chosen glyph can be told apart.
 class FontFileTest : public ::testing::Test {
  protected:
-
   // PSF2 bytes; table[i] is the UTF-8 list of code points of glyph i (0xFE sequences allowed).
   static std::string Psf2(const std::vector<std::string>& table, std::uint8_t marker) {
     auto le32 = [](std::string& s, std::uint32_t v) {
@@ -511,7 +516,10 @@ class FontFileTest : public ::testing::Test {
 
 TEST_F(FontFileTest, FirstFileWinsUnlessItSharesAGlyph) {
   // File one draws ─ and ═ with one glyph (as Latin fonts do); file two has a ═ of its own.
-  std::string one = WriteGz("one.psf.gz", Psf2({"?", "\xE2\x94\x80\xE2\x95\x90", "A", "B\xFE" "B\xCC\x81"}, 0x10));
+  std::string one = WriteGz("one.psf.gz", Psf2({"?", "\xE2\x94\x80\xE2\x95\x90", "A",
+                                                "B\xFE"
+                                                "B\xCC\x81"},
+                                               0x10));
   std::string two = WritePlain("two.psf", Psf2({"\xE2\x95\x90", "A", "C"}, 0x40));
   BitmapFont font = BitmapFont::Load({one, two});
   EXPECT_EQ(font.glyph_count(), 7);
@@ -549,12 +557,14 @@ TEST_F(FontFileTest, BadFilesAreReportedWithTheirName) {
     std::string bytes;
   };
   std::string good = Psf2({"?", "A"}, 1);
+  // clang-format off
   const Bad bad[] = {
       {"empty.psf", ""},
       {"text.psf", "not a font at all, just some text"},
       {"truncated.psf", good.substr(0, 36)},
       {"zero_height.psf", std::string("\x36\x04\x00\x00", 4) + "xxxx"},
   };
+  // clang-format on
   for (const Bad& b : bad) {
     std::string path = WritePlain(b.name, b.bytes);
     try {

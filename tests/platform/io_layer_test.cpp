@@ -96,7 +96,8 @@ TEST_F(IoLayerTest, NoChildInheritsADescriptor) {
       ++entries;
       // The log itself is the child's output (1 and 2).
       if (line.find(Host(log)) != std::string::npos) continue;
-      EXPECT_EQ(line.find(dir.path()), std::string::npos) << "a descriptor reached the child: " << line;
+      EXPECT_EQ(line.find(dir.path()), std::string::npos)
+          << "a descriptor reached the child: " << line;
     }
     EXPECT_GE(entries, 3) << listing;
   }
@@ -112,6 +113,7 @@ TEST_F(IoLayerTest, NothingIsCreatedOrWrittenThroughALink) {
     std::function<void(const std::string& name)> write;
     int number;  // what the write raises: 0 none (the link is replaced), 75 refused
   };
+  // clang-format off
   const Case cases[] = {
       {"database file", false, [&](const std::string& n) { files.OpenRandom(n, 4).Write(1, "DATA"); },
        err::kPathFileAccess},
@@ -142,6 +144,7 @@ TEST_F(IoLayerTest, NothingIsCreatedOrWrittenThroughALink) {
       {"state file", false, [&](const std::string& n) { files.ReplaceFile(n, "DATA", false); }, 0},
       {"state file", true, [&](const std::string& n) { files.ReplaceFile(n, "DATA", false); }, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     testkit::WorkDir outside;
     const std::string target = outside.path() + "/target";
@@ -179,8 +182,10 @@ TEST_F(IoLayerTest, NothingIsCreatedOrWrittenThroughALink) {
     ASSERT_EQ(::lstat(Host("PRINT/RZ.LOG").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << dangling;
     EXPECT_EQ(dir.Read("PRINT/RZ.LOG"), "DATA\n");
-    if (dangling) EXPECT_FALSE(outside.Exists("target"));
-    else EXPECT_EQ(outside.Read("target"), "KEEP");
+    if (dangling)
+      EXPECT_FALSE(outside.Exists("target"));
+    else
+      EXPECT_EQ(outside.Read("target"), "KEEP");
   }
   // A folder that is a link (a DataPath elsewhere) is followed.
   testkit::WorkDir data;
@@ -210,9 +215,11 @@ TEST_F(IoLayerTest, FilesAndFoldersTakeTheUmasksModesAndTheGroupFolder) {
     p.Write("x");
     p.ReplaceNamed(shared + "/TVSTATE.DAT", false);
   }
-  SpoolPrinter printer(Settings::FromValues({{"printer_dir", shared + "/PRINT"}, {"work_dir", shared}}));
+  SpoolPrinter printer(
+      Settings::FromValues({{"printer_dir", shared + "/PRINT"}, {"work_dir", shared}}));
   printer.Write("line\f");
   ::umask(old);
+  // clang-format off
   struct Expect {
     std::string path;
     mode_t mode;
@@ -222,6 +229,7 @@ TEST_F(IoLayerTest, FilesAndFoldersTakeTheUmasksModesAndTheGroupFolder) {
       {shared + "/PRINT", 02775},             {shared + "/PRINT/JOB-0001.pdf", 0664},
       {shared + "/PRINT/PRINTER.TXT", 0664},
   };
+  // clang-format on
   for (const Expect& e : expected) {
     struct stat st {};
     ASSERT_EQ(::stat(e.path.c_str(), &st), 0) << e.path;
@@ -281,7 +289,8 @@ TEST_F(IoLayerTest, HoldMakesTwoWritersOverlapUnderTheLock) {
 // file service (the printer's documents).
 TEST_F(IoLayerTest, ProcessHookReachesDocumentsWithoutAFileService) {
   int creates = 0;
-  SetProcessFaultHook([&](FileOp op, const std::string&) { return op == FileOp::kCreate && ++creates ? EIO : 0; });
+  SetProcessFaultHook(
+      [&](FileOp op, const std::string&) { return op == FileOp::kCreate && ++creates ? EIO : 0; });
   EXPECT_EQ(ErrorOf([&] { Publication::Begin(dir.path()); }), err::kDeviceIo);
   SetProcessFaultHook(nullptr);
   EXPECT_EQ(creates, 1);

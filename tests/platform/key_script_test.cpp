@@ -17,7 +17,8 @@ std::string FirstRow(const Snapshot& snap) {
 
 std::vector<std::string> Keys(const std::vector<ScriptItem>& items) {
   std::vector<std::string> out;
-  for (const ScriptItem& i : items) out.push_back(i.kind == ScriptItem::Kind::kSnap ? "snap" : KeyNameOf(i.key));
+  for (const ScriptItem& i : items)
+    out.push_back(i.kind == ScriptItem::Kind::kSnap ? "snap" : KeyNameOf(i.key));
   return out;
 }
 
@@ -72,14 +73,16 @@ TEST(ScriptKeyboard, KeysArriveAtWaitsAndAheadKeysAreAlreadyWaiting) {
 TEST(ScriptKeyboard, FlushDropsTheTypeAheadBufferWithTheAheadKeysReached) {
   struct Case {
     const char* script;
-    int polls_before;  // keys polled before the flush
+    int polls_before;   // keys polled before the flush
     const char* after;  // the key delivered at the next wait ("" : the script has ended)
   };
+  // clang-format off
   const Case cases[] = {
       {"<ahead><F1>z", 0, "z"},             // an ahead key not yet polled in
       {"<ahead>a<ahead>b c", 1, " "},       // the second ahead key behind a polled one
       {"<ahead>a<ahead>b<ahead>c", 0, ""},  // every one of them
   };
+  // clang-format on
   for (const Case& c : cases) {
     Screen screen;
     SnapshotWriter snaps(screen, "");
@@ -108,8 +111,8 @@ TEST(ScriptKeyboard, FlushDropsTheTypeAheadBufferWithTheAheadKeysReached) {
 // finds the screen changed since the last snapshot, and none otherwise; no key is read.
 TEST(HeadlessPresent, SnapshotsAtPresentsWhereTheScreenChanged) {
   for (const bool on : {true, false}) {
-    std::map<std::string, std::string> values = {{"headless", "1"}, {"snapshots", ""},
-                                                 {"key_text", "<ahead>k"}};
+    std::map<std::string, std::string> values = {
+        {"headless", "1"}, {"snapshots", ""}, {"key_text", "<ahead>k"}};
     if (on) values["snapshot_on_present"] = "1";
     HeadlessHost host(Settings::FromValues(values), {});
     Platform& p = host.platform();
@@ -155,9 +158,10 @@ TEST(HeadlessPresent, ARunShowsTheProgressOfLongWorkInOrder) {
   dir.settings["snapshot_on_present"] = "1";
   const testkit::RunResult r = dir.Run(program, "<Enter><Enter>");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(testkit::ShownInOrder(r, {"PRESS <Enter>", "TRANSFERING CHAR.  1", "TRANSFERING CHAR.  2",
-                                      "TRANSFERING CHAR.  3", "ALL DATA TRANSFERED"}),
-            "");
+  EXPECT_EQ(
+      testkit::ShownInOrder(r, {"PRESS <Enter>", "TRANSFERING CHAR.  1", "TRANSFERING CHAR.  2",
+                                "TRANSFERING CHAR.  3", "ALL DATA TRANSFERED"}),
+      "");
   EXPECT_EQ(r.snapshots.size(), 5u);
   EXPECT_NE(testkit::ShownInOrder(r, {"TRANSFERING CHAR.  2", "TRANSFERING CHAR.  1"}), "");
 

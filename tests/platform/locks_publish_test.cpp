@@ -103,6 +103,7 @@ TEST_F(LocksTest, ExclusiveLockFollowsTheNameToAFileThatReplacedTheOpenedOne) {
 // readers read without a lock), EAGAIN a lock held past the wait.
 TEST_F(LocksTest, LockingUnavailableRefusesWritersAndLetsReadersRead) {
   RandomFile a = files.OpenRandom("C:\\STUDY.1", 10);
+  // clang-format off
   struct Case {
     int errno_value;
     LockKind kind;
@@ -116,8 +117,10 @@ TEST_F(LocksTest, LockingUnavailableRefusesWritersAndLetsReadersRead) {
       {EIO, LockKind::kExclusive, err::kDeviceIo, false},
       {0, LockKind::kShared, 0, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
-    files.SetFaultHook([&](FileOp op, const std::string&) { return op == FileOp::kLock ? c.errno_value : 0; });
+    files.SetFaultHook(
+        [&](FileOp op, const std::string&) { return op == FileOp::kLock ? c.errno_value : 0; });
     bool locked = false;
     EXPECT_EQ(ErrorOf([&] { locked = a.Lock(c.kind, 0); }), c.number) << c.errno_value;
     if (c.number == 0) {
@@ -208,8 +211,8 @@ TEST_F(PublishTest, AFailureAtAnyStepLeavesNoFinalFileAndTheOldOne) {
   struct Step {
     FileOp op;
     int nth;  // the nth operation of the kind fails
-  } steps[] = {{FileOp::kCreate, 1}, {FileOp::kWrite, 1}, {FileOp::kWrite, 2}, {FileOp::kWrite, 3},
-               {FileOp::kSync, 1},   {FileOp::kRename, 1}};
+  } steps[] = {{FileOp::kCreate, 1}, {FileOp::kWrite, 1}, {FileOp::kWrite, 2},
+               {FileOp::kWrite, 3},  {FileOp::kSync, 1},  {FileOp::kRename, 1}};
   for (const bool numbered : {false, true}) {
     for (const Step& step : steps) {
       for (const int e : {ENOSPC, EIO}) {
@@ -217,20 +220,25 @@ TEST_F(PublishTest, AFailureAtAnyStepLeavesNoFinalFileAndTheOldOne) {
         d.Write("TVSTATE.DAT", "old");
         d.Write("JOB-0001.pdf", "first");
         int seen = 0;
-        FaultHook hook = [&](FileOp op, const std::string&) { return op == step.op && ++seen == step.nth ? e : 0; };
+        FaultHook hook = [&](FileOp op, const std::string&) {
+          return op == step.op && ++seen == step.nth ? e : 0;
+        };
         const int number = ErrorOf([&] {
           Publication p = Publication::Begin(d.path(), &hook);
           p.Write("one ");
           p.Write("two ");
           p.Write("three");
-          if (numbered) p.PublishNumbered("JOB", ".pdf");
-          else p.ReplaceNamed(d.path() + "/TVSTATE.DAT");
+          if (numbered)
+            p.PublishNumbered("JOB", ".pdf");
+          else
+            p.ReplaceNamed(d.path() + "/TVSTATE.DAT");
         });
         const std::string what = std::string(numbered ? "numbered " : "named ") +
-                                 std::to_string(static_cast<int>(step.op)) + "#" + std::to_string(step.nth) +
-                                 " errno " + std::to_string(e);
+                                 std::to_string(static_cast<int>(step.op)) + "#" +
+                                 std::to_string(step.nth) + " errno " + std::to_string(e);
         EXPECT_EQ(number, e == ENOSPC ? err::kDiskFull : err::kDeviceIo) << what;
-        EXPECT_EQ(Entries(d.path()), (std::set<std::string>{"JOB-0001.pdf", "TVSTATE.DAT"})) << what;
+        EXPECT_EQ(Entries(d.path()), (std::set<std::string>{"JOB-0001.pdf", "TVSTATE.DAT"}))
+            << what;
         EXPECT_EQ(d.Read("TVSTATE.DAT"), "old") << what;
       }
     }
@@ -256,7 +264,8 @@ TEST_F(PublishTest, NumberedModeTakesTheFirstFreeNumberOfTheSeriesAndNeverReplac
   dir.Write("chart-0002.PDF", "b");
   dir.Write("CHART-0004.eps", "c");
   dir.Write("JOB-0003.pdf", "other series");
-  auto publish = [&](const std::string& text, const std::string& ext, FaultHook const* hook = nullptr) {
+  auto publish = [&](const std::string& text, const std::string& ext,
+                     FaultHook const* hook = nullptr) {
     Publication p = Publication::Begin(dir.path(), hook);
     p.Write(text);
     return p.PublishNumbered("CHART", ext);
@@ -264,7 +273,8 @@ TEST_F(PublishTest, NumberedModeTakesTheFirstFreeNumberOfTheSeriesAndNeverReplac
   EXPECT_EQ(publish("d", ".png"), Host("CHART-0003.png"));
   // A name made between the look at the folder and the rename is not replaced.
   FaultHook plant = [&](FileOp op, const std::string& path) {
-    if (op == FileOp::kRename && path == Host("CHART-0005.pdf")) dir.Write("CHART-0005.pdf", "planted");
+    if (op == FileOp::kRename && path == Host("CHART-0005.pdf"))
+      dir.Write("CHART-0005.pdf", "planted");
     return 0;
   };
   EXPECT_EQ(publish("e", "pdf", &plant), Host("CHART-0006.pdf"));

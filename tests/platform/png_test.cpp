@@ -152,10 +152,12 @@ TEST_F(PngTest, WriteFailuresAreSystemErrors) {
     int number;
   };
   std::filesystem::create_directories(dir_ / "a_directory");
+  // clang-format off
   const Case cases[] = {
       {PathOf("no_such_dir/screen.png"), err::kPathNotFound},
       {PathOf("a_directory"), err::kPathFileAccess},
   };
+  // clang-format on
   for (const Case& c : cases) {
     try {
       WriteScreenPng(screen, c.path);

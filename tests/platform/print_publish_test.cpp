@@ -74,8 +74,10 @@ struct Environment {
     ::setenv(name, value.c_str(), 1);
   }
   ~Environment() {
-    if (had_) ::setenv(name_, old_.c_str(), 1);
-    else ::unsetenv(name_);
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
   const char* name_;
   std::string old_;
@@ -94,12 +96,14 @@ TEST(PrintDocumentFailure, EveryWriteSyncAndRenameOfThePdfIsADeviceFaultThatLeav
   const std::string print = dir.path() + "/PRINT";
   const Settings settings = SessionSettings(dir.path(), print);
   std::string report;
-  for (int line = 1; line <= 70; ++line) report += "LINE " + std::to_string(line) + " OF THE REPORT\r\n";
+  for (int line = 1; line <= 70; ++line)
+    report += "LINE " + std::to_string(line) + " OF THE REPORT\r\n";
   // How many writes one document takes.
   int writes = 0;
   {
     ProcessHook count([&](FileOp op, const std::string& path) {
-      if (op == FileOp::kWrite && InPrintFolder(path, print) && IsTemporaryName(fs::path(path).filename().string()))
+      if (op == FileOp::kWrite && InPrintFolder(path, print) &&
+          IsTemporaryName(fs::path(path).filename().string()))
         ++writes;
       return 0;
     });
@@ -126,7 +130,8 @@ TEST(PrintDocumentFailure, EveryWriteSyncAndRenameOfThePdfIsADeviceFaultThatLeav
   const std::string job = dir.Read("PRINT/OPENJOB.DAT");
   for (const Step& step : steps) {
     for (const int e : {ENOSPC, EIO}) {
-      if (e == EIO && step.op == FileOp::kWrite && step.nth % 16 != 1) continue;  // a sample of them
+      if (e == EIO && step.op == FileOp::kWrite && step.nth % 16 != 1)
+        continue;  // a sample of them
       int seen = 0;
       {
         ProcessHook fail([&](FileOp op, const std::string& path) {
@@ -136,7 +141,8 @@ TEST(PrintDocumentFailure, EveryWriteSyncAndRenameOfThePdfIsADeviceFaultThatLeav
             << static_cast<int>(step.op) << " #" << step.nth << " errno " << e;
       }
       EXPECT_EQ(Named(print, "JOB-"), std::vector<std::string>{}) << step.nth;
-      EXPECT_EQ(Named(print, std::string(kTemporaryPrefix)), std::vector<std::string>{}) << step.nth;
+      EXPECT_EQ(Named(print, std::string(kTemporaryPrefix)), std::vector<std::string>{})
+          << step.nth;
       EXPECT_EQ(dir.Read("PRINT/OPENJOB.DAT"), job) << step.nth;
     }
   }
@@ -155,11 +161,15 @@ TEST(PrintDocumentFailure, ScreenPrintFailingAtAnyStepLeavesNoPicture) {
   SpoolPrinter printer(SessionSettings(dir.path(), print));
   for (const FileOp op : {FileOp::kCreate, FileOp::kWrite, FileOp::kSync, FileOp::kRename}) {
     {
-      ProcessHook fail([&](FileOp o, const std::string& path) { return o == op && InPrintFolder(path, print) ? ENOSPC : 0; });
-      EXPECT_EQ(ErrorOf([&] { printer.PrintScreen(screen); }), err::kDeviceFault) << static_cast<int>(op);
+      ProcessHook fail([&](FileOp o, const std::string& path) {
+        return o == op && InPrintFolder(path, print) ? ENOSPC : 0;
+      });
+      EXPECT_EQ(ErrorOf([&] { printer.PrintScreen(screen); }), err::kDeviceFault)
+          << static_cast<int>(op);
     }
     EXPECT_EQ(Named(print, "SCREEN-"), std::vector<std::string>{}) << static_cast<int>(op);
-    EXPECT_EQ(Named(print, std::string(kTemporaryPrefix)), std::vector<std::string>{}) << static_cast<int>(op);
+    EXPECT_EQ(Named(print, std::string(kTemporaryPrefix)), std::vector<std::string>{})
+        << static_cast<int>(op);
   }
   printer.PrintScreen(screen);
   EXPECT_EQ(Named(print, "SCREEN-"), std::vector<std::string>{"SCREEN-0001.png"});
@@ -181,7 +191,8 @@ TEST(StateFileFailure, AnyFailedStepKeepsTheOldState) {
       files.SetFaultHook([&](FileOp o, const std::string& path) {
         return o == op && path == dir.path() + "/TVSTATE.DAT" ? e : 0;
       });
-      EXPECT_NE(ErrorOf([&] { WriteSharedStateFile(files, "TVSTATE.DAT", next); }), 0) << static_cast<int>(op);
+      EXPECT_NE(ErrorOf([&] { WriteSharedStateFile(files, "TVSTATE.DAT", next); }), 0)
+          << static_cast<int>(op);
       EXPECT_EQ(dir.Read("TVSTATE.DAT"), before) << static_cast<int>(op);
       EXPECT_EQ(Named(dir.path(), std::string(kTemporaryPrefix)), std::vector<std::string>{});
     }
@@ -195,8 +206,10 @@ TEST(StateFileFailure, AnyFailedStepKeepsTheOldState) {
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
   char host[256] = "";
   ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-  const std::string stale = std::string(kTemporaryPrefix) + host + "-" + std::to_string(gone) + "-0-0000abcd";
-  const std::string foreign = std::string(kTemporaryPrefix) + "other-station-" + std::to_string(gone) + "-0-0000abcd";
+  const std::string stale =
+      std::string(kTemporaryPrefix) + host + "-" + std::to_string(gone) + "-0-0000abcd";
+  const std::string foreign =
+      std::string(kTemporaryPrefix) + "other-station-" + std::to_string(gone) + "-0-0000abcd";
   dir.Write(stale, "half a state");
   dir.Write(foreign, "another machine's");
   FileSystem next_program(Settings::FromValues({{"work_dir", dir.path()}}));
@@ -252,7 +265,8 @@ TEST(PrintKill, KilledWhileWritingTheDocumentLeavesNoDocumentAndTheJob) {
     EXPECT_EQ(Named(print, std::string(kTemporaryPrefix)).size(), 1u) << static_cast<int>(op);
     EXPECT_EQ(dir.Read("PRINT/OPENJOB.DAT"), job);
   }
-  dir.Write("PRINT/" + std::string(kTemporaryPrefix) + "elsewhere-1-0-00000000", "another machine's");
+  dir.Write("PRINT/" + std::string(kTemporaryPrefix) + "elsewhere-1-0-00000000",
+            "another machine's");
   SpoolPrinter next(settings);
   next.Write("\f");
   EXPECT_EQ(Named(print, "JOB-"), std::vector<std::string>{"JOB-0001.pdf"});
@@ -275,6 +289,7 @@ TEST(SharedPrinterFolder, TwoSessionsKeepTheirJobsApart) {
     SpoolPrinter next_program(SessionSettings(b.path(), folder));
     next_program.Write("B REPORT " + std::to_string(n) + " LINE 2\r\n\f");
   };
+  // clang-format off
   for (int c = 1; c <= 3; ++c) {
     {
       Environment session("TOLVANE_SESSION", "A");
@@ -292,6 +307,7 @@ TEST(SharedPrinterFolder, TwoSessionsKeepTheirJobsApart) {
       analysis.Write("CPK-" + std::to_string(c) + "\r\n");
     }
   }
+  // clang-format on
   {
     Environment session("TOLVANE_SESSION", "A");
     SpoolPrinter report(SessionSettings(a.path(), folder));
@@ -353,8 +369,10 @@ TEST(AbandonedJob, IsClosedOnItsOwnOnceItsSessionHasEnded) {
   next.Write("NEW REPORT\r\n\f");
   const std::vector<std::string> documents = Named(dir.path() + "/PRINT", "JOB-");
   ASSERT_EQ(documents.size(), 2u);
-  EXPECT_EQ(testkit::PdfText(testkit::PdfWords(dir.path() + "/PRINT/" + documents[0])), "HALF A REPORT\n");
-  EXPECT_EQ(testkit::PdfText(testkit::PdfWords(dir.path() + "/PRINT/" + documents[1])), "NEW REPORT\n");
+  EXPECT_EQ(testkit::PdfText(testkit::PdfWords(dir.path() + "/PRINT/" + documents[0])),
+            "HALF A REPORT\n");
+  EXPECT_EQ(testkit::PdfText(testkit::PdfWords(dir.path() + "/PRINT/" + documents[1])),
+            "NEW REPORT\n");
   EXPECT_FALSE(dir.Exists("PRINT/OPENJOB.SES"));
 }
 
@@ -362,6 +380,7 @@ TEST(AbandonedJob, IsClosedOnItsOwnOnceItsSessionHasEnded) {
 TEST(PrinterCommand, FailureNamesTheCause) {
   testkit::WorkDir dir;
   dir.Write("page.png", "data");
+  // clang-format off
   struct Case {
     const char* command;
     const char* why;
@@ -371,12 +390,15 @@ TEST(PrinterCommand, FailureNamesTheCause) {
       {"no-such-print-command", "no-such-print-command: command not found"},
       {"false", "false failed with exit status 1"},
   };
+  // clang-format on
   // No lp or lpr on the search path, whatever the machine has.
   Environment path("PATH", "/bin:/usr/bin/nonexistent-for-the-test");
   for (const Case& c : cases) {
     if (std::string(c.command) == "false" && !fs::exists("/bin/false")) continue;
-    if (std::string(c.command).rfind("lp", 0) == 0 && fs::exists(std::string("/bin/") + c.command)) continue;
-    SpoolPrinter printer(SessionSettings(dir.path(), dir.path() + "/PRINT", {{"printer_command", c.command}}));
+    if (std::string(c.command).rfind("lp", 0) == 0 && fs::exists(std::string("/bin/") + c.command))
+      continue;
+    SpoolPrinter printer(
+        SessionSettings(dir.path(), dir.path() + "/PRINT", {{"printer_command", c.command}}));
     try {
       printer.PrintFile(dir.path() + "/page.png");
       ADD_FAILURE() << c.command;

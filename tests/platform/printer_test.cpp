@@ -11,15 +11,15 @@
 #include <sstream>
 
 #include "foundation/errors.h"
-#include "platform/child_process.h"
 #include "platform/cairo_loader.h"
+#include "platform/child_process.h"
 #include "platform/print_document.h"
 #include "platform/printer.h"
 #include "platform/system_error.h"
 #include "tests/testkit/headless_run.h"
 #include "tests/testkit/pdf_read.h"
-#include "tests/testkit/program_controls.h"
 #include "tests/testkit/png_read.h"
+#include "tests/testkit/program_controls.h"
 
 namespace tv {
 namespace {
@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 class PrinterTest : public ::testing::Test {
  protected:
   testkit::WorkDir dir;
-  SpoolPrinter printer{Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"}, {"work_dir", dir.path()}})};
+  SpoolPrinter printer{
+      Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"}, {"work_dir", dir.path()}})};
 };
 
 TEST_F(PrinterTest, StreamKeepsTabsFormFeedAndByte18) {
@@ -61,7 +62,8 @@ TEST_F(PrinterTest, TextScreenPrintsAsItsLines) {
   EXPECT_EQ(out.substr(0, 7), "\xC9\xCD\xBB\r\n\r\n");
   EXPECT_EQ(out.substr(7, 24), "    CP. INDEX :  1.333\r\n");
   std::size_t lines = 0;
-  for (std::size_t p = out.find("\r\n"); p != std::string::npos; p = out.find("\r\n", p + 2)) ++lines;
+  for (std::size_t p = out.find("\r\n"); p != std::string::npos; p = out.find("\r\n", p + 2))
+    ++lines;
   EXPECT_EQ(lines, 25u);
 }
 
@@ -81,7 +83,8 @@ TEST_F(PrinterTest, GraphicsScreenPrintsAsAPngOfItsPixels) {
   int differences = 0;
   for (int y = 0; y < 348; ++y)
     for (int x = 0; x < 720; ++x)
-      if ((pixels[static_cast<std::size_t>(y) * 720 + static_cast<std::size_t>(x)] > 127) != s.canvas().Get(x, y))
+      if ((pixels[static_cast<std::size_t>(y) * 720 + static_cast<std::size_t>(x)] > 127) !=
+          s.canvas().Get(x, y))
         ++differences;
   EXPECT_EQ(differences, 0);
   printer.PrintScreen(s);
@@ -90,7 +93,8 @@ TEST_F(PrinterTest, GraphicsScreenPrintsAsAPngOfItsPixels) {
 
 TEST_F(PrinterTest, UnwritablePrinterIsADeviceFault) {
   dir.Write("NOTADIR", "x");
-  SpoolPrinter broken(Settings::FromValues({{"printer_dir", dir.path() + "/NOTADIR"}, {"work_dir", dir.path()}}));
+  SpoolPrinter broken(
+      Settings::FromValues({{"printer_dir", dir.path() + "/NOTADIR"}, {"work_dir", dir.path()}}));
   try {
     broken.Write("X");
     FAIL() << "no error";
@@ -101,12 +105,14 @@ TEST_F(PrinterTest, UnwritablePrinterIsADeviceFault) {
 
 TEST_F(PrinterTest, FinishedFilesGoToThePrinterCommand) {
   dir.Write("page.png", "data");
-  SpoolPrinter to_cp(Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"}, {"work_dir", dir.path()},
+  SpoolPrinter to_cp(Settings::FromValues({{"printer_dir", dir.path() + "/PRINT"},
+                                           {"work_dir", dir.path()},
                                            {"printer_command", "cp -t " + dir.path() + "/PRINT"}}));
   fs::create_directories(dir.path() + "/PRINT");
   to_cp.PrintFile(dir.path() + "/page.png");
   EXPECT_EQ(dir.Read("PRINT/page.png"), "data");
-  SpoolPrinter failing(Settings::FromValues({{"printer_command", "false"}, {"work_dir", dir.path()}}));
+  SpoolPrinter failing(
+      Settings::FromValues({{"printer_command", "false"}, {"work_dir", dir.path()}}));
   EXPECT_THROW(failing.PrintFile(dir.path() + "/page.png"), SystemError);
 }
 
@@ -130,7 +136,8 @@ std::vector<std::string> Documents(const testkit::WorkDir& dir) {
   if (!fs::exists(dir.path() + "/PRINT")) return out;
   for (const auto& e : fs::directory_iterator(dir.path() + "/PRINT")) {
     const std::string name = e.path().filename().string();
-    if (name.rfind("JOB-", 0) == 0 && e.path().extension() == ".pdf") out.push_back(e.path().string());
+    if (name.rfind("JOB-", 0) == 0 && e.path().extension() == ".pdf")
+      out.push_back(e.path().string());
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -141,10 +148,15 @@ constexpr double kMargin = 36;
 constexpr double kAdvance = (595.276 - 2 * kMargin) / 80;
 constexpr double kPitch = (841.890 - 2 * kMargin) / 66;
 
-int ColumnOf(const testkit::PdfWord& w) { return static_cast<int>((w.x - kMargin) / kAdvance + 0.5) + 1; }
-int LineOf(const testkit::PdfWord& w) { return static_cast<int>(((w.y + w.y_end) / 2 - kMargin) / kPitch) + 1; }
+int ColumnOf(const testkit::PdfWord& w) {
+  return static_cast<int>((w.x - kMargin) / kAdvance + 0.5) + 1;
+}
+int LineOf(const testkit::PdfWord& w) {
+  return static_cast<int>(((w.y + w.y_end) / 2 - kMargin) / kPitch) + 1;
+}
 
-const testkit::PdfWord* FindWord(const std::vector<testkit::PdfWord>& words, const std::string& text) {
+const testkit::PdfWord* FindWord(const std::vector<testkit::PdfWord>& words,
+                                 const std::string& text) {
   for (const auto& w : words)
     if (w.text == text) return &w;
   return nullptr;
@@ -177,18 +189,20 @@ const std::string k80(80, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Printer, TabRule,
-    ::testing::Values(
-        TabCase{"left_of_the_column", "AB", 5, "  ", 5},
-        TabCase{"at_the_column", "ABCD", 5, "", 5},
-        TabCase{"right_of_the_column", "ABCDEF", 5, "\r\n    ", 5},
-        TabCase{"one_right_of_column_one", "A", 1, "\r\n", 1},
-        TabCase{"after_a_line_end", "ABCDEF\r\n", 3, "  ", 3},
-        TabCase{"after_a_form_feed", "ABCDEF\f", 3, "  ", 3},
-        TabCase{"byte_18_takes_no_column", "\x12" "AB", 3, "", 3},
-        TabCase{"printer_tab_stop_counts", "\tA", 10, "", 10},
-        TabCase{"full_line", k80, 48, "\r\n" + std::string(47, ' '), 48},
-        TabCase{"column_past_80_is_80", "AB", 200, std::string(77, ' '), 80},
-        TabCase{"column_below_1_is_1", "AB", 0, "\r\n", 1}),
+    ::testing::Values(TabCase{"left_of_the_column", "AB", 5, "  ", 5},
+                      TabCase{"at_the_column", "ABCD", 5, "", 5},
+                      TabCase{"right_of_the_column", "ABCDEF", 5, "\r\n    ", 5},
+                      TabCase{"one_right_of_column_one", "A", 1, "\r\n", 1},
+                      TabCase{"after_a_line_end", "ABCDEF\r\n", 3, "  ", 3},
+                      TabCase{"after_a_form_feed", "ABCDEF\f", 3, "  ", 3},
+                      TabCase{"byte_18_takes_no_column",
+                              "\x12"
+                              "AB",
+                              3, "", 3},
+                      TabCase{"printer_tab_stop_counts", "\tA", 10, "", 10},
+                      TabCase{"full_line", k80, 48, "\r\n" + std::string(47, ' '), 48},
+                      TabCase{"column_past_80_is_80", "AB", 200, std::string(77, ' '), 80},
+                      TabCase{"column_below_1_is_1", "AB", 0, "\r\n", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LineCase {
@@ -214,10 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineCase{"eighty_fill_the_line", k80, k80, 81},
                       LineCase{"eighty_then_line_end", k80 + "\r\n", k80 + "\r\n", 1},
                       LineCase{"the_81st_starts_the_next", k80 + "ABC", k80 + "\r\nABC", 4},
-                      LineCase{"a_hundred_sixty_five", k80 + k80 + "Z", k80 + "\r\n" + k80 + "\r\nZ", 2},
+                      LineCase{"a_hundred_sixty_five", k80 + k80 + "Z",
+                               k80 + "\r\n" + k80 + "\r\nZ", 2},
                       LineCase{"a_tab_of_the_full_line", k80 + "\tA", k80 + "\r\n\tA", 10},
-                      LineCase{"control_bytes_take_no_column", std::string(79, 'x') + "\x12\x0e" "AB",
-                               std::string(79, 'x') + "\x12\x0e" "A\r\nB", 2}),
+                      LineCase{"control_bytes_take_no_column",
+                               std::string(79, 'x') + "\x12\x0e"
+                                                      "AB",
+                               std::string(79, 'x') + "\x12\x0e"
+                                                      "A\r\nB",
+                               2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A summary line: the calling program prints its columns and starts the next program, which
@@ -247,8 +266,8 @@ TEST(PrintPosition, CarriesOverToTheNextProgram) {
     const char* word;
     int line, column;
   };
-  for (const Place& p : {Place{"PART-1", 1, 1}, Place{"BORE", 1, 20}, Place{"A", 1, 48}, Place{"R", 1, 50},
-                         Place{"1.333", 1, 53}, Place{"PART-2", 2, 1}}) {
+  for (const Place& p : {Place{"PART-1", 1, 1}, Place{"BORE", 1, 20}, Place{"A", 1, 48},
+                         Place{"R", 1, 50}, Place{"1.333", 1, 53}, Place{"PART-2", 2, 1}}) {
     const testkit::PdfWord* w = FindWord(words, p.word);
     ASSERT_NE(w, nullptr) << p.word;
     EXPECT_EQ(LineOf(*w), p.line) << p.word;
@@ -284,7 +303,9 @@ TEST(PrintPosition, PrintersTakingTurnsAndAReplacedJobFile) {
 TEST(PrintJob, LongLineAndByte18InTheDocument) {
   testkit::WorkDir dir;
   SpoolPrinter printer(PrintSettings(dir));
-  printer.Write("\x12" + std::string(78, '-') + "ABCD\r\n\x12" "END\f");
+  printer.Write("\x12" + std::string(78, '-') +
+                "ABCD\r\n\x12"
+                "END\f");
   ASSERT_EQ(Documents(dir).size(), 1u);
   const auto words = testkit::PdfWords(Documents(dir)[0]);
   EXPECT_EQ(testkit::PdfText(words), std::string(78, '-') + "AB\nCD\nEND\n");
@@ -369,7 +390,8 @@ TEST(PrintJob, HardCopyIsTheScreenInInk) {
   int differences = 0;
   for (int y = 0; y < 348; ++y)
     for (int x = 0; x < 720; ++x)
-      if ((image.samples[(static_cast<std::size_t>(y) * 720 + x) * step] < 128) != s.canvas().Get(x, y))
+      if ((image.samples[(static_cast<std::size_t>(y) * 720 + x) * step] < 128) !=
+          s.canvas().Get(x, y))
         ++differences;
   EXPECT_EQ(differences, 0);
 }
@@ -536,15 +558,16 @@ const std::string kHead(kPrintJobHeader);
 
 INSTANTIATE_TEST_SUITE_P(
     Printer, JobFile,
-    ::testing::Values(JobFileCase{"whole", kHead + "T5:ABC\r\n\nT2:DE\n", 3, false, "ABC\nDEEND\n"},
-                      JobFileCase{"last_record_cut_short", kHead + "T2:AB\nT9:CD", 3, false, "ABEND\n"},
-                      JobFileCase{"cut_in_a_length", kHead + "T2:AB\nT1", 3, false, "ABEND\n"},
-                      JobFileCase{"header_cut_short", kHead.substr(0, 4), 1, false, "END\n"},
-                      JobFileCase{"not_a_job_file", "hello\r\n", 1, true, "END\n"},
-                      JobFileCase{"record_without_its_end", kHead + "T2:ABXT1:C\n", 1, true, "END\n"},
-                      JobFileCase{"unknown_record", kHead + "Q1:A\n", 1, true, "END\n"},
-                      JobFileCase{"length_with_a_leading_zero", kHead + "T02:AB\n", 1, true, "END\n"},
-                      JobFileCase{"empty_text", kHead + "T0:\nT2:AB\n", 3, false, "ABEND\n"}),
+    ::testing::Values(
+        JobFileCase{"whole", kHead + "T5:ABC\r\n\nT2:DE\n", 3, false, "ABC\nDEEND\n"},
+        JobFileCase{"last_record_cut_short", kHead + "T2:AB\nT9:CD", 3, false, "ABEND\n"},
+        JobFileCase{"cut_in_a_length", kHead + "T2:AB\nT1", 3, false, "ABEND\n"},
+        JobFileCase{"header_cut_short", kHead.substr(0, 4), 1, false, "END\n"},
+        JobFileCase{"not_a_job_file", "hello\r\n", 1, true, "END\n"},
+        JobFileCase{"record_without_its_end", kHead + "T2:ABXT1:C\n", 1, true, "END\n"},
+        JobFileCase{"unknown_record", kHead + "Q1:A\n", 1, true, "END\n"},
+        JobFileCase{"length_with_a_leading_zero", kHead + "T02:AB\n", 1, true, "END\n"},
+        JobFileCase{"empty_text", kHead + "T0:\nT2:AB\n", 3, false, "ABEND\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The job file is never read or written through a link put in its place.
@@ -609,7 +632,8 @@ TEST_P(PrinterFailure, ShowsRow25AndRetriesWithF10) {
       "x<F10>");
   EXPECT_EQ(r.exit_code, 0);
   ASSERT_FALSE(r.snapshots.empty());
-  EXPECT_EQ(testkit::RunResult::Row(r.snapshots[0], 25).substr(0, std::string(c.message).size()), c.message);
+  EXPECT_EQ(testkit::RunResult::Row(r.snapshots[0], 25).substr(0, std::string(c.message).size()),
+            c.message);
   EXPECT_EQ(inj.calls, c.asked);
   ASSERT_EQ(Documents(dir).size(), 1u);
   EXPECT_EQ(testkit::PdfImages(Documents(dir)[0]).size(), 1u);
@@ -619,12 +643,12 @@ TEST_P(PrinterFailure, ShowsRow25AndRetriesWithF10) {
 
 INSTANTIATE_TEST_SUITE_P(
     Printer, PrinterFailure,
-    ::testing::Values(
-        FailureCase{"off_line_at_the_text", PrintOp::kWrite, err::kDeviceFault, "DEVICE ERROR, CORRECT AND PRESS <F10>", 3},
-        FailureCase{"out_of_paper_at_the_hard_copy", PrintOp::kHardCopy, err::kOutOfPaper,
-                    "OUT OF PAPER, CORRECT AND PRESS <F10>", 2},
-        FailureCase{"off_line_at_the_form_feed", PrintOp::kHandOver, err::kDeviceFault,
-                    "DEVICE ERROR, CORRECT AND PRESS <F10>", 2}),
+    ::testing::Values(FailureCase{"off_line_at_the_text", PrintOp::kWrite, err::kDeviceFault,
+                                  "DEVICE ERROR, CORRECT AND PRESS <F10>", 3},
+                      FailureCase{"out_of_paper_at_the_hard_copy", PrintOp::kHardCopy,
+                                  err::kOutOfPaper, "OUT OF PAPER, CORRECT AND PRESS <F10>", 2},
+                      FailureCase{"off_line_at_the_form_feed", PrintOp::kHandOver,
+                                  err::kDeviceFault, "DEVICE ERROR, CORRECT AND PRESS <F10>", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A printer command that refuses the document: the job stays open, whole, and no document is left
@@ -660,6 +684,7 @@ struct CairoCase {
 class CairoLibrary : public ::testing::TestWithParam<CairoCase> {};
 
 TEST_P(CairoLibrary, ThatCannotBeUsedIsADeviceFault) {
+  // clang-format off
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       LoadCairo(GetParam().library);
@@ -672,6 +697,7 @@ TEST_P(CairoLibrary, ThatCannotBeUsedIsADeviceFault) {
       EXPECT_NE(message.find(GetParam().why), std::string::npos) << message;
     }
   }
+  // clang-format on
 }
 
 INSTANTIATE_TEST_SUITE_P(

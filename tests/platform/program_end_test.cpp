@@ -23,6 +23,7 @@ TEST(ProgramEnd, AnythingEscapingTheRunIsExitCode1WithOneLineAndTheTerminalResto
     int exit_code;
     const char* line;  // the error output; "" for none
   };
+  // clang-format off
   const Case cases[] = {
       {"normal end", [](Platform&) { return kExitOk; }, kExitOk, ""},
       {"program end", [](Platform&) -> int { throw ProgramEnd{kExitError}; }, kExitError, ""},
@@ -35,6 +36,7 @@ TEST(ProgramEnd, AnythingEscapingTheRunIsExitCode1WithOneLineAndTheTerminalResto
       {"range", [](Platform&) -> int { throw std::out_of_range("vector index 70000"); }, kExitError,
        "The program ended on an internal error: vector index 70000\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::WorkDir dir;

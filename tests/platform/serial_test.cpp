@@ -48,6 +48,7 @@ int ErrorOf(const std::function<void()>& op) {
 }
 
 TEST(SerialPort, ItemsFollowTheReadingRule) {
+  // clang-format off
   struct Case {
     const char* name;
     std::string bytes;
@@ -62,6 +63,7 @@ TEST(SerialPort, ItemsFollowTheReadingRule) {
       {"bytes after a closing quote are dropped", "\"ab\"cd,8\r", {"ab", "8"}},
       {"a line feed that follows no carriage return is kept", "A,\nB\r", {"A", "\nB"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     PseudoTerminal pty;
     TermiosSerialPort port(pty.slave_name());
@@ -198,6 +200,7 @@ TEST(SerialPort, IdleWorkRunsWhileAReadWaits) {
 // The rest of a rejected item is dropped up to its end: reading on gives the item after it, never
 // its tail, whether the reader goes on at once or skips first, however the bytes arrive.
 TEST(SerialPort, TheRestOfARejectedItemIsDroppedUpToItsEnd) {
+  // clang-format off
   struct Case {
     const char* name;
     std::string bytes;
@@ -207,10 +210,12 @@ TEST(SerialPort, TheRestOfARejectedItemIsDroppedUpToItsEnd) {
       {"quoted, with commas inside", "\"" + std::string(250, 'q') + ",a,b,c,d,e,f\",+0012.345\r8\r"},
       {"a quote inside an unquoted item is a byte", std::string(256, 'z') + "\"zz\r+0012.345\r8\r"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (bool skip_first : {false, true}) {
       for (std::size_t chunk : {1u, 7u, 64u}) {
-        SCOPED_TRACE(std::string(c.name) + (skip_first ? ", skipped first" : "") + ", chunk " + std::to_string(chunk));
+        SCOPED_TRACE(std::string(c.name) + (skip_first ? ", skipped first" : "") + ", chunk " +
+                     std::to_string(chunk));
         BufferSerialPort port(c.bytes, chunk);
         port.Open();
         EXPECT_EQ(ErrorOf([&] { port.ReadItem(); }), err::kDeviceFault);
@@ -232,6 +237,7 @@ TEST(SerialPort, EveryFailureToOpenIsDeviceUnavailable) {
   testkit::WorkDir dir;
   dir.Write("plain.txt", "not a device");
   dir.Write("folder/x", "");
+  // clang-format off
   struct Case {
     const char* name;
     std::string device;
@@ -241,6 +247,7 @@ TEST(SerialPort, EveryFailureToOpenIsDeviceUnavailable) {
       {"folder", dir.path() + "/folder"},
       {"character device that is no terminal", "/dev/null"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TermiosSerialPort port(c.device);
     EXPECT_EQ(ErrorOf([&] { port.Open(); }), err::kDeviceUnavailable) << c.name;
@@ -265,7 +272,8 @@ TEST(SerialPort, SettingsGiveTheDeviceAndTheTimeout) {
   // A device named without a folder is looked for in the working directory.
   testkit::WorkDir dir;
   pty.Link(dir.path() + "/LOGGER.TTY");
-  auto linked = MakeSerialPort(Settings::FromValues({{"serial_device", "LOGGER.TTY"}, {"work_dir", dir.path()}}));
+  auto linked = MakeSerialPort(
+      Settings::FromValues({{"serial_device", "LOGGER.TTY"}, {"work_dir", dir.path()}}));
   linked->Open();
   EXPECT_TRUE(linked->is_open());
   EXPECT_EQ(MakeSerialPort(Settings::FromValues({{"serial_timeout_ms", "soon"}}))->timeout_ms(),

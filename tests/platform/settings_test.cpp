@@ -47,16 +47,19 @@ TEST(SettingKeys, LoadReadsEveryKeyFromTheFileAndTheEnvironmentWhereAllowed) {
   // From the file alone.
   const Settings from_file = Settings::Load(dir.path());
   for (const SettingKey& key : SettingKeys())
-    for (const std::string& name : NamesOf(key)) EXPECT_EQ(ReadAs(from_file, key, name), "file " + name) << name;
+    for (const std::string& name : NamesOf(key))
+      EXPECT_EQ(ReadAs(from_file, key, name), "file " + name) << name;
 
   // The environment overrides every key the table lets it override, and no other.
   for (const SettingKey& key : SettingKeys())
-    for (const std::string& name : NamesOf(key)) ::setenv(EnvironmentName(name).c_str(), ("env " + name).c_str(), 1);
+    for (const std::string& name : NamesOf(key))
+      ::setenv(EnvironmentName(name).c_str(), ("env " + name).c_str(), 1);
   const Settings with_env = Settings::Load(dir.path());
   for (const SettingKey& key : SettingKeys()) {
     for (const std::string& name : NamesOf(key)) {
       ::unsetenv(EnvironmentName(name).c_str());
-      EXPECT_EQ(ReadAs(with_env, key, name), (key.from_environment ? "env " : "file ") + name) << name;
+      EXPECT_EQ(ReadAs(with_env, key, name), (key.from_environment ? "env " : "file ") + name)
+          << name;
     }
   }
   EXPECT_FALSE(KeyOf(Setting::kWorkDir).from_environment);
@@ -77,9 +80,10 @@ TEST(SettingKeys, UnsetKeysGiveTheTableFallbackAndSwitchesReadTheirFirstCharacte
     const char* value;
     bool on;
   };
-  for (const Switch& sw : {Switch{"1", true}, Switch{"yes", true}, Switch{"True", true}, Switch{"0", false},
-                           Switch{"no", false}, Switch{"off", false}}) {
-    EXPECT_EQ(Settings::FromValues({{"headless", sw.value}}).GetBool(Setting::kHeadless), sw.on) << sw.value;
+  for (const Switch& sw : {Switch{"1", true}, Switch{"yes", true}, Switch{"True", true},
+                           Switch{"0", false}, Switch{"no", false}, Switch{"off", false}}) {
+    EXPECT_EQ(Settings::FromValues({{"headless", sw.value}}).GetBool(Setting::kHeadless), sw.on)
+        << sw.value;
   }
   EXPECT_TRUE(Settings::FromValues({{"headless", ""}}).GetBool(Setting::kHeadless, true));
   EXPECT_EQ(Settings::FromValues({{"drive_d", "/mnt/d"}}).GetDrive('D'), "/mnt/d");
@@ -114,7 +118,8 @@ std::set<std::string> DocumentedKeys(std::string& problems) {
       at = end;
     }
     if (cell.find("\u2026") != std::string::npos) {
-      if (names.size() != 2 || names[0] != "drive_a" || names[1] != "drive_z") problems += "odd range " + cell + "\n";
+      if (names.size() != 2 || names[0] != "drive_a" || names[1] != "drive_z")
+        problems += "odd range " + cell + "\n";
       keys.insert("drive_");
       continue;
     }
@@ -129,8 +134,10 @@ TEST(SettingKeys, TheDocumentDescribesExactlyTheKeysOfTheTable) {
   EXPECT_EQ(problems, "");
   std::set<std::string> table;
   for (const SettingKey& key : SettingKeys()) table.insert(std::string(key.name));
-  for (const std::string& name : table) EXPECT_TRUE(documented.count(name)) << name << " is not in the document";
-  for (const std::string& name : documented) EXPECT_TRUE(table.count(name)) << name << " is not in the table";
+  for (const std::string& name : table)
+    EXPECT_TRUE(documented.count(name)) << name << " is not in the document";
+  for (const std::string& name : documented)
+    EXPECT_TRUE(table.count(name)) << name << " is not in the table";
 }
 
 }  // namespace

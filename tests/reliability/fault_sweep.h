@@ -25,10 +25,14 @@ inline constexpr int kErrnos[] = {ENOSPC, EIO, EROFS};
 
 inline const char* ErrnoName(int e) {
   switch (e) {
-    case ENOSPC: return "ENOSPC";
-    case EIO: return "EIO";
-    case EROFS: return "EROFS";
-    default: return "errno";
+    case ENOSPC:
+      return "ENOSPC";
+    case EIO:
+      return "EIO";
+    case EROFS:
+      return "EROFS";
+    default:
+      return "errno";
   }
 }
 
@@ -36,7 +40,8 @@ inline const char* ErrnoName(int e) {
 /// only that once or that one and every one after it.
 struct FaultAt {
   FaultAt() = default;
-  FaultAt(int at_op, int e, bool from_then_on) : at(at_op), errno_value(e), persistent(from_then_on) {}
+  FaultAt(int at_op, int e, bool from_then_on)
+      : at(at_op), errno_value(e), persistent(from_then_on) {}
   int at = 0;
   int errno_value = 0;
   bool persistent = false;
@@ -55,7 +60,8 @@ struct FaultAt {
   /// The number of the first operation on a file whose path ends with `name` (0: none).
   int FirstOn(const std::string& name) const {
     for (std::size_t i = 0; i < paths.size(); ++i)
-      if (paths[i].size() >= name.size() && paths[i].compare(paths[i].size() - name.size(), name.size(), name) == 0)
+      if (paths[i].size() >= name.size() &&
+          paths[i].compare(paths[i].size() - name.size(), name.size(), name) == 0)
         return static_cast<int>(i) + 1;
     return 0;
   }

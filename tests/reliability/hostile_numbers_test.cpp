@@ -1,9 +1,10 @@
 // Numbers no single holds (1e39 and -1e39, which a single can only keep as an infinity) and no
 // numbers at all (NaN) where the programs take readings and limits: readings from the data
 // logger and its conversion factors, stored limits and readings in the database charted by
-// FORMPLOT, nominal values, tolerances and measurements analysed by SPREADSTAT. Each ends in a message
-// (or, where the value cannot matter, the normal screen), never in a crash or a wait, and nothing
-// of it is saved. TRANSLATE's readings of the same kind are cases of hostile_files_test.cpp.
+// FORMPLOT, nominal values, tolerances and measurements analysed by SPREADSTAT. Each ends in a
+// message (or, where the value cannot matter, the normal screen), never in a crash or a wait, and
+// nothing of it is saved. TRANSLATE's readings of the same kind are cases of
+// hostile_files_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -33,6 +34,7 @@ TEST(HostileNumbers, LoggerReadingsBeyondASingleFailTheTransferAndSaveNothing) {
     const char* name;
     std::function<void(loggerin::test::LoggerinFixture&)> change;
   };
+  // clang-format off
   const Case cases[] = {
       {"a reading of 1e39", [](auto& f) { f.logger.readings[1][2] = "+1.0E+39"; }},
       {"a reading of -1e39", [](auto& f) { f.logger.readings[2][0] = "-1.0E+39"; }},
@@ -41,6 +43,7 @@ TEST(HostileNumbers, LoggerReadingsBeyondASingleFailTheTransferAndSaveNothing) {
       {"a conversion factor that is NaN", [](auto& f) { f.study.chars[1].factor = kNaN; }},
       {"a factor that takes a reading beyond a single", [](auto& f) { f.study.chars[0].factor = 3e38f; }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     loggerin::test::LoggerinFixture f;
@@ -76,6 +79,7 @@ TEST(HostileNumbers, FormplotChartsOnlyFiniteLimits) {
     float reading;  // the first reading of sample 3
     bool charted;
   };
+  // clang-format off
   const Case cases[] = {
       {"stored lower limit NaN", kNaN, 12, 3, 10, false},
       {"stored upper limit 1e39 (infinity)", 10, kInf, 3, 10, false},
@@ -87,6 +91,7 @@ TEST(HostileNumbers, FormplotChartsOnlyFiniteLimits) {
       {"the largest single as a reading, no stored limits", NoValue, NoValue, NoValue, kMax, false},
       {"a reading of -1e39 (-infinity) against stored limits", 10, 12, 3, -kInf, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::WorkDir dir;
@@ -100,8 +105,9 @@ TEST(HostileNumbers, FormplotChartsOnlyFiniteLimits) {
     const auto before = reliability::FileImage(dir.path());
     auto programs = std::make_shared<testkit::CapturingPrograms>(dir.path());
     // Product 1, chart it; Esc at the error line; after a chart F2 Y leaves.
-    const testkit::RunResult r = dir.Run(formplot::Run, c.charted ? "1<Enter><F4><F2>Y" : "1<Enter><F4><Esc>", {},
-                                         [&](Platform& pl) { pl.programs = programs.get(); });
+    const testkit::RunResult r =
+        dir.Run(formplot::Run, c.charted ? "1<Enter><F4><F2>Y" : "1<Enter><F4><Esc>", {},
+                [&](Platform& pl) { pl.programs = programs.get(); });
     EXPECT_EQ(r.keys_left, 0u);
     if (c.charted) {
       EXPECT_EQ(r.exit_code, kExitOk);
@@ -113,7 +119,8 @@ TEST(HostileNumbers, FormplotChartsOnlyFiniteLimits) {
     } else {
       const Snapshot* s = testkit::FindSnapshot(r, "System error  6 occured");
       ASSERT_NE(s, nullptr) << r.last_text();
-      EXPECT_NE(testkit::RunResult::Row(*s, 25).find("Mod TV-LIMT Rtn CnvrtFormat"), std::string::npos);
+      EXPECT_NE(testkit::RunResult::Row(*s, 25).find("Mod TV-LIMT Rtn CnvrtFormat"),
+                std::string::npos);
       EXPECT_EQ(r.exit_code, kExitError);
       EXPECT_TRUE(programs->plots.empty());
     }
@@ -140,6 +147,7 @@ TEST(HostileNumbers, SpreadstatRefusesTolerancesAndMeasurementsThatAreNoNumbers)
     std::function<void(SharedState&)> change;
     std::string message;  // row 22; empty: the analysis is shown
   };
+  // clang-format off
   const Case cases[] = {
       {"nominal NaN", "HIS", [](SharedState& s) { s.specNominal = kNaN; }, refused},
       {"upper tolerance 1e39 (infinity)", "CAP", [](SharedState& s) { s.specUpper = kInf; }, refused},
@@ -156,6 +164,7 @@ TEST(HostileNumbers, SpreadstatRefusesTolerancesAndMeasurementsThatAreNoNumbers)
        },
        ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SharedState s = CapStudy(CapSet(), c.mode);
@@ -184,11 +193,13 @@ TEST(HostileNumbers, SummaryLineWithLimitsThatAreNoNumbersEndsAtOnce) {
     const char* name;
     float lcl, ucl, range_ucl;
   };
+  // clang-format off
   const Case cases[] = {
       {"lower limit NaN", kNaN, 10.1f, 2},
       {"upper limit 1e39 (infinity)", 9.99f, kInf, 2},
       {"range limit -1e39 (-infinity)", 9.99f, 10.1f, -kInf},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::WorkDir dir;
@@ -205,8 +216,8 @@ TEST(HostileNumbers, SummaryLineWithLimitsThatAreNoNumbersEndsAtOnce) {
     s.storedRangeUcl = c.range_ucl;
     s.runOption = 220;
     const std::string caller(47, '.');
-    const spreadstat::testing::Run r =
-        spreadstat::testing::RunSpreadstat(s, "", &dir, [&](Platform& p) { p.printer->Write(caller); });
+    const spreadstat::testing::Run r = spreadstat::testing::RunSpreadstat(
+        s, "", &dir, [&](Platform& p) { p.printer->Write(caller); });
     EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"});
     EXPECT_EQ(dir.Read("PRINT/PRINTER.TXT"), caller + "\r\n");
   }

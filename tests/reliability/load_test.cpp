@@ -1,7 +1,7 @@
 // A study grown to the last sample number a study can have, 32,767, by LOGGERIN's saves and
 // TRANSLATE's imports: every sample counted exactly, the 32,768th refused by each of them with a
-// message and nothing written, the whole study exported (DIF and fixed-length) and charted. The study starts a few
-// samples short of the end, written directly, so that the runs stay short.
+// message and nothing written, the whole study exported (DIF and fixed-length) and charted. The
+// study starts a few samples short of the end, written directly, so that the runs stay short.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,11 +57,14 @@ testkit::RunResult Translate(LoggerinFixture& f, int last, const std::string& ke
 std::string TenRecords() {
   std::string csv;
   for (int k = 1; k <= 10; ++k)
-    csv += "\"04-0" + std::to_string(k % 10) + "-1991\",\"11:00\",\"LOT\"," + std::to_string(k) + ",2,3,4\r\n";
+    csv += "\"04-0" + std::to_string(k % 10) + "-1991\",\"11:00\",\"LOT\"," + std::to_string(k) +
+           ",2,3,4\r\n";
   return csv;
 }
-const std::string kImport = "5<Enter>LOT.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><F10>6<Enter>7<Enter>"
-                            "<Enter><F2>";
+const std::string kImport =
+    "5<Enter>LOT.CSV<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter><F10>6<Enter>7<"
+    "Enter>"
+    "<Enter><F2>";
 
 TEST(Load, StudyGrownToTheLastSampleNumberKeepsAnExactCount) {
   LoggerinFixture f;
@@ -77,7 +80,8 @@ TEST(Load, StudyGrownToTheLastSampleNumberKeepsAnExactCount) {
 
   // TRANSLATE takes eight of the ten records and says why the ninth was not taken.
   testkit::RunResult r = Translate(f, kMaxSamples - 8, kImport);
-  EXPECT_NE(FindSnapshot(r, "THE STUDY HOLDS 32767 SAMPLES, SAMPLE   9 NOT TRANSFERRED"), nullptr) << r.last_text();
+  EXPECT_NE(FindSnapshot(r, "THE STUDY HOLDS 32767 SAMPLES, SAMPLE   9 NOT TRANSFERRED"), nullptr)
+      << r.last_text();
   EXPECT_EQ(r.starts, std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"});
   ASSERT_EQ(f.SampleRecordCount(), 1 + kMaxSamples);
   EXPECT_EQ(f.Sample(kMaxSamples).blocks[0].reading[0], 8.0f);
@@ -86,11 +90,13 @@ TEST(Load, StudyGrownToTheLastSampleNumberKeepsAnExactCount) {
   const std::string full = f.dir.Read(f.SampleFilePath());
   EXPECT_EQ(full.size(), static_cast<std::size_t>((1 + kMaxSamples) * reclen));
   r = Translate(f, kMaxSamples, "5<Enter>LOT.CSV<Enter><Enter><F2>");
-  EXPECT_NE(FindSnapshot(r, "THE STUDY HOLDS 32767 SAMPLES.   CANNOT PERFORM TRANSFER."), nullptr) << r.last_text();
+  EXPECT_NE(FindSnapshot(r, "THE STUDY HOLDS 32767 SAMPLES.   CANNOT PERFORM TRANSFER."), nullptr)
+      << r.last_text();
   EXPECT_EQ(r.keys_left, 0u);
   const std::string companion = f.dir.Read(f.CompanionFilePath());
   saved = f.Run("<Enter>");
-  EXPECT_NE(FindSnapshot(saved.run, "THE STUDY HOLDS 32767 SAMPLES:"), nullptr) << saved.run.last_text();
+  EXPECT_NE(FindSnapshot(saved.run, "THE STUDY HOLDS 32767 SAMPLES:"), nullptr)
+      << saved.run.last_text();
   EXPECT_EQ(saved.run.starts, std::vector<std::string>{"state KEYINCHART TVSTATE.DAT"});
   EXPECT_TRUE(saved.commands.empty()) << "no transfer was started";
   EXPECT_EQ(f.dir.Read(f.SampleFilePath()), full);
@@ -102,11 +108,14 @@ TEST(Load, StudyGrownToTheLastSampleNumberKeepsAnExactCount) {
   const std::string dif = f.dir.Read("ALL.DIF");
   EXPECT_NE(dif.find("TUPLES\r\n0, 32767 \r\n"), std::string::npos);
   std::size_t tuples = 0;
-  for (std::size_t at = dif.find("\r\nBOT\r\n"); at != std::string::npos; at = dif.find("\r\nBOT\r\n", at + 1)) ++tuples;
+  for (std::size_t at = dif.find("\r\nBOT\r\n"); at != std::string::npos;
+       at = dif.find("\r\nBOT\r\n", at + 1))
+    ++tuples;
   EXPECT_EQ(tuples, static_cast<std::size_t>(kMaxSamples));
   // The last tuple is the last import's: readings 8, 2 (flag T), 3, 4.
   const std::size_t last = dif.rfind("\r\nBOT\r\n");
-  EXPECT_NE(dif.find(" 1 , 0 \r\nT\r\n 0 , 8 \r\nV\r\n 0 , 2 \r\nV\r\n 1 , 0 \r\nT\r\n 0 , 3 \r\nV\r\n 0 , 4 \r\nV\r\n-1 , 0 \r\nEOD\r\n",
+  EXPECT_NE(dif.find(" 1 , 0 \r\nT\r\n 0 , 8 \r\nV\r\n 0 , 2 \r\nV\r\n 1 , 0 \r\nT\r\n 0 , 3 "
+                     "\r\nV\r\n 0 , 4 \r\nV\r\n-1 , 0 \r\nEOD\r\n",
                      last),
             std::string::npos);
 
@@ -119,13 +128,16 @@ TEST(Load, StudyGrownToTheLastSampleNumberKeepsAnExactCount) {
   const std::size_t line = line_end + 2;
   EXPECT_EQ(fixed.size(), line * kMaxSamples);
   std::size_t lines = 0;
-  for (std::size_t at = line - 2; at < fixed.size(); at += line) lines += fixed.compare(at, 2, "\r\n") == 0;
+  for (std::size_t at = line - 2; at < fixed.size(); at += line)
+    lines += fixed.compare(at, 2, "\r\n") == 0;
   EXPECT_EQ(lines, static_cast<std::size_t>(kMaxSamples));
-  EXPECT_EQ(fixed.substr(fixed.size() - line, 35), PadRight("04-08-1991", 10) + PadRight("11:00", 5) + PadRight("LOT", 20));
+  EXPECT_EQ(fixed.substr(fixed.size() - line, 35),
+            PadRight("04-08-1991", 10) + PadRight("11:00", 5) + PadRight("LOT", 20));
 
   // FORMPLOT charts the study, one chart a characteristic.
   auto programs = std::make_shared<testkit::CapturingPrograms>(f.dir.path());
-  r = f.dir.Run(formplot::Run, "1<Enter><F4><F2>Y", {}, [&](Platform& p) { p.programs = programs.get(); });
+  r = f.dir.Run(formplot::Run, "1<Enter><F4><F2>Y", {},
+                [&](Platform& p) { p.programs = programs.get(); });
   EXPECT_EQ(r.exit_code, kExitOk) << r.last_text();
   EXPECT_EQ(programs->plots.size(), 2u);
 }
@@ -151,9 +163,12 @@ TEST(Load, SampleFileRefusesTheSampleAfterTheLast) {
     testkit::WorkDir dir;
     std::filesystem::create_directories(dir.path() + "/" + type + "DATA/A");
     FileSystem files(Settings::FromValues({}));
-    SampleFile file = SampleFile::Open(files, dir.path() + "/", type, "A", 1, 1, 1, FileMode::kReadWrite);
-    const std::int64_t before = (LayoutOf(type) == SampleLayout::kControl ? 1 : 2) + kMaxSamples - 1;
-    files.OpenRandom(file.file().host_path(), file.record_length()).Truncate(before * file.record_length());
+    SampleFile file =
+        SampleFile::Open(files, dir.path() + "/", type, "A", 1, 1, 1, FileMode::kReadWrite);
+    const std::int64_t before =
+        (LayoutOf(type) == SampleLayout::kControl ? 1 : 2) + kMaxSamples - 1;
+    files.OpenRandom(file.file().host_path(), file.record_length())
+        .Truncate(before * file.record_length());
     SampleRecord s;
     s.blocks.push_back(CharBlock::Taken({1.0f}));
     ASSERT_FALSE(file.Full());

@@ -52,7 +52,8 @@ FaultHook StudyFileHook(const LoggerinFixture& f, int kill_at, int* count) {
 
 // The readings of sample k (1-based) of a save, as the logger sent them.
 float Expected(const LoggerinFixture& f, int channel, int k, int j) {
-  const std::string& item = f.logger.readings.at(channel)[static_cast<std::size_t>((k - 1) * kSubgroup + j)];
+  const std::string& item =
+      f.logger.readings.at(channel)[static_cast<std::size_t>((k - 1) * kSubgroup + j)];
   return ConvertReading(static_cast<float>(ReadNumber(item)), 0, 1, 3);
 }
 
@@ -68,6 +69,7 @@ TEST(LoggerinCrash, KilledSaveThenTheSameSaveAgainKeepsEveryRecordWholeAndCounte
   ASSERT_GT(operations, kSaved);
   std::mt19937 random(20270102);
   std::uniform_int_distribution<int> point(1, operations);
+  // clang-format off
   for (int round = 0; round < 24; ++round) {
     const int kill_at = point(random);
     SCOPED_TRACE("killed before study file operation " + std::to_string(kill_at) + " of " +
@@ -124,6 +126,7 @@ TEST(LoggerinCrash, KilledSaveThenTheSameSaveAgainKeepsEveryRecordWholeAndCounte
       EXPECT_EQ(record.substr(0, 41), "N" + std::string(40, ' ')) << "companion record " << k;
     }
   }
+  // clang-format on
 }
 
 }  // namespace

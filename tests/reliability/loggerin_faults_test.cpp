@@ -27,7 +27,8 @@ struct Outcome {
   std::map<std::string, std::string> files;
 };
 
-Outcome RunWith(FaultAt* fault, std::map<std::string, std::string>* before, const std::string& type = "CTL") {
+Outcome RunWith(FaultAt* fault, std::map<std::string, std::string>* before,
+                const std::string& type = "CTL") {
   LoggerinFixture f;
   f.study.type = type;
   f.study.subgroupSize = type == "CAP" ? 1 : 2;
@@ -51,7 +52,8 @@ TEST(LoggerinFaults, EveryOperationFailingInTurnLosesNoSample) {
   const std::string sample_file = "CTLDATA/A/CTL-1.1";
   const std::string companion_file = "CTLDATA/A/CTLX-1.1";
   const int reclen = SampleRecordLength("CTL", 2);
-  ASSERT_EQ(clean.files.at(sample_file).size(), static_cast<std::size_t>(reclen * (1 + kExisting + 3)));
+  ASSERT_EQ(clean.files.at(sample_file).size(),
+            static_cast<std::size_t>(reclen * (1 + kExisting + 3)));
   ASSERT_GT(counter.ops, 0);
   auto record_length = [&](const std::string& path) {
     if (path == sample_file) return reclen;
@@ -60,6 +62,7 @@ TEST(LoggerinFaults, EveryOperationFailingInTurnLosesNoSample) {
   };
   for (int e : reliability::kErrnos) {
     for (bool persistent : {false, true}) {
+      // clang-format off
       for (int at = 1; at <= counter.ops; ++at) {
         FaultAt fault{at, e, persistent};
         const Outcome r = RunWith(&fault, nullptr);
@@ -92,6 +95,7 @@ TEST(LoggerinFaults, EveryOperationFailingInTurnLosesNoSample) {
           EXPECT_TRUE(row25 || told || refused_at_start);
         }
       }
+      // clang-format on
     }
   }
 }
@@ -105,7 +109,8 @@ TEST(LoggerinFaults, CapabilityStudySaveLosesNoSample) {
   const std::string sample_file = "CAPDATA/A/CAP-1.1";
   const int reclen = SampleRecordLength("CAP", 2);
   const int offset = SampleRecordOffset(SampleLayout::kCapability);
-  ASSERT_EQ(clean.files.at(sample_file).size(), static_cast<std::size_t>(reclen * (offset + kExisting + 7)));
+  ASSERT_EQ(clean.files.at(sample_file).size(),
+            static_cast<std::size_t>(reclen * (offset + kExisting + 7)));
   ASSERT_GT(counter.ops, 0);
   auto record_length = [&](const std::string& path) {
     if (path == sample_file) return reclen;
@@ -113,6 +118,7 @@ TEST(LoggerinFaults, CapabilityStudySaveLosesNoSample) {
   };
   for (int e : reliability::kErrnos) {
     for (bool persistent : {false, true}) {
+      // clang-format off
       for (int at = 1; at <= counter.ops; ++at) {
         FaultAt fault{at, e, persistent};
         const Outcome r = RunWith(&fault, nullptr, "CAP");
@@ -125,6 +131,7 @@ TEST(LoggerinFaults, CapabilityStudySaveLosesNoSample) {
           EXPECT_TRUE(reliability::ShowedError(r.run.run, clean.run.run) || refused_at_start);
         }
       }
+      // clang-format on
     }
   }
 }

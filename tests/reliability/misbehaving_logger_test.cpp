@@ -28,7 +28,7 @@ using testkit::FindSnapshot;
 
 constexpr const char* kDeviceLine = "DEVICE ERROR, CORRECT AND PRESS <F10>  or  <F2> EXIT";
 constexpr const char* kFailed = "** TRANSFER FAILED **";
-constexpr int kExisting = 4;   // samples in the study before the run
+constexpr int kExisting = 4;  // samples in the study before the run
 constexpr int kSubgroup = 2;
 
 // The assignment of channel 1 and 2 to the two characteristics, then the start of the transfer.
@@ -42,7 +42,7 @@ struct Case {
   int channel = 0;  // the channel the fault applies to (0: every one, or the start command)
   std::string keys;
   Shows shows = Shows::kNothing;
-  int saved = 0;    // samples saved at the end
+  int saved = 0;  // samples saved at the end
   // Changes to the logger beyond the fault (its readings are Items(6) per channel otherwise).
   std::function<void(digimatic::SimulatorConfig&)> logger = {};
   // The logger sends a line of garbage first on each channel: an item of 16 bytes without a
@@ -51,7 +51,9 @@ struct Case {
 };
 
 // The value a reading item is saved as, with the three decimals of the test characteristics.
-float Saved(const std::string& item) { return ConvertReading(static_cast<float>(ReadNumber(item)), 0, 1, 3); }
+float Saved(const std::string& item) {
+  return ConvertReading(static_cast<float>(ReadNumber(item)), 0, 1, 3);
+}
 
 void CheckRun(const Case& c, LoggerinFixture& f, const LoggerRun& r, const std::string& before) {
   SCOPED_TRACE(c.name);
@@ -66,7 +68,9 @@ void CheckRun(const Case& c, LoggerinFixture& f, const LoggerRun& r, const std::
       EXPECT_EQ(Row(*line, 25).substr(2, 52), kDeviceLine);
       break;
     }
-    case Shows::kFailedScreen: EXPECT_NE(FindSnapshot(r.run, kFailed), nullptr); break;
+    case Shows::kFailedScreen:
+      EXPECT_NE(FindSnapshot(r.run, kFailed), nullptr);
+      break;
     case Shows::kNothing:
       EXPECT_EQ(FindSnapshot(r.run, kDeviceLine), nullptr);
       EXPECT_EQ(FindSnapshot(r.run, kFailed), nullptr);
@@ -78,9 +82,12 @@ void CheckRun(const Case& c, LoggerinFixture& f, const LoggerRun& r, const std::
   EXPECT_EQ(after.substr(0, before.size()), before);
   EXPECT_EQ(after.size() % static_cast<std::size_t>(f.RecordLength()), 0u);
   ASSERT_EQ(f.SampleRecordCount(), 1 + kExisting + c.saved);
-  EXPECT_EQ(f.dir.Read(f.CompanionFilePath()).size() % static_cast<std::size_t>(kCompanionRecordLength), 0u);
+  EXPECT_EQ(
+      f.dir.Read(f.CompanionFilePath()).size() % static_cast<std::size_t>(kCompanionRecordLength),
+      0u);
   EXPECT_EQ(f.CompanionRecordCount(), kExisting + c.saved);
   // Each saved sample holds the readings the logger sent for it, in order.
+  // clang-format off
   for (int k = 1; k <= c.saved; ++k) {
     const SampleRecord s = f.Sample(kExisting + k);
     for (int ch = 1; ch <= 2; ++ch) {
@@ -94,6 +101,7 @@ void CheckRun(const Case& c, LoggerinFixture& f, const LoggerRun& r, const std::
       }
     }
   }
+  // clang-format on
 }
 
 TEST(MisbehavingLogger, NeverSavesAPartialSampleAndAlwaysLetsTheOperatorRetryOrLeave) {
@@ -101,6 +109,7 @@ TEST(MisbehavingLogger, NeverSavesAPartialSampleAndAlwaysLetsTheOperatorRetryOrL
   const std::string leave = std::string(kStart) + "<F2>";
   const std::string failed_leave = std::string(kStart) + "<Enter><F2>";
   const std::string save = std::string(kStart) + "<Enter>";
+  // clang-format off
   const Case cases[] = {
       {"silent on the start command", Fault::kSilence, 0, retry_leave, Shows::kDeviceLine},
       {"silent after the first item of the start answer", Fault::kNone, 0, retry_leave, Shows::kDeviceLine, 0,
@@ -147,6 +156,7 @@ TEST(MisbehavingLogger, NeverSavesAPartialSampleAndAlwaysLetsTheOperatorRetryOrL
          l.readings[2] = Items(499, 2.0, 0.001);
        }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     LoggerinFixture f;
     f.timeout_ms = 100;

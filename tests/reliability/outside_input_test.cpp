@@ -29,12 +29,14 @@ TEST(OutsideInput, PlotFileThatIsNoChartPlotIsRefused) {
   };
   std::string huge;
   while (huge.size() <= 4 * 1024 * 1024) huge += "PA 300 25 PD 400 25 PU\r\n";
+  // clang-format off
   const Case cases[] = {
       {"over 4 MiB", huge, "RZ: cannot read PLOT.PLT: "},
       {"a number of 5000 digits", "IN;PA " + std::string(5000, '9') + " 25;", "is no number"},
       {"a label without its end", "IN;PA 300 25;LB" + std::string(100000, 'X'),
        "line 1: a label without the ETX that ends it"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::WorkDir dir;
@@ -62,7 +64,8 @@ TEST(OutsideInput, SampleCountBeyond32BitsIsShownWhole) {
   study.Write(dir);
   const std::int64_t samples = (std::int64_t{1} << 32) + 3;
   const std::string file = dir.path() + "/" + study.SampleFileName();
-  ASSERT_EQ(::truncate(file.c_str(), (1 + samples) * SampleRecordLength(SampleLayout::kControl, 1)), 0);
+  ASSERT_EQ(::truncate(file.c_str(), (1 + samples) * SampleRecordLength(SampleLayout::kControl, 1)),
+            0);
   study.WriteState(dir);
   dir.MakeProgram("CHARTHUB");
   const testkit::RunResult r = dir.Run(standins::KeyinchartMain, "<Enter>", {"TVSTATE.DAT"});

@@ -52,6 +52,7 @@ TEST(PlotFileFaults, ThePrintUtilityOnlyEverGetsTheWholeFile) {
   ASSERT_GT(counter.ops, 0);
   for (int e : reliability::kErrnos) {
     for (bool persistent : {false, true}) {
+      // clang-format off
       for (int at = 1; at <= counter.ops; ++at) {
         FaultAt fault{at, e, persistent};
         SCOPED_TRACE(fault.Describe());
@@ -68,6 +69,7 @@ TEST(PlotFileFaults, ThePrintUtilityOnlyEverGetsTheWholeFile) {
           EXPECT_NE(r.run.exit_code, 0);
         }
       }
+      // clang-format on
     }
   }
 }

@@ -12,8 +12,8 @@ namespace tv {
 namespace {
 
 using reliability::FaultAt;
-using translate::kDiskFullRefusal;
 using testkit::RunResult;
+using translate::kDiskFullRefusal;
 
 // The import of four samples into a control study of one characteristic with three samples:
 // the routine, the file name, the field mapping (or the marking of the places); then the answers
@@ -32,16 +32,19 @@ std::vector<Import> Imports() {
   std::string csv;
   for (int k = 1; k <= 4; ++k) csv += "\"D\",\"T\",\"C\"," + std::to_string(k) + ",0\r\n";
   // The same four rows as a spreadsheet program writes a DIF sheet.
-  std::string dif = "TABLE\n0,1\n\"sheet\"\nVECTORS\n0,5\n\"\"\nTUPLES\n0,4\n\"\"\nDATA\n0,0\n\"\"\n";
+  std::string dif =
+      "TABLE\n0,1\n\"sheet\"\nVECTORS\n0,5\n\"\"\nTUPLES\n0,4\n\"\"\nDATA\n0,0\n\"\"\n";
   for (int k = 1; k <= 4; ++k)
-    dif += "-1,0\nBOT\n1,0\n\"D\"\n1,0\n\"T\"\n1,0\n\"C\"\n0," + std::to_string(k) + "\nV\n0,0\nV\n";
+    dif +=
+        "-1,0\nBOT\n1,0\n\"D\"\n1,0\n\"T\"\n1,0\n\"C\"\n0," + std::to_string(k) + "\nV\n0,0\nV\n";
   dif += "-1,0\nEOD\n";
   // The same readings at places 1 to 3 and 5 to 7 of fixed-length lines; date, time and comment
   // omitted.
   std::string fixed;
   for (int k = 1; k <= 4; ++k) fixed += "  " + std::to_string(k) + "   0\r\n";
   const std::string mapping = std::string("<Enter>") + reliability::kStudyMapping;
-  const std::string marking = "<Enter><F9><F9><F9><F10><F1><Right><Right><F1><Right><Right><F1><Right><Right><F1>";
+  const std::string marking =
+      "<Enter><F9><F9><F9><F10><F1><Right><Right><F1><Right><Right><F1><Right><Right><F1>";
   return {{"delimited", "5", "LOT.CSV", csv, mapping},
           {"DIF", "1", "SHEET.DIF", dif, mapping},
           {"fixed-length", "3", "LOT.TXT", fixed, marking}};
@@ -49,13 +52,15 @@ std::vector<Import> Imports() {
 
 using Outcome = reliability::TranslateOutcome;
 
-Outcome RunWith(const std::map<std::string, std::string>& files, const std::string& keys, FaultAt& fault,
-                std::map<std::string, std::string>* before) {
-  return reliability::RunTranslate(files, keys, [&](Platform& p) { p.files.SetFaultHook(fault.hook()); }, before);
+Outcome RunWith(const std::map<std::string, std::string>& files, const std::string& keys,
+                FaultAt& fault, std::map<std::string, std::string>* before) {
+  return reliability::RunTranslate(
+      files, keys, [&](Platform& p) { p.files.SetFaultHook(fault.hook()); }, before);
 }
 
 Outcome RunWith(const Import& import, FaultAt& fault, std::map<std::string, std::string>* before) {
-  const std::string keys = std::string(import.routine) + "<Enter>" + import.file + "<Enter>" + import.mapping + kAnswers;
+  const std::string keys =
+      std::string(import.routine) + "<Enter>" + import.file + "<Enter>" + import.mapping + kAnswers;
   return RunWith({{import.file, import.content}}, keys, fault, before);
 }
 
@@ -65,7 +70,8 @@ void Sweep(const Import& import) {
   const Outcome clean = RunWith(import, counter, &before);
   const std::string& sample_file = reliability::kStudySampleFile;
   const int reclen = reliability::StudyRecordLength();
-  ASSERT_EQ(clean.files.at(sample_file).size(), static_cast<std::size_t>(reclen * (1 + reliability::kStudySamples + 4)));
+  ASSERT_EQ(clean.files.at(sample_file).size(),
+            static_cast<std::size_t>(reclen * (1 + reliability::kStudySamples + 4)));
   ASSERT_GT(counter.ops, 0);
   auto record_length = [&](const std::string& path) {
     if (path == sample_file) return reclen;
@@ -77,6 +83,7 @@ void Sweep(const Import& import) {
   ASSERT_GT(name_check, 0);
   for (int e : reliability::kErrnos) {
     for (bool persistent : {false, true}) {
+      // clang-format off
       for (int at = 1; at <= counter.ops; ++at) {
         FaultAt fault{at, e, persistent};
         const Outcome r = RunWith(import, fault, nullptr);
@@ -92,6 +99,7 @@ void Sweep(const Import& import) {
           EXPECT_TRUE(reliability::ShowedError(r.run, clean.run, {"DISK FULL,"}) || refused_at_start);
         }
       }
+      // clang-format on
     }
   }
 }
@@ -103,8 +111,8 @@ TEST(TranslateFaults, EveryOperationFailingInTurnLosesNoSample) {
   }
 }
 
-// An export of the study's three samples to a file that did not exist; after it, or after a failure,
-// F10 (retry at a device error, any key at a system error, the quick exit on the routine
+// An export of the study's three samples to a file that did not exist; after it, or after a
+// failure, F10 (retry at a device error, any key at a system error, the quick exit on the routine
 // selection), each time after the keys the export asks for after the file name (which the other
 // screens pass over).
 struct Export {
@@ -134,14 +142,17 @@ void Sweep(const Export& exp) {
   // asks for the name again without a message. Those are the operations on the first temporary.
   int name_check = 0;
   for (std::size_t i = 0; i < counter.paths.size() && name_check == 0; ++i)
-    if (counter.paths[i].find("/.tvtmp-") != std::string::npos) name_check = static_cast<int>(i) + 1;
+    if (counter.paths[i].find("/.tvtmp-") != std::string::npos)
+      name_check = static_cast<int>(i) + 1;
   ASSERT_GT(name_check, 0);
   int name_check_end = name_check;
-  while (name_check_end < counter.ops && counter.paths[static_cast<std::size_t>(name_check_end)] ==
-                                             counter.paths[static_cast<std::size_t>(name_check - 1)])
+  while (name_check_end < counter.ops &&
+         counter.paths[static_cast<std::size_t>(name_check_end)] ==
+             counter.paths[static_cast<std::size_t>(name_check - 1)])
     ++name_check_end;
   for (int e : reliability::kErrnos) {
     for (bool persistent : {false, true}) {
+      // clang-format off
       for (int at = 1; at <= counter.ops; ++at) {
         FaultAt fault{at, e, persistent};
         const Outcome r = RunWith({}, keys, fault, nullptr);
@@ -163,6 +174,7 @@ void Sweep(const Export& exp) {
           EXPECT_FALSE(!persistent && e != ENOSPC && !refused_at_start) << r.run.last_text();
         }
       }
+      // clang-format on
     }
   }
 }

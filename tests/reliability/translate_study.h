@@ -42,7 +42,8 @@ struct TranslateOutcome {
 
 /// Writes the study and the given files, then runs TRANSLATE with the keys; `prepare` sees the
 /// platform first (a fault hook), `before` gets the files as they were before the run.
-inline TranslateOutcome RunTranslate(const std::map<std::string, std::string>& files, const std::string& keys,
+inline TranslateOutcome RunTranslate(const std::map<std::string, std::string>& files,
+                                     const std::string& keys,
                                      const std::function<void(Platform&)>& prepare = {},
                                      std::map<std::string, std::string>* before = nullptr) {
   testkit::WorkDir dir;

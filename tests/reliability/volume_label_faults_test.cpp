@@ -30,12 +30,14 @@ std::string Labels() {
 }
 
 TEST(VolumeLabelFaults, EveryOperationFailingInTurnLeavesTenRecordsOrNone) {
+  // clang-format off
   const Case cases[] = {
       {"missing", false, "", std::string(20, ' ')},
       {"empty", true, "", std::string(20, ' ')},
       {"ten labels", true, Labels(), "LINE 2" + std::string(14, ' ')},
       {"three labels", true, Labels().substr(0, 60), "LINE 2" + std::string(14, ' ')},
   };
+  // clang-format on
   const Settings settings = Settings::FromValues({});
   for (const Case& c : cases) {
     // The operations of a lookup without a fault.
@@ -52,6 +54,7 @@ TEST(VolumeLabelFaults, EveryOperationFailingInTurnLeavesTenRecordsOrNone) {
     }
     for (int e : reliability::kErrnos) {
       for (bool persistent : {false, true}) {
+        // clang-format off
         for (int at = 1; at <= ops; ++at) {
           WorkDir dir;
           dir.Write("CTLDATA/KEEP", "");
@@ -78,6 +81,7 @@ TEST(VolumeLabelFaults, EveryOperationFailingInTurnLeavesTenRecordsOrNone) {
             EXPECT_EQ(dir.Read("CTLDATA/Vol-LBL"), std::string(200, ' '));
           }
         }
+        // clang-format on
       }
     }
   }

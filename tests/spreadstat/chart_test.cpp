@@ -62,10 +62,12 @@ TEST(CurveChoice, TheSkewnessLimitIsInclusive) {
     std::vector<float> readings;
     const char* row12;
   };
+  // clang-format off
   const Case cases[] = {
       {"at 1.25", SkewedAtTheLimit(), "DISTRIBUTION IS SKEWED SIGNIFICANTLY"},
       {"below", SkewedBelowTheLimit(), "USE:"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const testing::Run r = RunSpreadstat(WholeUnits(c.readings), "");
     const std::string row12 = Row(r.result, 0, 12).substr(14);
@@ -84,9 +86,10 @@ TEST(CurveChoice, KeysOnTheChoiceScreens) {
     const char* name;
     std::vector<float> readings;
     const char* keys;
-    const char* curve;     // row 22 of the result screen, or empty: no capability screen
+    const char* curve;    // row 22 of the result screen, or empty: no capability screen
     std::size_t screens;  // snapshots before the return
   };
+  // clang-format off
   const Case cases[] = {
       // Ordinary keys and the function keys not offered are ignored.
       {"F1 normal", SkewedBelowTheLimit(), "x<Enter><F2><F10><F1><F2>", "** NORMAL CURVE **", 6},
@@ -96,6 +99,7 @@ TEST(CurveChoice, KeysOnTheChoiceScreens) {
       // F2 leaves: no panel, "PLEASE WAIT" until F2 or P.
       {"F2 exits", SkewedAtTheLimit(), "<F3><F2><F1>x<F2>", "", 5},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const testing::Run r = RunSpreadstat(WholeUnits(c.readings), c.keys);
     ASSERT_EQ(r.result.snapshots.size(), c.screens) << c.name;
@@ -103,12 +107,14 @@ TEST(CurveChoice, KeysOnTheChoiceScreens) {
     EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTSUM TVSTATE.DAT"}) << c.name;
     const Snapshot& last = r.result.snapshots.back();
     if (std::string(c.curve).empty()) {
+      // clang-format off
       for (std::size_t k = 2; k < c.screens; ++k) {
         const Snapshot& wait = r.result.snapshots[k];
         EXPECT_EQ(testkit::RunResult::Row(wait, 13).substr(34, 11), "PLEASE WAIT") << c.name;
         EXPECT_EQ(wait.text.find("CPK"), std::string::npos) << c.name;
         EXPECT_EQ(wait.text.find_first_not_of(" \n"), wait.text.find("PLEASE WAIT")) << c.name;
       }
+      // clang-format on
     } else {
       EXPECT_EQ(testkit::RunResult::Row(last, 22).substr(54, 18), c.curve) << c.name;
     }
@@ -124,7 +130,8 @@ TEST(CurveChoice, ScreensGolden) {
   for (const Case& c : cases) {
     for (const char* display : {"C", "H"}) {
       testkit::WorkDir dir;
-      SharedState s = c.readings.size() == 25 ? CapStudy(c.readings, "CAP") : WholeUnits(c.readings);
+      SharedState s =
+          c.readings.size() == 25 ? CapStudy(c.readings, "CAP") : WholeUnits(c.readings);
       s.DisplayType = display;
       const testing::Run r = RunSpreadstat(s, "", &dir);
       const Snapshot& shot = r.result.snapshots.back();
@@ -167,6 +174,7 @@ TEST(ChartRange, WidenedByCellsSpecificationAndData) {
     float zLow, zHigh;
   };
   const Cells inside = CellsOf(8, 1, 4, {1, 2, 2, 1});
+  // clang-format off
   const Case cases[] = {
       {"all inside", {10, 1, 8.5f, 11.5f}, inside, two, -3, 3},
       {"cells beyond", {10, 1, 8.5f, 11.5f}, CellsOf(6, 2, 4, {1, 1, 1, 1}), two, -4, 4},
@@ -180,6 +188,7 @@ TEST(ChartRange, WidenedByCellsSpecificationAndData) {
       {"handed over", {10, 1, 6, 14, true, 9.5f, 10.75f}, CellsOf(6, 2, 4, {1, 1, 1, 1}), two,
        -0.5f, 0.75f},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const ChartRange r = RangeOfChart(c.in, c.cells, c.spec, 0.2f);
     EXPECT_FLOAT_EQ(r.zLow, c.zLow) << c.name;

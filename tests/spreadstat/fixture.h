@@ -15,9 +15,9 @@ namespace tv::spreadstat::testing {
 
 /// The 25 diameters of reference_figures.py (2 decimals, spec 10.00 +0.30 -0.20).
 inline std::vector<float> CapSet() {
-  return {10.02f, 9.95f, 10.11f, 10.07f, 9.98f, 10.04f, 10.15f, 9.91f, 10.03f,
-          10.08f, 10.00f, 10.12f, 9.97f, 10.05f, 10.09f, 9.94f, 10.01f, 10.21f,
-          10.06f, 9.99f, 10.13f, 10.04f, 9.96f, 10.10f, 10.02f};
+  return {10.02f, 9.95f,  10.11f, 10.07f, 9.98f,  10.04f, 10.15f, 9.91f,  10.03f,
+          10.08f, 10.00f, 10.12f, 9.97f,  10.05f, 10.09f, 9.94f,  10.01f, 10.21f,
+          10.06f, 9.99f,  10.13f, 10.04f, 9.96f,  10.10f, 10.02f};
 }
 
 /// A capability study ("CAP") of the readings, as a hub hands it over.
@@ -120,7 +120,8 @@ inline Run RunSpreadstat(const SharedState& state, const std::string& keys,
                          const std::function<void(Platform&)>& prepare = {}) {
   testkit::WorkDir local;
   testkit::WorkDir& dir = keep != nullptr ? *keep : local;
-  for (const char* program : {"CHARTSUM", "MOVESUM", "CHARTHUB", "MOVEHUB"}) dir.MakeProgram(program);
+  for (const char* program : {"CHARTSUM", "MOVESUM", "CHARTHUB", "MOVEHUB"})
+    dir.MakeProgram(program);
   WriteSharedStateFile(*std::make_unique<FileSystem>(Settings::FromValues({})).get(),
                        dir.path() + "/TVSTATE.DAT", state);
   Run r;

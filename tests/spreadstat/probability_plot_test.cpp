@@ -55,8 +55,8 @@ float Sum(const std::vector<float>& v) {
 TEST(ProbabilityPlot, NormalScores) {
   const struct {
     float percent, score;
-  } cases[] = {{50, 0}, {50.01f, 0.1f}, {46.02f, -0.1f}, {0.001f, -3.7f}, {0.05f, -3.3f},
-               {99.99f, 3.7f}, {99.995f, 3.7f}};
+  } cases[] = {{50, 0},        {50.01f, 0.1f}, {46.02f, -0.1f}, {0.001f, -3.7f},
+               {0.05f, -3.3f}, {99.99f, 3.7f}, {99.995f, 3.7f}};
   for (const auto& c : cases) EXPECT_NEAR(NormalScore(c.percent), c.score, 1e-6) << c.percent;
   EXPECT_EQ(NormalScore(50), 0.0f);
 }
@@ -65,9 +65,10 @@ TEST(ProbabilityPlot, PlottedCells) {
   struct Case {
     const char* name;
     std::vector<float> freq;
-    int first, last;       // plotted positions
+    int first, last;         // plotted positions
     std::vector<float> eaf;  // cumCount of the plotted positions
   };
+  // clang-format off
   const Case cases[] = {
       {"one cell", {0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 7, 7, {6}},
       // The empty cell between is plotted at twice the count below it.
@@ -78,17 +79,20 @@ TEST(ProbabilityPlot, PlottedCells) {
       {"all cells", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 5, 16,
        {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const int n = static_cast<int>(Sum(c.freq));
     const PlotCells p = MakePlotCells(TwelveCells(c.freq), n, 0);
     EXPECT_EQ(p.firstCell, c.first) << c.name;
     EXPECT_EQ(p.lastCell, c.last) << c.name;
+    // clang-format off
     for (int i = c.first; i <= c.last && i - c.first < static_cast<int>(c.eaf.size()); ++i) {
       EXPECT_EQ(p.cumCount[i], c.eaf[i - c.first]) << c.name << " " << i;
       EXPECT_FLOAT_EQ(p.plotPercent[i], c.eaf[i - c.first] / (2.0f * n) * 100) << c.name << " " << i;
       EXPECT_FLOAT_EQ(p.normalScore[i], NormalScore(p.plotPercent[i])) << c.name << " " << i;
       EXPECT_EQ(p.freq[i], c.freq[i - 5]) << c.name << " " << i;
     }
+    // clang-format on
     // Position 5 is the first automatic cell: the midvalues run on from four cells below it.
     EXPECT_EQ(p.midvalue[5], 11) << c.name;
     EXPECT_EQ(p.midvalue[1], 7) << c.name;
@@ -98,7 +102,8 @@ TEST(ProbabilityPlot, PlottedCells) {
 
 TEST(ProbabilityPlot, LineFit) {
   // One plotted cell: no line and no message.
-  const PlotLine single = FitLine(MakePlotCells(TwelveCells({0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 5, 0));
+  const PlotLine single =
+      FitLine(MakePlotCells(TwelveCells({0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 5, 0));
   EXPECT_FALSE(single.fitted);
   EXPECT_FALSE(single.unable);
   // Points with the same score: the slope is 0.
@@ -161,7 +166,8 @@ TEST(ProbabilityPlot, ReportRowsOfPlottedPositionsFiveToNine) {
   const std::string stream = dir.Read("PRINT/PRINTER.TXT");
   const std::size_t table = stream.find("CELL  MIDVALUE  FREQ.  EAF  PLOT PT.");
   ASSERT_NE(table, std::string::npos) << stream;
-  const std::vector<std::string> lines = testing::PrintedLines(stream, stream.find('\n', table) + 1);
+  const std::vector<std::string> lines =
+      testing::PrintedLines(stream, stream.find('\n', table) + 1);
   ASSERT_GE(lines.size(), 11u);
   EXPECT_EQ(lines[0], std::string(80, '-'));
   // Midvalues 10 ... 21 from position 5; position 1 is four cells below: 6.
@@ -205,7 +211,8 @@ TEST(ProbabilityPlot, ReportRowsOfPlottedPositionsFiveToNine) {
   // The 20 lines of the picture (640 pixels at 150 dpi across, 4:3: 230 points high) lie between
   // them, or the sheet changes.
   EXPECT_TRUE(eaf.page > units.page || eaf.y - units.y > 230) << units.y << " " << eaf.y;
-  EXPECT_NE(testkit::PdfText(words).find("CAPABILITY ANALYSIS DATE: 03-15-1991"), std::string::npos);
+  EXPECT_NE(testkit::PdfText(words).find("CAPABILITY ANALYSIS DATE: 03-15-1991"),
+            std::string::npos);
 }
 
 // Around 98765 a single steps by 1/128: the twenty midvalues of the report are formed in double
@@ -223,7 +230,8 @@ TEST(ProbabilityPlot, ReportMidvaluesOfLargeValuesAreOneWidthApart) {
   const std::string stream = dir.Read("PRINT/PRINTER.TXT");
   const std::size_t table = stream.find("CELL  MIDVALUE  FREQ.  EAF  PLOT PT.");
   ASSERT_NE(table, std::string::npos) << stream;
-  const std::vector<std::string> lines = testing::PrintedLines(stream, stream.find('\n', table) + 1);
+  const std::vector<std::string> lines =
+      testing::PrintedLines(stream, stream.find('\n', table) + 1);
   ASSERT_GE(lines.size(), 11u);
   std::vector<long> hundredths(20);
   for (int i = 0; i < 10; ++i) {

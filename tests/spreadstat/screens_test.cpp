@@ -163,7 +163,8 @@ TEST(HandOn, CapabilityStudyWithEstimateShowsActualAndHandsBackA) {
 
 TEST(HandOn, ControlStudyEstimateUsesD2OfTheSubgroupSize) {
   // Subgroups of five: sigma = R-bar / 2.326; of six: R-bar / 2.534.
-  SharedState five = ControlStudy({{10, 12, 11, 13, 10}, {11, 11, 14, 12, 12}, {9, 12, 10, 11, 10}});
+  SharedState five =
+      ControlStudy({{10, 12, 11, 13, 10}, {11, 11, 14, 12, 12}, {9, 12, 10, 11, 10}});
   five.sigmaMethod = "E";
   five.decimals = 0;
   five.intDigits = 3;
@@ -201,7 +202,7 @@ TEST(Panels, NominalWithOneToleranceIsOneSided) {
   const testing::Run r = RunSpreadstat(s, "<F1><F2>");
   EXPECT_EQ(RowCap(r, 3).substr(0, 26), std::string(26, ' '));  // no CAP.RATIO
   EXPECT_EQ(RowCap(r, 4).substr(0, 26), std::string(26, ' '));  // no CP. INDEX
-  EXPECT_EQ(RowCap(r, 5).substr(0, 18), "CPK       :  1.199");    // (10.3 - 10.041) / .216
+  EXPECT_EQ(RowCap(r, 5).substr(0, 18), "CPK       :  1.199");  // (10.3 - 10.041) / .216
   EXPECT_EQ(RowCap(r, 8).substr(0, 26), std::string(26, ' '));
   EXPECT_EQ(RowCap(r, 5).substr(28, 26), std::string(26, ' '));  // no TOLERANCE - line
   EXPECT_EQ(RowCap(r, 4).substr(28, 19), "TOLERANCE +:  0.30 ");
@@ -223,9 +224,10 @@ TEST(Panels, LargeValuesKeepTheirDigits) {
     std::vector<float> readings;
     float nominal, tolerance;
     int intDigits, decimals;
-    const char* spec;     // row 3 from column 29
-    const char* below;    // row 8
-    const char* above;    // row 9
+    const char* spec;   // row 3 from column 29
+    const char* below;  // row 8
+    const char* above;  // row 9
+    // clang-format off
   } cases[] = {
       // Limits 8999998 and 9000004: one reading below, one above.
       {"nine million and one",
@@ -236,6 +238,7 @@ TEST(Panels, LargeValuesKeepTheirDigits) {
        {98765.30f, 98765.43f, 98765.50f, 98765.59f},
        98765.43f, 0.15f, 5, 2, "SPEC. VALUE: 98765.43", "% < SPEC. :  0.00  ACT.", "% > SPEC. : 25.00  ACT."},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SharedState s = CapStudy(c.readings, "HIS");
     s.specNominal = c.nominal;
@@ -279,7 +282,7 @@ TEST(KeyLoop, PrintsTheScreenAndAFormFeedThenReturns) {
 struct StopCase {
   const char* name;
   std::function<void(SharedState&)> change;
-  const char* message;  // row 22
+  const char* message;      // row 22
   const char* before = "";  // the keys that reach the failing step
 };
 
@@ -334,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SharedState& s) {
                    s.decimals = 5;
                    s.intDigits = 1;
-                   for (int i = 1; i <= 25; ++i) s.measurements[i] = 30000.0f + static_cast<float>(i);
+                   for (int i = 1; i <= 25; ++i)
+                     s.measurements[i] = 30000.0f + static_cast<float>(i);
                    s.specNominal = 30000;
                  },
                  kDivision},
@@ -399,8 +403,9 @@ TEST(Stops, DivisionByZeroScreenGolden) {
   SharedState s = CapStudy(CapSet(), "HIS");
   for (int i = 1; i <= 25; ++i) s.measurements[i] = 10.0f;
   const testing::Run r = RunSpreadstat(s, "<F10>");
-  EXPECT_EQ(testkit::CompareGolden("spreadstat/division_by_zero_C.txt", r.result.snapshots.at(0).text),
-            "");
+  EXPECT_EQ(
+      testkit::CompareGolden("spreadstat/division_by_zero_C.txt", r.result.snapshots.at(0).text),
+      "");
 }
 
 TEST(Stops, RunOption205ReturnsAtOnceAndResetsTheCells) {
@@ -425,6 +430,7 @@ TEST(StartUp, CellSpecDecoding) {
     char mode;
     float start, width, given, low, high;
   };
+  // clang-format off
   const Case cases[] = {
       {"1/0/0/0/0/0/", 'A', 0, 0, 0, 0, 0},
       {"2/9.9/.05/1/9.5/10.5/", 'M', 9.9f, 0.05f, 1, 9.5f, 10.5f},
@@ -436,6 +442,7 @@ TEST(StartUp, CellSpecDecoding) {
       {"2.4/1/1/", 'M', 1, 1, 0, 0, 0},
       {"1E99/1/1/0/0/0/", 'A', 1, 1, 0, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const CellSpec d = DecodeCellSpec(c.text);
     EXPECT_EQ(d.cellMode, c.mode) << c.text;

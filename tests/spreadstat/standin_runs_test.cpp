@@ -74,8 +74,10 @@ class DemoDir : public ::testing::Test {
   SharedState Fill(const AnalysisRequest& r, std::string* message = nullptr) {
     SharedState st;
     const std::string m = FillAnalysisState(files_, profile_, r, st);
-    if (message != nullptr) *message = m;
-    else EXPECT_EQ(m, "");
+    if (message != nullptr)
+      *message = m;
+    else
+      EXPECT_EQ(m, "");
     return st;
   }
 
@@ -114,6 +116,7 @@ TEST_F(DemoDir, ControlStudyHandsOverTheHistoryWindow) {
   EXPECT_EQ(st.lastSampleNo, 60);
   const std::vector<Sample> window = Readings("CTL", 1, 2, 2, 5, 36, 60);
   double sum_ranges = 0, sum_averages = 0;
+  // clang-format off
   for (int a = 1; a <= 25; ++a) {
     const Sample& s = window[static_cast<std::size_t>(a - 1)];
     ASSERT_EQ(st.status[a], std::string(1, s.flag)) << a;
@@ -126,6 +129,7 @@ TEST_F(DemoDir, ControlStudyHandsOverTheHistoryWindow) {
     EXPECT_NEAR(st.subgroupAverage[a], sum / 5, 1e-4) << a;
     sum_averages += sum / 5;
   }
+  // clang-format on
   EXPECT_EQ(st.countT, 25);
   EXPECT_NEAR(st.averageRange, sum_ranges / 25, 1e-4);
   EXPECT_NEAR(st.grandAverage, sum_averages / 25, 1e-4);
@@ -201,11 +205,13 @@ TEST_F(DemoDir, CapabilityStudyHandsOverTheReadings) {
   EXPECT_EQ(st.subgroupSize, 1);
   EXPECT_EQ(st.countT, 50);
   EXPECT_EQ(st.subgroupCount, 50);
+  // clang-format off
   for (int i = 1; i <= 50; ++i) {
     ASSERT_EQ(st.measurements[i], static_cast<float>(v[i - 1].readings[0])) << i;
     ASSERT_EQ(st.X[i][1], st.measurements[i]) << i;
     ASSERT_EQ(st.status[i], "T") << i;
   }
+  // clang-format on
   // The study's date and comment, cut to the line's 28 characters.
   EXPECT_EQ(CapStudyText(st), "04-02-1991 INCOMING INSPECTI");
   EXPECT_EQ(st.lastSampleNo, 50);
@@ -214,11 +220,14 @@ TEST_F(DemoDir, CapabilityStudyHandsOverTheReadings) {
 }
 
 TEST_F(DemoDir, RequestsForNothingAreRefused) {
+  // clang-format off
+  // clang-format off
   struct Case {
     const char* name;
     std::function<void(AnalysisRequest&)> change;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {"free slot", [](AnalysisRequest& r) { r.productNo = 3; }, "NO SUCH PRODUCT."},
       {"beyond the library", [](AnalysisRequest& r) { r.productNo = 7; }, "NO SUCH PRODUCT."},
@@ -229,6 +238,7 @@ TEST_F(DemoDir, RequestsForNothingAreRefused) {
       {"empty volume", [](AnalysisRequest& r) { r.volumeLetter = "C"; },
        "NO CTL PRODUCTS ON VOLUME C."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     AnalysisRequest r;
     c.change(r);
@@ -275,10 +285,10 @@ TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
   const std::string option = chart ? "3" : "1";
   const std::string script = std::string("1<Enter>") + (chart ? "2" : "3") + "<Enter>" + option +
                              "<Enter>" + FormKeys(chart ? kFormType : kFormVolume, c.form) +
-                             (Capability(c) ? "<F1>" : "") + "<F2><F2>" +
-                             option + "<Enter><F2>9<Enter>9<Enter><Esc>";
+                             (Capability(c) ? "<F1>" : "") + "<F2><F2>" + option +
+                             "<Enter><F2>9<Enter>9<Enter><Esc>";
   const std::map<std::string, testkit::Program> programs = {
-      {"LAUNCHER", launcher::Run},         {"SPCHUB", standins::SpchubMain},
+      {"LAUNCHER", launcher::Run},          {"SPCHUB", standins::SpchubMain},
       {"CHARTHUB", standins::CharthubMain}, {"MOVEHUB", standins::MovehubMain},
       {"SPREADSTAT", spreadstat::Run},      {"CHARTSUM", standins::ChartsumMain},
       {"MOVESUM", standins::MovesumMain}};
@@ -300,8 +310,8 @@ TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
   // The figures from the readings: the history window for CTL and MVG, every reading for CAP.
   std::vector<double> values;
   std::vector<std::vector<double>> groups;
-  for (const Sample& x : Readings(c.type, c.product, c.study, c.charNo, c.size, handed.firstSampleNo,
-                                  handed.lastSampleNo)) {
+  for (const Sample& x : Readings(c.type, c.product, c.study, c.charNo, c.size,
+                                  handed.firstSampleNo, handed.lastSampleNo)) {
     if (x.flag == 'F' || x.flag == 'S') continue;
     values.insert(values.end(), x.readings.begin(), x.readings.end());
     groups.push_back(x.readings);
@@ -317,8 +327,8 @@ TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
       sigma = HalfEven(sum / static_cast<double>(values.size() - 1) * 0.887, d + 1);
     } else {
       const double d2[] = {0, 1.128, 1.128, 1.693, 2.059, 2.326, 2.534};
-      for (const auto& g : groups) sum += *std::max_element(g.begin(), g.end()) -
-                                          *std::min_element(g.begin(), g.end());
+      for (const auto& g : groups)
+        sum += *std::max_element(g.begin(), g.end()) - *std::min_element(g.begin(), g.end());
       sigma = HalfEven(sum / static_cast<double>(groups.size()) / d2[c.size], d + 1);
     }
   }
@@ -371,22 +381,66 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // SHAFT 40-118 outer diameter: the product's "E", and "A" typed over it.
         HubCase{"ctl_his_estimated", "CHARTHUB", {}, "CTL", 1, 2, 1, 5, true, "CHARTSUM"},
-        HubCase{"ctl_cap_actual", "CHARTHUB", {{kFormAnalysis, "CAP"}, {kFormSigma, "A"}}, "CTL", 1, 2, 1,
-                5, false, "CHARTSUM"},
+        HubCase{"ctl_cap_actual",
+                "CHARTHUB",
+                {{kFormAnalysis, "CAP"}, {kFormSigma, "A"}},
+                "CTL",
+                1,
+                2,
+                1,
+                5,
+                false,
+                "CHARTSUM"},
         // GEAR BLANK G-58 tooth blank diameter, subgroups of six.
-        HubCase{"ctl_six_estimated", "CHARTHUB", {{kFormProduct, "6"}, {kFormChar, "10"}, {kFormAnalysis, "CAP"}},
-                "CTL", 6, 1, 10, 6, true, "CHARTSUM"},
+        HubCase{"ctl_six_estimated",
+                "CHARTHUB",
+                {{kFormProduct, "6"}, {kFormChar, "10"}, {kFormAnalysis, "CAP"}},
+                "CTL",
+                6,
+                1,
+                10,
+                6,
+                true,
+                "CHARTSUM"},
         // MIXER BATCH M2 pH: moving ranges.
-        HubCase{"mvg_cap_estimated", "MOVEHUB", {{kFormChar, "2"}, {kFormAnalysis, "CAP"}}, "MVG", 1, 1, 2,
-                1, true, "MOVESUM"},
-        HubCase{"mvg_his_actual", "MOVEHUB", {{kFormSigma, "A"}}, "MVG", 1, 1, 1, 1, false, "MOVESUM"},
+        HubCase{"mvg_cap_estimated",
+                "MOVEHUB",
+                {{kFormChar, "2"}, {kFormAnalysis, "CAP"}},
+                "MVG",
+                1,
+                1,
+                2,
+                1,
+                true,
+                "MOVESUM"},
+        HubCase{
+            "mvg_his_actual", "MOVEHUB", {{kFormSigma, "A"}}, "MVG", 1, 1, 1, 1, false, "MOVESUM"},
         // SPRING 12X40: the product's "E" does not apply to a capability study.
-        HubCase{"cap_cap_e_shows_actual", "CHARTHUB", {{kFormType, "CAP"}, {kFormAnalysis, "CAP"}}, "CAP", 1,
-                1, 1, 1, false, "CHARTSUM"},
-        HubCase{"cap_his_midvalues", "CHARTHUB",
-                {{kFormType, "CAP"}, {kFormChar, "2"}, {kFormMode, "M"}, {kFormStart, "12"}, {kFormWidth, ".1"},
+        HubCase{"cap_cap_e_shows_actual",
+                "CHARTHUB",
+                {{kFormType, "CAP"}, {kFormAnalysis, "CAP"}},
+                "CAP",
+                1,
+                1,
+                1,
+                1,
+                false,
+                "CHARTSUM"},
+        HubCase{"cap_his_midvalues",
+                "CHARTHUB",
+                {{kFormType, "CAP"},
+                 {kFormChar, "2"},
+                 {kFormMode, "M"},
+                 {kFormStart, "12"},
+                 {kFormWidth, ".1"},
                  {kFormSigma, "A"}},
-                "CAP", 1, 1, 2, 1, false, "CHARTSUM"}),
+                "CAP",
+                1,
+                1,
+                2,
+                1,
+                false,
+                "CHARTSUM"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The capability study's sigma method comes back as "A"; the rest of the demo's odd cases.
@@ -424,10 +478,12 @@ TEST_F(DemoDir, DemoCharacteristicsForTheAnalysisEdgeCases) {
 // to 47, SPREADSTAT the rest of each line and starts the hub again, which goes on with the next
 // characteristic and ends the report with a form feed.
 TEST_F(DemoDir, SummaryReportOfThreeCharacteristicsThroughTheHub) {
-  const std::map<std::string, testkit::Program> programs = {
-      {"CHARTHUB", standins::CharthubMain}, {"SPREADSTAT", spreadstat::Run}};
+  const std::map<std::string, testkit::Program> programs = {{"CHARTHUB", standins::CharthubMain},
+                                                            {"SPREADSTAT", spreadstat::Run}};
   const std::string script =
-      "3<Enter>" + FormKeys(kFormType, {{kFormType, "CAP"}, {kFormProduct, "2"}, {kFormSigma, "A"}, {kFormRun, "220"}});
+      "3<Enter>" +
+      FormKeys(kFormType,
+               {{kFormType, "CAP"}, {kFormProduct, "2"}, {kFormSigma, "A"}, {kFormRun, "220"}});
   const testkit::RunResult r = dir_.RunChain(programs, "CHARTHUB", script);
   ASSERT_EQ(r.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTHUB", "SPREADSTAT",
                                              "CHARTHUB", "SPREADSTAT", "CHARTHUB"}))
@@ -452,6 +508,7 @@ TEST_F(DemoDir, SummaryReportOfThreeCharacteristicsThroughTheHub) {
   EXPECT_EQ(lines[6].substr(0, 3), "  1");
   // The roughness and the inner diameter have an upper limit only: Cp 0.000 from column 52, Cpk
   // from 58, the percentage above at 66 and nothing at 73.
+  // clang-format off
   for (int i = 7; i <= 8; ++i) {
     EXPECT_EQ(lines[i].substr(0, 3), i == 7 ? "  2" : "  3");
     ASSERT_EQ(lines[i].size(), 70u) << lines[i];
@@ -461,10 +518,12 @@ TEST_F(DemoDir, SummaryReportOfThreeCharacteristicsThroughTheHub) {
     EXPECT_EQ(lines[i][64], ' ') << lines[i];
     EXPECT_EQ(lines[i][67], '.') << lines[i];
   }
+  // clang-format on
   // One document of the whole report.
   ASSERT_TRUE(dir_.Exists("PRINT/JOB-0001.pdf"));
   EXPECT_FALSE(dir_.Exists("PRINT/JOB-0002.pdf"));
-  EXPECT_NE(testkit::PdfText(testkit::PdfWords(dir_.path() + "/PRINT/JOB-0001.pdf")).find("SUMMARY REPORT"),
+  EXPECT_NE(testkit::PdfText(testkit::PdfWords(dir_.path() + "/PRINT/JOB-0001.pdf"))
+                .find("SUMMARY REPORT"),
             std::string::npos);
 }
 
@@ -487,6 +546,7 @@ TEST_F(DemoDir, SummaryProgressIsBoundByTheCharacteristicCount) {
       {"TV-SUMMARY 1E+30,-1E+30,", {}, ""},
       {"TV-SUMMARY 3,2000000000,A", {"state SPREADSTAT TVSTATE.DAT"}, "TV-SUMMARY 4,3,A"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     testkit::WorkDir dir;
     testkit::WriteDemoDatabase(dir);
@@ -513,7 +573,8 @@ TEST_F(DemoDir, SummaryProgressIsBoundByTheCharacteristicCount) {
   const std::string printed = dir.Read("PRINT/PRINTER.TXT");
   EXPECT_EQ(printed.substr(0, 5), "  2  ") << printed;
   EXPECT_EQ(printed.substr(47), "\r\n\x0c") << printed;
-  EXPECT_NE(run.last_text().find("SPREADSTAT IS NOT INSTALLED."), std::string::npos) << run.last_text();
+  EXPECT_NE(run.last_text().find("SPREADSTAT IS NOT INSTALLED."), std::string::npos)
+      << run.last_text();
 }
 
 // A capability study of more than 100 parts is handed over whole whatever the run option: every
@@ -551,8 +612,8 @@ TEST_F(DemoDir, CapabilityStudyOfMoreThanOneHundredPartsIsHandedOverWhole) {
 // refuses an analysis SPREADSTAT does not know, with a message, and keeps the form with the
 // cursor in the field; a known one starts SPREADSTAT.
 TEST_F(DemoDir, UnknownAnalysisIsRefusedOnF4) {
-  const std::map<std::string, testkit::Program> programs = {
-      {"CHARTHUB", standins::CharthubMain}, {"SPREADSTAT", spreadstat::Run}};
+  const std::map<std::string, testkit::Program> programs = {{"CHARTHUB", standins::CharthubMain},
+                                                            {"SPREADSTAT", spreadstat::Run}};
   const std::string to_analysis = "3<Enter><Enter><Enter><Enter><Enter><Enter><Home>";
   const std::string clear = "<Del><Del><Del><Del>";
   const struct {
@@ -566,6 +627,7 @@ TEST_F(DemoDir, UnknownAnalysisIsRefusedOnF4) {
       {"blank", clear, false, ""},
       {"NORM", clear + "NORM", true, ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const testkit::RunResult r = dir_.RunChain(programs, "CHARTHUB", to_analysis + c.keys + "<F4>");
     if (c.starts) {
@@ -575,11 +637,13 @@ TEST_F(DemoDir, UnknownAnalysisIsRefusedOnF4) {
     }
     EXPECT_EQ(r.ran, std::vector<std::string>{"CHARTHUB"}) << c.name << r.last_text();
     const Snapshot& form = r.snapshots.back();
-    EXPECT_NE(testkit::RunResult::Row(form, 21).find("ANALYSIS MUST BE HIS, CAP OR"), std::string::npos)
+    EXPECT_NE(testkit::RunResult::Row(form, 21).find("ANALYSIS MUST BE HIS, CAP OR"),
+              std::string::npos)
         << c.name << form.text;
     // The field as typed, on row 10 after its label.
-    EXPECT_NE(testkit::RunResult::Row(form, 10).find(std::string("ANALYSIS HIS/CAP/NORM: ") + c.field),
-              std::string::npos)
+    EXPECT_NE(
+        testkit::RunResult::Row(form, 10).find(std::string("ANALYSIS HIS/CAP/NORM: ") + c.field),
+        std::string::npos)
         << c.name << testkit::RunResult::Row(form, 10);
     int cursor_row = 0, cursor_col = 0;
     std::sscanf(form.colours.c_str(), "cursor %d %d", &cursor_row, &cursor_col);
@@ -589,11 +653,12 @@ TEST_F(DemoDir, UnknownAnalysisIsRefusedOnF4) {
 
 // The probability plot and the printed capability screen (run option 200) reached from the hub.
 TEST_F(DemoDir, ProbabilityPlotAndPrintedCapabilityFromTheHub) {
-  const std::map<std::string, testkit::Program> programs = {
-      {"CHARTHUB", standins::CharthubMain}, {"SPREADSTAT", spreadstat::Run},
-      {"CHARTSUM", standins::ChartsumMain}};
+  const std::map<std::string, testkit::Program> programs = {{"CHARTHUB", standins::CharthubMain},
+                                                            {"SPREADSTAT", spreadstat::Run},
+                                                            {"CHARTSUM", standins::ChartsumMain}};
   const testkit::RunResult plot =
-      dir_.RunChain(programs, "CHARTHUB", "3<Enter>" + FormKeys(kFormType, {{kFormAnalysis, "NORM"}}) + "<F2><F2>");
+      dir_.RunChain(programs, "CHARTHUB",
+                    "3<Enter>" + FormKeys(kFormType, {{kFormAnalysis, "NORM"}}) + "<F2><F2>");
   ASSERT_EQ(plot.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTSUM", "CHARTHUB"}))
       << plot.last_text();
   const Snapshot* grid = testkit::FindSnapshot(plot, "99.99%");
@@ -601,12 +666,14 @@ TEST_F(DemoDir, ProbabilityPlotAndPrintedCapabilityFromTheHub) {
   EXPECT_NE(grid->text.find(" AVERAGE"), std::string::npos);
   EXPECT_EQ(DecodeSharedState(dir_.Read("TVSTATE.DAT")).analysisMode, "NORM");
 
-  const testkit::RunResult printed = dir_.RunChain(
-      programs, "CHARTHUB", "3<Enter>" + FormKeys(kFormType, {{kFormAnalysis, "CAP"}, {kFormRun, "200"}}));
+  const testkit::RunResult printed =
+      dir_.RunChain(programs, "CHARTHUB",
+                    "3<Enter>" + FormKeys(kFormType, {{kFormAnalysis, "CAP"}, {kFormRun, "200"}}));
   ASSERT_EQ(printed.ran, (std::vector<std::string>{"CHARTHUB", "SPREADSTAT", "CHARTHUB"}))
       << printed.last_text();
   EXPECT_EQ(DecodeSharedState(dir_.Read("TVSTATE.DAT")).runOption, 200);
-  const std::vector<testkit::PdfImage> images = testkit::PdfImages(dir_.path() + "/PRINT/JOB-0001.pdf");
+  const std::vector<testkit::PdfImage> images =
+      testkit::PdfImages(dir_.path() + "/PRINT/JOB-0001.pdf");
   EXPECT_EQ(images.size() >= 1 ? images[0].type : "", "image");
 }
 

@@ -64,25 +64,24 @@ float Significant(float x, int d) { return RoundSignificant(x, d); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Roundings,
-    ::testing::Values(
-        RoundCase{"RoundEven", RoundEven, 0.125f, 2, 0.12f},
-        RoundCase{"RoundEven", RoundEven, 0.375f, 2, 0.38f},
-        // x * 10^d is formed in single precision: 2.6755 (held as 2.67549992) times 1000 is the
-        // single 2675.5, an exact half going to the even 2676.
-        RoundCase{"RoundEven", RoundEven, 2.6755f, 3, 2.676f},
-        RoundCase{"RoundEven", RoundEven, -0.125f, 2, -0.12f},
-        RoundCase{"RoundEven", RoundEven, 7.717944f, 1, 7.7f},
-        RoundCase{"RoundDecimals", RoundDecimals, 0.125f, 2, 0.13f},
-        RoundCase{"RoundDecimals", RoundDecimals, -0.125f, 2, -0.13f},
-        RoundCase{"RoundDecimals", RoundDecimals, 2.675f, 2, 2.68f},
-        RoundCase{"RoundDecimals", RoundDecimals, 24.5f, 0, 25.0f},
-        RoundCase{"RoundDecimals", RoundDecimals, -9.5f, 0, -10.0f},
-        RoundCase{"RoundSignificant", Significant, 0.000009f, 5, 0.0f},
-        RoundCase{"RoundSignificant", Significant, 100.0f, 5, 100.0f},
-        RoundCase{"RoundSignificant", Significant, 33.333333f, 5, 33.333f},
-        RoundCase{"RoundSignificant", Significant, 1.234567f, 5, 1.2346f},
-        RoundCase{"RoundSignificant", Significant, 0.1234567f, 5, 0.12346f},
-        RoundCase{"RoundSignificant", Significant, 0.00001f, 5, 0.00001f}));
+    ::testing::Values(RoundCase{"RoundEven", RoundEven, 0.125f, 2, 0.12f},
+                      RoundCase{"RoundEven", RoundEven, 0.375f, 2, 0.38f},
+                      // x * 10^d is formed in single precision: 2.6755 (held as 2.67549992) times
+                      // 1000 is the single 2675.5, an exact half going to the even 2676.
+                      RoundCase{"RoundEven", RoundEven, 2.6755f, 3, 2.676f},
+                      RoundCase{"RoundEven", RoundEven, -0.125f, 2, -0.12f},
+                      RoundCase{"RoundEven", RoundEven, 7.717944f, 1, 7.7f},
+                      RoundCase{"RoundDecimals", RoundDecimals, 0.125f, 2, 0.13f},
+                      RoundCase{"RoundDecimals", RoundDecimals, -0.125f, 2, -0.13f},
+                      RoundCase{"RoundDecimals", RoundDecimals, 2.675f, 2, 2.68f},
+                      RoundCase{"RoundDecimals", RoundDecimals, 24.5f, 0, 25.0f},
+                      RoundCase{"RoundDecimals", RoundDecimals, -9.5f, 0, -10.0f},
+                      RoundCase{"RoundSignificant", Significant, 0.000009f, 5, 0.0f},
+                      RoundCase{"RoundSignificant", Significant, 100.0f, 5, 100.0f},
+                      RoundCase{"RoundSignificant", Significant, 33.333333f, 5, 33.333f},
+                      RoundCase{"RoundSignificant", Significant, 1.234567f, 5, 1.2346f},
+                      RoundCase{"RoundSignificant", Significant, 0.1234567f, 5, 0.12346f},
+                      RoundCase{"RoundSignificant", Significant, 0.00001f, 5, 0.00001f}));
 
 // Below 2^23 for |x x 10^d| the rounding is the single-precision formula as it always was; from
 // there on the single cannot hold the added half, and the value is rounded on its shortest text.
@@ -110,6 +109,7 @@ TEST(RoundDecimalsLarge, BelowTwoToThe23TheSingleFormulaAboveTheShortestText) {
     float x;
     int d;
     float want;
+    // clang-format off
   } large[] = {
       {9000001.0f, 0, 9000001.0f},   {-9000001.0f, 0, -9000001.0f}, {98765.43f, 2, 98765.43f},
       {98765.58f, 2, 98765.58f},     {98765.43f, 1, 98765.4f},      {98765.45f, 1, 98765.5f},
@@ -117,6 +117,7 @@ TEST(RoundDecimalsLarge, BelowTwoToThe23TheSingleFormulaAboveTheShortestText) {
       {999999.94f, 1, 999999.9f},    {16777216.0f, 0, 16777216.0f}, {123456.789f, 3, 123456.789f},
       {3e38f, 2, 3e38f},
   };
+  // clang-format on
   for (const auto& c : large) EXPECT_EQ(RoundDecimals(c.x, c.d), c.want) << c.x << " to " << c.d;
 }
 
@@ -127,11 +128,13 @@ TEST(RoundDecimalsDouble, ScalesAddsTheHalfAndCutsInDouble) {
     double x;
     int d;
     double want;
+    // clang-format off
   } cases[] = {
       {2.5, 0, 3.0},      {-2.5, 0, -3.0},     {1.25, 1, 1.3},    {-1.25, 1, -1.3},
       {0.0, 2, 0.0},      {12.3449, 2, 12.34}, {-0.004, 2, 0.0},  {99.995001, 2, 100.0},
       {1.005, 2, 1.0},    {0.285, 2, 0.28},    {3e9 + 0.5, 0, 3e9 + 1.0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(RoundDecimals(c.x, c.d), c.want) << c.x << " to " << c.d;
   }
@@ -168,7 +171,9 @@ TEST(Moments, SkewnessAndKurtosisOverTheRoundedSigma) {
 TEST(Moments, DivisionByZeroCases) {
   // n = 1: the standard deviation divides by n - 1; all values equal: sigma 0 in the skewness.
   EXPECT_EQ(ErrorOf([] { ComputeMoments(List({5.0f}), 1, 1); }), err::kDivisionByZero);
-  EXPECT_EQ(ErrorOf([] { ComputeMoments(List({4.2f, 4.2f, 4.2f, 4.2f}), 4, 1); }),
+  EXPECT_EQ(ErrorOf([] {
+              ComputeMoments(List({4.2f, 4.2f, 4.2f, 4.2f}), 4, 1);
+            }),
             err::kDivisionByZero);
   // Values beyond the single's range in the squares: overflow, never a NaN shown.
   EXPECT_EQ(ErrorOf([] { ComputeMoments(List({0.0f, 3e20f, -3e20f}), 3, 0); }), err::kOverflow);
@@ -207,14 +212,14 @@ TEST_P(NistCertified, MeanAndSigmaAtTheShownPrecision) {
   EXPECT_EQ(r.sigma, static_cast<float>(HalfEven(c.sd, c.decimals + 1))) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StRD, NistCertified,
-    ::testing::Values(NistCase{"Michelso", 2, 299.8524, 0.0790105478190518},
-                      NistCase{"Lew", 0, -177.435, 277.332168044316},
-                      NistCase{"Lottery", 0, 518.958715596330, 291.699727470969},
-                      NistCase{"Mavro", 5, 2.001856, 0.000429123454003053},
-                      NistCase{"NumAcc1", 0, 10000002, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StRD, NistCertified,
+                         ::testing::Values(NistCase{"Michelso", 2, 299.8524, 0.0790105478190518},
+                                           NistCase{"Lew", 0, -177.435, 277.332168044316},
+                                           NistCase{"Lottery", 0, 518.958715596330,
+                                                    291.699727470969},
+                                           NistCase{"Mavro", 5, 2.001856, 0.000429123454003053},
+                                           NistCase{"NumAcc1", 0, 10000002, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What single precision is expected to miss: 1000000.2, .1 and .3 are held as 1000000.1875,
 // 1000000.125 and 1000000.3125 (steps of 1/16), so the first 1000 NumAcc3 values give the
@@ -256,7 +261,7 @@ TEST_P(Normality, Rule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Normality,
-                         ::testing::Values(NormalityCase{10, 3.0f, 9.0f, 1},   // no test to 10
+                         ::testing::Values(NormalityCase{10, 3.0f, 9.0f, 1},  // no test to 10
                                            NormalityCase{11, 1.3f, 0.0f, 0},
                                            NormalityCase{50, 0.56f, 0.0f, 1},  // sqrt(16/50) .5657
                                            NormalityCase{50, -0.57f, 0.0f, 0},
@@ -284,8 +289,9 @@ SharedState Subgroups(const std::vector<std::vector<float>>& rows,
 }
 
 TEST(Gathering, StatusFAndSAreLeftOut) {
-  SharedState s = Subgroups({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}, {16, 17, 18, 19, 20}},
-                            {"T", "F", "S", "X"});
+  SharedState s =
+      Subgroups({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}, {16, 17, 18, 19, 20}},
+                {"T", "F", "S", "X"});
   EXPECT_EQ(GatheredCount(s), 10);
   ASSERT_EQ(GatherDataSet(s), 10);
   const float want[] = {1, 2, 3, 4, 5, 16, 17, 18, 19, 20};
@@ -312,7 +318,8 @@ TEST(EstimatedSigma, SubgroupRangesOverD2OfTheSubgroupSize) {
 }
 
 TEST(EstimatedSigma, MovingRangesTimes0887) {
-  SharedState s = Subgroups({{5.0f}, {5.4f}, {5.1f}, {5.9f}, {5.5f}}, {"T", "T", "F", "T", "T"}, "MVG");
+  SharedState s =
+      Subgroups({{5.0f}, {5.4f}, {5.1f}, {5.9f}, {5.5f}}, {"T", "T", "F", "T", "T"}, "MVG");
   const float sigma = EstimatedSigma(s, 4);
   EXPECT_EQ(s.subgroupRange[1], 0.0f);
   EXPECT_NEAR(s.subgroupRange[3], 0.3f, 1e-6);
@@ -360,7 +367,8 @@ TEST(ActualPercentages, CountsStrictlyOutsideTheRoundedLimits) {
   EXPECT_EQ(r.range, 0.71f);
   EXPECT_EQ(r.pctBelow, 16.667f);
   EXPECT_EQ(r.pctAbove, 33.333f);
-  const ActualResult upper = ActualPercentages(m, 6, MakeSpecification(NoValue, 10.2f, NoValue, 2), 2);
+  const ActualResult upper =
+      ActualPercentages(m, 6, MakeSpecification(NoValue, 10.2f, NoValue, 2), 2);
   EXPECT_EQ(upper.pctBelow, 0.0f);
   EXPECT_EQ(upper.pctAbove, 50.0f);
 }
@@ -464,9 +472,9 @@ TEST(Curve, RefinementEndsWhereTheIntegralCrossesZero) {
 Specification CapSpec() { return MakeSpecification(10.0f, 0.3f, 0.2f, 2); }
 
 std::vector<float> CapSet() {
-  return {10.02f, 9.95f, 10.11f, 10.07f, 9.98f, 10.04f, 10.15f, 9.91f, 10.03f,
-          10.08f, 10.00f, 10.12f, 9.97f, 10.05f, 10.09f, 9.94f, 10.01f, 10.21f,
-          10.06f, 9.99f, 10.13f, 10.04f, 9.96f, 10.10f, 10.02f};
+  return {10.02f, 9.95f,  10.11f, 10.07f, 9.98f,  10.04f, 10.15f, 9.91f,  10.03f,
+          10.08f, 10.00f, 10.12f, 9.97f,  10.05f, 10.09f, 9.94f,  10.01f, 10.21f,
+          10.06f, 9.99f,  10.13f, 10.04f, 9.96f,  10.10f, 10.02f};
 }
 
 TEST(Capability, FiguresAgreeWithTheIndependentComputation) {
@@ -491,8 +499,8 @@ TEST(Capability, FiguresAgreeWithTheIndependentComputation) {
 }
 
 TEST(Capability, CpkZeroOnAndOutsideALimit) {
-  const Specification spec = CapSpec();  // limits 9.8 and 10.3
-  EXPECT_EQ(Indices(spec, 9.8f, 0.05f).cpkIndex, 0.0f);   // on the lower limit: CPL 0
+  const Specification spec = CapSpec();                  // limits 9.8 and 10.3
+  EXPECT_EQ(Indices(spec, 9.8f, 0.05f).cpkIndex, 0.0f);  // on the lower limit: CPL 0
   EXPECT_NEAR(Indices(spec, 9.81f, 0.05f).cpkIndex, 0.01 / 0.15, 1e-5);
   const IndexResult outside = Indices(spec, 10.4f, 0.05f);
   EXPECT_EQ(outside.cpkIndex, 0.0f);

@@ -22,15 +22,16 @@ using testing::RunSpreadstat;
 
 int Images(const std::string& pdf) {
   const std::vector<testkit::PdfImage> images = testkit::PdfImages(pdf);
-  return static_cast<int>(std::count_if(images.begin(), images.end(),
-                                        [](const testkit::PdfImage& i) { return i.type == "image"; }));
+  return static_cast<int>(std::count_if(
+      images.begin(), images.end(), [](const testkit::PdfImage& i) { return i.type == "image"; }));
 }
 
 TEST(HardCopy, POnTheHistogramPrintsOneCopyAndOneFormFeedThenReturns) {
   for (const char* type : {"CAP", "MVG"}) {
     testkit::WorkDir dir;
     SharedState s = CapStudy(CapSet(), "HIS");
-    if (std::string(type) == "MVG") s = ControlStudy({{5.0f}, {5.4f}, {5.1f}, {5.9f}, {5.5f}}, {}, "MVG");
+    if (std::string(type) == "MVG")
+      s = ControlStudy({{5.0f}, {5.4f}, {5.1f}, {5.9f}, {5.5f}}, {}, "MVG");
     const testing::Run r = RunSpreadstat(s, "p", &dir);
     EXPECT_EQ(r.result.starts,
               std::vector<std::string>{std::string("state ") +
@@ -84,6 +85,7 @@ TEST(HardCopy, ReportPagePlacesTheScreenAtOneHundredFiftyDpi) {
     const testkit::Decoded print = testkit::ReadPng(dir.path() + "/PRINT/SCREEN-0001.png");
     ASSERT_EQ(print.width, c.width) << name;
     ASSERT_EQ(print.height, c.height) << name;
+    // clang-format off
     if (c.height == 400) {
       // Rows in pairs, the pixels of the screen that was shown.
       const testkit::Decoded screen = testkit::ReadPng(dir.path() + "/" + c.shown);
@@ -95,7 +97,9 @@ TEST(HardCopy, ReportPagePlacesTheScreenAtOneHundredFiftyDpi) {
                    screen.samples[static_cast<std::size_t>(y / 2 * 640 + x)];
       EXPECT_EQ(wrong, 0) << name;
     }
-    const std::vector<testkit::PdfImage> images = testkit::PdfImages(dir.path() + "/PRINT/JOB-0001.pdf");
+    // clang-format on
+    const std::vector<testkit::PdfImage> images =
+        testkit::PdfImages(dir.path() + "/PRINT/JOB-0001.pdf");
     ASSERT_EQ(images.size(), 1u) << name;
     EXPECT_GE(images[0].x_ppi, 150) << name;
     // Shown 4:3: width / x_ppi against height / y_ppi.
@@ -103,7 +107,8 @@ TEST(HardCopy, ReportPagePlacesTheScreenAtOneHundredFiftyDpi) {
     const double down = static_cast<double>(images[0].height) / images[0].y_ppi;
     EXPECT_NEAR(across / down, 4.0 / 3.0, 0.02) << name;
     // Between the margins of half an inch: the ink of the sheet within them.
-    const testkit::Decoded sheet = testkit::PdfPageGrey(dir.path() + "/PRINT/JOB-0001.pdf", 1, dir.path());
+    const testkit::Decoded sheet =
+        testkit::PdfPageGrey(dir.path() + "/PRINT/JOB-0001.pdf", 1, dir.path());
     int left = sheet.width, right = -1;
     for (int y = 0; y < sheet.height; ++y)
       for (int x = 0; x < sheet.width; ++x)
@@ -128,33 +133,37 @@ TEST(HardCopy, CopyAfterAPrinterErrorIsTheScreenAsShown) {
     const char* keys;
     PrintOp failing;
     const char* row25;  // what row 25 starts with as shown
+    // clang-format off
   } cases[] = {
       {"histogram, hard copy fails", "HIS", "p", PrintOp::kHardCopy, "        1   2   3"},
       {"capability chart, hard copy fails", "CAP", "<F1>p", PrintOp::kHardCopy,
        "    9.80                  A                 10.30     X   AVERAGE = 10.041"},
       {"probability report, heading fails", "NORM", "p", PrintOp::kWrite, "         A  B"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     testkit::WorkDir clean;
     const testing::Run shown = RunSpreadstat(CapStudy(CapSet(), c.mode), c.keys, &clean);
     const std::string want = clean.Read("PRINT/SCREEN-0001.png");
     ASSERT_FALSE(want.empty()) << c.name;
     const Snapshot& before = shown.result.snapshots.back();
-    EXPECT_EQ(testkit::RunResult::Row(before, 25).substr(0, std::string(c.row25).size()), c.row25) << c.name << testkit::RunResult::Row(before, 25);
+    EXPECT_EQ(testkit::RunResult::Row(before, 25).substr(0, std::string(c.row25).size()), c.row25)
+        << c.name << testkit::RunResult::Row(before, 25);
 
     testkit::WorkDir dir;
     int failures = 1;
-    const testing::Run r =
-        RunSpreadstat(CapStudy(CapSet(), c.mode), std::string(c.keys) + "<F10>", &dir, [&](Platform& p) {
-          p.printer->SetFaultHook([&, op = c.failing](PrintOp o) {
-            if (o != op || failures == 0) return 0;
-            --failures;
-            return err::kDeviceFault;
-          });
-        });
+    const testing::Run r = RunSpreadstat(CapStudy(CapSet(), c.mode), std::string(c.keys) + "<F10>",
+                                         &dir, [&](Platform& p) {
+                                           p.printer->SetFaultHook([&, op = c.failing](PrintOp o) {
+                                             if (o != op || failures == 0) return 0;
+                                             --failures;
+                                             return err::kDeviceFault;
+                                           });
+                                         });
     EXPECT_EQ(failures, 0) << c.name;
     ASSERT_NE(testkit::FindSnapshot(r.result, "CORRECT AND PRESS <F10>"), nullptr) << c.name;
-    EXPECT_TRUE(dir.Read("PRINT/SCREEN-0001.png") == want) << c.name << ": the copy differs from the screen shown";
+    EXPECT_TRUE(dir.Read("PRINT/SCREEN-0001.png") == want)
+        << c.name << ": the copy differs from the screen shown";
     EXPECT_FALSE(dir.Exists("PRINT/SCREEN-0002.png")) << c.name;
   }
 }
@@ -184,7 +193,8 @@ TEST(PrintedCapability, ScreenPrintedThenTheCallerOrTheMainProgram) {
     EXPECT_EQ(r.state.runOption, c.runOption) << c.option;
     EXPECT_EQ(r.state.analysisMode, "CAP") << c.option;
     EXPECT_EQ(r.state.cellSpec, c.option == 200 ? "A" : "") << c.option;
-    const bool loading = r.result.final_screen.text.find("LOADING MAIN PROGRAM") != std::string::npos;
+    const bool loading =
+        r.result.final_screen.text.find("LOADING MAIN PROGRAM") != std::string::npos;
     EXPECT_EQ(loading, c.option == 210) << c.option;
     EXPECT_EQ(Images(dir.path() + "/PRINT/JOB-0001.pdf"), 1) << c.option;
     const std::string stream = dir.Read("PRINT/PRINTER.TXT");
@@ -228,6 +238,7 @@ TEST(SummaryLine, ContinuesTheCallersLineFromColumn48) {
     std::function<void(SharedState&)> change;
     const char* from48;  // the line from column 48
   };
+  // clang-format off
   const Case cases[] = {
       // sigma .147 (squares .52 over 24): Cp and Cpk 1.134, z 3.40: .03 % on each side.
       {"range signal", [](SharedState&) {}, "  R  1.134  1.134  0.03   0.03"},
@@ -262,12 +273,14 @@ TEST(SummaryLine, ContinuesTheCallersLineFromColumn48) {
        },
        ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     testkit::WorkDir dir;
     SharedState s = Summary();
     c.change(s);
     const std::string caller(47, '.');
-    const testing::Run r = RunSpreadstat(s, "", &dir, [&](Platform& p) { p.printer->Write(caller); });
+    const testing::Run r =
+        RunSpreadstat(s, "", &dir, [&](Platform& p) { p.printer->Write(caller); });
     EXPECT_EQ(r.result.exit_code, kExitOk) << c.name;
     EXPECT_EQ(r.result.starts, std::vector<std::string>{"state CHARTHUB TVSTATE.DAT"}) << c.name;
     EXPECT_EQ(r.state.runOption, 220) << c.name;

@@ -36,7 +36,8 @@ struct Shot {
   std::string cursor;             // the first line of the colours file
   testkit::Decoded png;
   std::uint8_t At(int row, int col) const {
-    return static_cast<std::uint8_t>(rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)]);
+    return static_cast<std::uint8_t>(
+        rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)]);
   }
 };
 
@@ -57,7 +58,8 @@ Screen Rebuild(const Shot& s) {
   screen.SetMode(ScreenMode::kHercules);
   for (int row = 1; row <= Screen::kRows; ++row)
     for (int col = 1; col <= Screen::kCols; ++col)
-      if (s.At(row, col) != ' ') screen.PrintAt(row, col, std::string(1, static_cast<char>(s.At(row, col))));
+      if (s.At(row, col) != ' ')
+        screen.PrintAt(row, col, std::string(1, static_cast<char>(s.At(row, col))));
   PixelCanvas& canvas = screen.canvas();
   for (int y = 0; y < s.png.height; ++y)
     for (int x = 0; x < s.png.width; ++x)
@@ -70,7 +72,8 @@ Screen Rebuild(const Shot& s) {
 // glyph, on a screen without graphics a lit pixel in a blank cell, and a terminal picture that
 // does not show the text layer.
 std::string FaultOf(const Shot& s, bool graphics) {
-  if (s.cursor.find("mode hercules") == std::string::npos) return "not in the Hercules mode: " + s.cursor;
+  if (s.cursor.find("mode hercules") == std::string::npos)
+    return "not in the Hercules mode: " + s.cursor;
   if (s.png.width != 720 || s.png.height != 348 || s.png.channels() != 1)
     return "the picture is " + std::to_string(s.png.width) + " x " + std::to_string(s.png.height);
   Screen glyphs;
@@ -101,8 +104,8 @@ std::string FaultOf(const Shot& s, bool graphics) {
       const bool shown = ch == ' ' ? cell.ch == U' ' || (cell.ch >= 0x2800 && cell.ch <= 0x28FF)
                                    : cell.ch == Cp437ToUnicode(ch);
       if (!shown || cell.fg != terminal::kGraphicsFg || cell.bg != terminal::kGraphicsBg)
-        return "the terminal shows row " + std::to_string(row) + " column " + std::to_string(col) + " as " +
-               CodePointToUtf8(cell.ch);
+        return "the terminal shows row " + std::to_string(row) + " column " + std::to_string(col) +
+               " as " + CodePointToUtf8(cell.ch);
     }
   }
   return "";
@@ -177,7 +180,8 @@ TEST_F(HerculesPass, EveryProgramRunsInTheGraphicsMode) {
       "1<Enter>2<Enter>3<Enter><F10>5<Enter>6<Enter>7<Enter>8<Enter>9<Enter><F10>11<Enter>12<Enter>"
       "13<Enter>14<Enter>15<Enter><F10>17<Enter>18<Enter>19<Enter>20<Enter>21<Enter>";
   const std::string capability =
-      "1<Enter>3<Enter>1<Enter>" + testkit::FormKeys(testkit::kFormVolume, {{testkit::kFormAnalysis, "CAP"}});
+      "1<Enter>3<Enter>1<Enter>" +
+      testkit::FormKeys(testkit::kFormVolume, {{testkit::kFormAnalysis, "CAP"}});
   struct Case {
     const char* what;
     std::string keys;
@@ -187,6 +191,7 @@ TEST_F(HerculesPass, EveryProgramRunsInTheGraphicsMode) {
     bool field_editor;
     const char* printed;  // the start of a file name the run prints to, or null
   };
+  // clang-format off
   const Case cases[] = {
       {"LAUNCHER and SPCHUB", "1<Enter>9<Enter><Esc>", {"LAUNCHER", "SPCHUB", "LAUNCHER"},
        "SPC MAIN MENU", false, true, nullptr},
@@ -216,6 +221,7 @@ TEST_F(HerculesPass, EveryProgramRunsInTheGraphicsMode) {
        {"LAUNCHER", "SPCHUB", "CHARTHUB", "LOGGERIN", "KEYINSPREAD", "CHARTHUB", "SPCHUB", "LAUNCHER"},
        "DIGIMATIC DATA TRANSMISSION", false, false, nullptr},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const testkit::RunResult r = RunFromLauncher(c.keys);
     EXPECT_EQ(r.exit_code, kExitOk) << c.what << "\n" << r.last_text();
@@ -242,7 +248,8 @@ TEST_F(HerculesPass, EveryProgramRunsInTheGraphicsMode) {
       EXPECT_GT(blocks, 0) << c.what << ": no block at the field editor's cursor";
     }
     // On a Hercules display FORMPLOT runs no print child: RZHERC prints in its place.
-    for (const std::string& start : r.starts) EXPECT_NE(start.rfind("child", 0), 0u) << c.what << ": " << start;
+    for (const std::string& start : r.starts)
+      EXPECT_NE(start.rfind("child", 0), 0u) << c.what << ": " << start;
     std::string printed;
     for (const auto& entry : fs::directory_iterator(dir.path() + "/PRINT"))
       if (c.printed != nullptr && entry.path().filename().string().rfind(c.printed, 0) == 0)

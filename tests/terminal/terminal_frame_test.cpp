@@ -33,24 +33,24 @@ TEST_P(BrailleDotTest, OnePixelLightsTheDotOfItsPart) {
   const int y0 = c.cell_height;
   canvas.Set(x0 + c.x, y0 + c.y, true);
   EXPECT_EQ(BrailleDots(canvas, x0, y0, c.cell_width, c.cell_height), c.dots)
-      << "pixel " << c.x << "," << c.y << " of a " << c.cell_width << "x" << c.cell_height << " cell";
+      << "pixel " << c.x << "," << c.y << " of a " << c.cell_width << "x" << c.cell_height
+      << " cell";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hercules, BrailleDotTest,
-    ::testing::Values(DotCase{9, 14, 0, 0, 0x01}, DotCase{9, 14, 3, 2, 0x01},
-                      DotCase{9, 14, 4, 0, 0x08}, DotCase{9, 14, 8, 2, 0x08},
-                      DotCase{9, 14, 0, 3, 0x02}, DotCase{9, 14, 3, 6, 0x02},
-                      DotCase{9, 14, 8, 3, 0x10}, DotCase{9, 14, 0, 7, 0x04},
-                      DotCase{9, 14, 5, 9, 0x20}, DotCase{9, 14, 0, 10, 0x40},
-                      DotCase{9, 14, 2, 13, 0x40}, DotCase{9, 14, 8, 13, 0x80}));
+INSTANTIATE_TEST_SUITE_P(Hercules, BrailleDotTest,
+                         ::testing::Values(DotCase{9, 14, 0, 0, 0x01}, DotCase{9, 14, 3, 2, 0x01},
+                                           DotCase{9, 14, 4, 0, 0x08}, DotCase{9, 14, 8, 2, 0x08},
+                                           DotCase{9, 14, 0, 3, 0x02}, DotCase{9, 14, 3, 6, 0x02},
+                                           DotCase{9, 14, 8, 3, 0x10}, DotCase{9, 14, 0, 7, 0x04},
+                                           DotCase{9, 14, 5, 9, 0x20}, DotCase{9, 14, 0, 10, 0x40},
+                                           DotCase{9, 14, 2, 13, 0x40},
+                                           DotCase{9, 14, 8, 13, 0x80}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Cga, BrailleDotTest,
-    ::testing::Values(DotCase{8, 8, 0, 0, 0x01}, DotCase{8, 8, 3, 1, 0x01},
-                      DotCase{8, 8, 4, 1, 0x08}, DotCase{8, 8, 1, 2, 0x02},
-                      DotCase{8, 8, 6, 5, 0x20}, DotCase{8, 8, 0, 7, 0x40},
-                      DotCase{8, 8, 7, 6, 0x80}));
+INSTANTIATE_TEST_SUITE_P(Cga, BrailleDotTest,
+                         ::testing::Values(DotCase{8, 8, 0, 0, 0x01}, DotCase{8, 8, 3, 1, 0x01},
+                                           DotCase{8, 8, 4, 1, 0x08}, DotCase{8, 8, 1, 2, 0x02},
+                                           DotCase{8, 8, 6, 5, 0x20}, DotCase{8, 8, 0, 7, 0x40},
+                                           DotCase{8, 8, 7, 6, 0x80}));
 
 TEST(BrailleTest, EmptyAndFullCells) {
   PixelCanvas canvas(18, 14);
@@ -74,20 +74,22 @@ TEST(BrailleTest, CellsBeyondTheCanvasReadAsOff) {
 TEST(ComposeFrameTest, TextModeShowsPcCharactersAsUnicodeInTheirColours) {
   Screen screen;
   screen.SetColour(10, 0);
-  const std::string frame_chars = {'\xC9', '\xCD', '\xBB', '\xBA', '\xDA', '\xC4',
-                                   '\xB3', '\xDB', '\xFE', '\x1A', '\x18', '\x19', '\x1B'};
+  const std::string frame_chars = {'\xC9', '\xCD', '\xBB', '\xBA', '\xDA', '\xC4', '\xB3',
+                                   '\xDB', '\xFE', '\x1A', '\x18', '\x19', '\x1B'};
   screen.PrintAt(1, 1, frame_chars);
   screen.SetColour(15, 9);
   screen.PrintAt(2, 79, "AB");  // cut at column 80
 
   const Frame frame = ComposeFrame(screen);
   const std::u32string expected = U"╔═╗║┌─│█■→↑↓←";
+  // clang-format off
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const FrameCell& cell = frame.At(1, static_cast<int>(i) + 1);
     EXPECT_EQ(cell.ch, expected[i]) << "column " << i + 1;
     EXPECT_EQ(cell.fg, 10);
     EXPECT_EQ(cell.bg, 0);
   }
+  // clang-format on
   EXPECT_EQ(frame.At(2, 79), (FrameCell{U'A', 15, 9}));
   EXPECT_EQ(frame.At(2, 80), (FrameCell{U'B', 15, 9}));
   EXPECT_EQ(frame.At(25, 80).ch, U' ');
@@ -192,6 +194,7 @@ TEST(ColourTest, DirectColourIsThePcPalette) {
 // colour is a foreground or a background.
 TEST(ColourTest, Palette256KeepsAllSixteenColoursApart) {
   std::set<int> entries;
+  // clang-format off
   for (int pc = 0; pc < 16; ++pc) {
     const TerminalColour c = MapColour(ColourDepth::k256, pc, pc);
     EXPECT_EQ(c.fg, c.bg);
@@ -200,6 +203,7 @@ TEST(ColourTest, Palette256KeepsAllSixteenColoursApart) {
     EXPECT_FALSE(c.bold);
     entries.insert(c.fg);
   }
+  // clang-format on
   EXPECT_EQ(entries.size(), 16u);
   EXPECT_EQ(NearestXterm256(0x5555FF), 63);   // light blue: (95, 95, 255)
   EXPECT_EQ(NearestXterm256(0x0000AA), 19);   // blue: (0, 0, 175)
@@ -223,8 +227,7 @@ TEST_P(AnsiColourTest, SixteenAndEightColourTerminals) {
   const AnsiCase& c = GetParam();
   EXPECT_EQ(MapColour(ColourDepth::k16, c.pc, 0), (TerminalColour{c.ansi, 0, false, false}));
   EXPECT_EQ(MapColour(ColourDepth::k16, 0, c.pc), (TerminalColour{0, c.ansi, false, false}));
-  EXPECT_EQ(MapColour(ColourDepth::k8, c.pc, 0),
-            (TerminalColour{c.ansi & 7, 0, c.pc >= 8, false}));
+  EXPECT_EQ(MapColour(ColourDepth::k8, c.pc, 0), (TerminalColour{c.ansi & 7, 0, c.pc >= 8, false}));
   EXPECT_EQ(MapColour(ColourDepth::k8, 7, c.pc).bg, c.ansi & 7);
 }
 
@@ -250,13 +253,14 @@ TEST(ColourTest, OutOfRangeColoursWrapToThePalette) {
 // The table made once for a terminal gives every pair of colours as MapColour does, colours
 // beyond 15 wrapping as there.
 TEST(ColourTest, TableHoldsTheMappingOfEveryPair) {
-  for (ColourDepth depth : {ColourDepth::kDirect, ColourDepth::k256, ColourDepth::k16, ColourDepth::k8,
-                            ColourDepth::kNone}) {
+  for (ColourDepth depth : {ColourDepth::kDirect, ColourDepth::k256, ColourDepth::k16,
+                            ColourDepth::k8, ColourDepth::kNone}) {
     const ColourTable table(depth);
     EXPECT_EQ(table.depth(), depth);
     for (int fg = 0; fg < 16; ++fg) {
       for (int bg = 0; bg < 16; ++bg) {
-        EXPECT_EQ(table(fg, bg), MapColour(depth, fg, bg)) << static_cast<int>(depth) << " " << fg << "/" << bg;
+        EXPECT_EQ(table(fg, bg), MapColour(depth, fg, bg))
+            << static_cast<int>(depth) << " " << fg << "/" << bg;
       }
     }
     EXPECT_EQ(table(16 + 9, 16 + 1), MapColour(depth, 9, 1)) << static_cast<int>(depth);

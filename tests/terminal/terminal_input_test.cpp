@@ -57,35 +57,48 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Alt+0 is F10", kEsc + U"0", true, {key::kF10}, 2},
         DecodeCase{"Alt+digit between letters", U"a" + kEsc + U"2b", true, {"a", key::kF2, "b"}, 4},
         DecodeCase{"Alt+a is 0 and scan code 30", kEsc + U"a", true, {std::string("\0\x1e", 2)}, 2},
-        DecodeCase{"Alt+Shift+Q is 0 and scan code 16", kEsc + U"Q", false,
-                   {std::string("\0\x10", 2)}, 2},
+        DecodeCase{
+            "Alt+Shift+Q is 0 and scan code 16", kEsc + U"Q", false, {std::string("\0\x10", 2)}, 2},
         DecodeCase{"Alt+d is not F10", kEsc + U"d", true, {std::string("\0\x20", 2)}, 2},
         DecodeCase{"Alt+h is not Up", kEsc + U"h", true, {std::string("\0\x23", 2)}, 2},
-        DecodeCase{"Alt+o is a letter, Esc O a sequence", kEsc + U"o" + kEsc + U"OP", true,
-                   {std::string("\0\x18", 2), key::kF1}, 5},
+        DecodeCase{"Alt+o is a letter, Esc O a sequence",
+                   kEsc + U"o" + kEsc + U"OP",
+                   true,
+                   {std::string("\0\x18", 2), key::kF1},
+                   5},
         DecodeCase{"Esc O broken off is both keys", kEsc + U"O", true, {key::kEsc, "O"}, 2},
         DecodeCase{"Esc then a sign is both keys", kEsc + U"-", true, {key::kEsc, "-"}, 2},
         DecodeCase{"Esc then a blank is both keys", kEsc + U" ", true, {key::kEsc, " "}, 2},
-        DecodeCase{"Esc then a PC letter is both keys", kEsc + U"\u00e9", true, {key::kEsc, "\x82"}, 2},
+        DecodeCase{
+            "Esc then a PC letter is both keys", kEsc + U"\u00e9", true, {key::kEsc, "\x82"}, 2},
         DecodeCase{"two Escs", kEsc + kEsc, true, {key::kEsc, key::kEsc}, 2},
         DecodeCase{"Esc before an Esc still arriving", kEsc + kEsc, false, {key::kEsc}, 1},
         DecodeCase{"CSI cursor up", kEsc + U"[A", true, {key::kUp}, 3},
-        DecodeCase{"CSI cursor keys", kEsc + U"[B" + kEsc + U"[C" + kEsc + U"[D", true,
-                   {key::kDown, key::kRight, key::kLeft}, 9},
-        DecodeCase{"CSI Home and End", kEsc + U"[H" + kEsc + U"[F", true, {key::kHome, key::kEnd}, 6},
+        DecodeCase{"CSI cursor keys",
+                   kEsc + U"[B" + kEsc + U"[C" + kEsc + U"[D",
+                   true,
+                   {key::kDown, key::kRight, key::kLeft},
+                   9},
+        DecodeCase{
+            "CSI Home and End", kEsc + U"[H" + kEsc + U"[F", true, {key::kHome, key::kEnd}, 6},
         DecodeCase{"SS3 cursor up (application mode)", kEsc + U"OA", true, {key::kUp}, 3},
         DecodeCase{"modifier ignored", kEsc + U"[1;5A", true, {key::kUp}, 6},
         DecodeCase{"SS3 F1..F4", kEsc + U"OP" + kEsc + U"OS", true, {key::kF1, key::kF4}, 6},
         DecodeCase{"VT220 Ins Del PgUp PgDn",
-                   kEsc + U"[2~" + kEsc + U"[3~" + kEsc + U"[5~" + kEsc + U"[6~", true,
-                   {key::kIns, key::kDel, key::kPgUp, key::kPgDn}, 16},
-        DecodeCase{"VT220 Home End", kEsc + U"[1~" + kEsc + U"[4~", true, {key::kHome, key::kEnd}, 8},
-        DecodeCase{"VT220 F5 and F10", kEsc + U"[15~" + kEsc + U"[21~", true, {key::kF5, key::kF10}, 10},
+                   kEsc + U"[2~" + kEsc + U"[3~" + kEsc + U"[5~" + kEsc + U"[6~",
+                   true,
+                   {key::kIns, key::kDel, key::kPgUp, key::kPgDn},
+                   16},
+        DecodeCase{
+            "VT220 Home End", kEsc + U"[1~" + kEsc + U"[4~", true, {key::kHome, key::kEnd}, 8},
+        DecodeCase{
+            "VT220 F5 and F10", kEsc + U"[15~" + kEsc + U"[21~", true, {key::kF5, key::kF10}, 10},
         DecodeCase{"F6 with a modifier", kEsc + U"[17;2~", true, {key::kF6}, 7},
         DecodeCase{"F12 has no code: dropped whole", kEsc + U"[24~x", true, {"x"}, 6},
         DecodeCase{"unknown final byte dropped whole", kEsc + U"[5z", true, {}, 4},
         DecodeCase{"sequence still arriving", U"q" + kEsc + U"[1;5", false, {"q"}, 1},
-        DecodeCase{"broken-off sequence delivered as typed", kEsc + U"[", true, {key::kEsc, "["}, 2},
+        DecodeCase{
+            "broken-off sequence delivered as typed", kEsc + U"[", true, {key::kEsc, "["}, 2},
         DecodeCase{"huge key number dropped", kEsc + U"[99999999999~", true, {}, 14},
         DecodeCase{"PC letter from Unicode", U"\u00e9", true, {"\x82"}, 1},
         DecodeCase{"box line from Unicode", U"\u2554", true, {"\xc9"}, 1},
@@ -106,6 +119,7 @@ TEST(AltLetterTest, EveryLetterGivesItsPcScanCode) {
   } rows[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
   int letters = 0;
   for (const auto& r : rows) {
+    // clang-format off
     for (int i = 0; r.row[i] != '\0'; ++i, ++letters) {
       const char upper = r.row[i];
       const std::string want = {'\0', static_cast<char>(r.first_code + i)};
@@ -115,6 +129,7 @@ TEST(AltLetterTest, EveryLetterGivesItsPcScanCode) {
                 std::vector<std::string>{want})
           << lower;
     }
+    // clang-format on
   }
   EXPECT_EQ(letters, 26);
 }
@@ -123,8 +138,9 @@ TEST(KeyUnitTest, CarriesTheKeysTheTerminalLibraryRecognised) {
   struct {
     const char* name;
     std::string code;
-  } cases[] = {{"F1", key::kF1}, {"f10", key::kF10}, {"Home", key::kHome}, {"PgDn", key::kPgDn},
-               {"Del", key::kDel}, {"Bksp", key::kBackspace}, {"Enter", key::kEnter}};
+  } cases[] = {{"F1", key::kF1},      {"f10", key::kF10}, {"Home", key::kHome},
+               {"PgDn", key::kPgDn},  {"Del", key::kDel}, {"Bksp", key::kBackspace},
+               {"Enter", key::kEnter}};
   for (const auto& c : cases) {
     const char32_t unit = KeyUnit(c.name);
     ASSERT_GE(unit, kKeyUnitBase) << c.name;

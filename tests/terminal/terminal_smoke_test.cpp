@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -77,10 +77,10 @@ std::string Hex(const std::string& code) {
 }
 
 // Shows every key it receives by number, name and code; "g" shows a graphics screen, "t" the
-// menu again, "w" works without reading keys (a counter) until the file work.go appears, "c" runs the program CHILD of the working directory as a child, "s" tries to start
-// the missing program NOSUCH, "x" shows a loading message and starts NEXT in its place, "q"
-// clears the screen and ends. It runs as a program does, through RunProgram, with the settings of
-// its working directory.
+// menu again, "w" works without reading keys (a counter) until the file work.go appears, "c" runs
+// the program CHILD of the working directory as a child, "s" tries to start the missing program
+// NOSUCH, "x" shows a loading message and starts NEXT in its place, "q" clears the screen and ends.
+// It runs as a program does, through RunProgram, with the settings of its working directory.
 int RunTerminalDriver(Platform& platform) {
   Screen& screen = platform.screen;
   DrawDriverMenu(screen);
@@ -133,7 +133,8 @@ int RunTerminalDriver(Platform& platform) {
 
 // Runs the driver in place of the tests when a test starts this program on a terminal.
 const bool kDriverRan = [] {
-  if (std::getenv("TV_TERMINAL_DRIVER") != nullptr) std::exit(RunProgram(0, nullptr, RunTerminalDriver));
+  if (std::getenv("TV_TERMINAL_DRIVER") != nullptr)
+    std::exit(RunProgram(0, nullptr, RunTerminalDriver));
   return false;
 }();
 
@@ -182,16 +183,18 @@ class TmuxDriver {
                  "while [ ! -e child.go ]; do sleep 0.02; done\nexit 7\n");
     // The program started in place of the driver: it notes the terminal modes it was given, waits
     // until the test lets it go on, and runs the driver again, as one program starts the next.
-    WriteProgram("NEXT", "#!/bin/sh\nstty -a > next.modes\n"
-                         "while [ ! -e next.go ]; do sleep 0.02; done\n"
-                         "exec env TV_TERMINAL_DRIVER=1 " + Quoted(OwnPath()) + "\n");
+    WriteProgram("NEXT",
+                 "#!/bin/sh\nstty -a > next.modes\n"
+                 "while [ ! -e next.go ]; do sleep 0.02; done\n"
+                 "exec env TV_TERMINAL_DRIVER=1 " +
+                     Quoted(OwnPath()) + "\n");
     tmux_ = "env -u TMUX LC_ALL=C.UTF-8 tmux -u -L " + id + " -f " + Quoted(conf_) + " ";
     // The shell reports how the driver ended once the terminal is back in its ordinary modes.
     const std::string program = "env TV_TERMINAL_DRIVER=1 LC_ALL=C.UTF-8 TERM=" + term + " " +
                                 Quoted(OwnPath()) + "; echo \"DRIVER ENDED $?\"";
     started_ = std::system((tmux_ + "new-session -d -x 80 -y 25 -s driver -c " + Quoted(dir_) +
-                            " " + Quoted(program) +
-                            " >/dev/null 2>&1").c_str()) == 0;
+                            " " + Quoted(program) + " >/dev/null 2>&1")
+                               .c_str()) == 0;
   }
   ~TmuxDriver() {
     std::system((tmux_ + "kill-server >/dev/null 2>&1").c_str());
@@ -254,8 +257,7 @@ class TmuxDriver {
   void Keys(const std::string& tmux_keys) const { Tmux("send-keys -t driver " + tmux_keys); }
 
   // Polls the pane until it holds the text; the bound only keeps a broken run from hanging.
-  bool WaitFor(const std::string& text,
-               const std::function<std::string()>& read = nullptr) const {
+  bool WaitFor(const std::string& text, const std::function<std::string()>& read = nullptr) const {
     for (int attempt = 0; attempt < 400; ++attempt) {
       const std::string pane = read ? read() : Pane();
       if (pane.find(text) != std::string::npos) return true;
@@ -293,6 +295,7 @@ struct TypedKey {
   const char* tmux_keys;
   const char* shown;
 };
+// clang-format off
 constexpr TypedKey kTypedKeys[] = {
     {"F2", "<F2> 00 3C"},       {"M-1", "<F1> 00 3B"},     {"M-0", "<F10> 00 44"},
     {"M-5", "<F5> 00 3F"},      {"F1", "<F1> 00 3B"},      {"F10", "<F10> 00 44"},
@@ -304,6 +307,7 @@ constexpr TypedKey kTypedKeys[] = {
     {"-l \xC3\xA9", "\xC3\xA9 82"}, {"M-a", "<Alt+A> 00 1E"},  {"M-d", "<Alt+D> 00 20"},
     {"M-Q", "<Alt+Q> 00 10"},
 };
+// clang-format on
 
 TEST(TerminalSmokeTest, DriverInTmuxShowsTheScreenAndReceivesTheKeys) {
   if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
@@ -314,11 +318,12 @@ TEST(TerminalSmokeTest, DriverInTmuxShowsTheScreenAndReceivesTheKeys) {
   ASSERT_TRUE(tmux.WaitFor("OPTION SELECTION")) << tmux.last_pane();
   const std::string pane = tmux.Pane();
   EXPECT_NE(pane.find("1. STATISTICAL PROCESS CONTROL"), std::string::npos) << pane;
-  EXPECT_EQ(Line(pane, 1), "╔" + [] {
-    std::string s;
-    for (int i = 0; i < 78; ++i) s += "═";
-    return s;
-  }() + "╗");
+  EXPECT_EQ(
+      Line(pane, 1), "╔" + [] {
+        std::string s;
+        for (int i = 0; i < 78; ++i) s += "═";
+        return s;
+      }() + "╗");
   EXPECT_EQ(Line(pane, 2).rfind("║", 0), 0u) << Line(pane, 2);
   EXPECT_EQ(Line(pane, 25).rfind("╚═", 0), 0u) << Line(pane, 25);
   const std::string coloured = tmux.PaneWithColours();
@@ -385,7 +390,8 @@ TEST(TerminalSmokeTest, DriverInTmuxShowsTheScreenAndReceivesTheKeys) {
   EXPECT_EQ(tmux.Display("#{alternate_on}"), "1");
   tmux.Touch("child.go");
   EXPECT_TRUE(tmux.WaitFor("CHILD STATUS 7")) << tmux.last_pane();
-  EXPECT_TRUE(tmux.WaitFor("KEY " + std::to_string(count + 2) + ": <F1> 00 3B")) << tmux.last_pane();
+  EXPECT_TRUE(tmux.WaitFor("KEY " + std::to_string(count + 2) + ": <F1> 00 3B"))
+      << tmux.last_pane();
   count += 2;
   EXPECT_NE(tmux.File("PRINT/CHILD.LOG").find("READ FAILED"), std::string::npos);
   EXPECT_EQ(tmux.Pane().find("^["), std::string::npos) << tmux.Pane();
@@ -551,8 +557,8 @@ class PtyDriver {
 ::testing::AssertionResult InLineModes(const termios& now, const termios& before) {
   const tcflag_t line = ICANON | ECHO | ISIG;
   if ((now.c_lflag & line) != (before.c_lflag & line))
-    return ::testing::AssertionFailure() << "local modes " << std::hex << now.c_lflag << " were "
-                                         << before.c_lflag;
+    return ::testing::AssertionFailure()
+           << "local modes " << std::hex << now.c_lflag << " were " << before.c_lflag;
   return ::testing::AssertionSuccess();
 }
 
@@ -560,7 +566,8 @@ const std::string kLeaveAlternateScreen = "\x1b[?1049l";
 
 // Sends the signal to the driver and checks that it ends with the terminal as it was found: line
 // modes and the ordinary screen.
-void ExpectSignalRestoresTheTerminal(PtyDriver& driver, const std::string& name, int signal_number) {
+void ExpectSignalRestoresTheTerminal(PtyDriver& driver, const std::string& name,
+                                     int signal_number) {
   ASSERT_TRUE(driver.ReadUntil("OPTION SELECTION")) << name;
   ASSERT_FALSE(InLineModes(driver.Modes(), driver.modes_at_start())) << name << ": not raw";
   const std::size_t before_signal = driver.output().size();
@@ -577,11 +584,13 @@ TEST(TerminalEndTest, EndingSignalsRestoreTheTerminal) {
   const struct {
     const char* name;
     int signal_number;
+    // clang-format off
   } cases[] = {
       {"HUP", SIGHUP},   {"QUIT", SIGQUIT}, {"ALRM", SIGALRM},     {"USR1", SIGUSR1},
       {"USR2", SIGUSR2}, {"PROF", SIGPROF}, {"VTALRM", SIGVTALRM}, {"TERM", SIGTERM},
       {"INT", SIGINT},   {"SEGV", SIGSEGV},
   };
+  // clang-format on
   for (const auto& c : cases) {
     PtyDriver driver;
     ASSERT_TRUE(driver.started());
@@ -640,7 +649,8 @@ TEST(TerminalEndTest, EndedInputEndsTheProgramWithOneLine) {
     std::string first;
     std::string more;
     std::getline(in, first);
-    EXPECT_NE(first.find("the terminal input has ended"), std::string::npos) << c.name << ": " << first;
+    EXPECT_NE(first.find("the terminal input has ended"), std::string::npos)
+        << c.name << ": " << first;
     EXPECT_FALSE(std::getline(in, more)) << c.name << ": " << more;
     if (!c.hang_up) {
       EXPECT_TRUE(InLineModes(driver.Modes(), driver.modes_at_start())) << c.name;

@@ -24,8 +24,8 @@ CharacteristicRecord TestCharacteristicRecord(const TestChar& tc, float specNomi
   return cr;
 }
 
-void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vector<TestProduct>& products,
-                 const std::string& studyType) {
+void WriteVolume(const WorkDir& dir, const std::string& volume,
+                 const std::vector<TestProduct>& products, const std::string& studyType) {
   const std::string T = studyType;
   const SampleLayout layout = LayoutOf(T);
   std::string library;
@@ -79,8 +79,9 @@ void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vecto
         }
         bytes += EncodeSampleRecord(sr, layout, charCount, tp.subgroupSize);
       }
-      dir.Write(T + "DATA/" + volume + "/" + T + "-" + std::to_string(p) + "." + std::to_string(s + 1),
-                bytes);
+      dir.Write(
+          T + "DATA/" + volume + "/" + T + "-" + std::to_string(p) + "." + std::to_string(s + 1),
+          bytes);
     }
   }
   dir.Write(T + "DATA/" + T + "-LIB." + volume, library);
@@ -100,9 +101,7 @@ TestProduct SimpleProduct(const std::string& part, std::vector<std::string> name
   return p;
 }
 
-void WriteStandardSetup(const WorkDir& dir) {
-  dir.WriteSetup({"", "C", "", "TOLVANE WORKS", "X"});
-}
+void WriteStandardSetup(const WorkDir& dir) { dir.WriteSetup({"", "C", "", "TOLVANE WORKS", "X"}); }
 
 void WriteDemoDatabase(const WorkDir& dir) {
   const char* build = std::getenv("TV_BINARY_DIR");

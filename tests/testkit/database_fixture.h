@@ -61,8 +61,8 @@ struct TestProduct {
 /// characteristic file <T>-<p> and the sample files <T>-<p>.<s> of every product p, T being the
 /// study type ("CAP": the capability layout with its study record; a product's record type is
 /// the study type unless it is "DLT").
-void WriteVolume(const WorkDir& dir, const std::string& volume, const std::vector<TestProduct>& products,
-                 const std::string& studyType = "CTL");
+void WriteVolume(const WorkDir& dir, const std::string& volume,
+                 const std::vector<TestProduct>& products, const std::string& studyType = "CTL");
 
 /// A study of `count` samples with the readings 10.0 and 12.0 (subgroups of two).
 TestStudy SimpleStudy(int count, const std::string& flags = "TTTTTTTTTTTT");

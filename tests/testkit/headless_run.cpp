@@ -57,6 +57,7 @@ void WorkDir::MakeProgram(const std::string& name) const {
 }
 
 Settings WorkDir::RunSettings(const std::string& keys) const {
+  // clang-format off
   std::map<std::string, std::string> values = {
       {"headless", "1"},
       {"work_dir", path_},
@@ -66,6 +67,7 @@ Settings WorkDir::RunSettings(const std::string& keys) const {
       {"date", "03-15-1991 10:30:00"},
       {"printer_dir", path_ + "/PRINT"},
   };
+  // clang-format on
   for (const auto& [k, v] : settings) values[k] = v;
   return Settings::FromValues(values);
 }
@@ -83,7 +85,8 @@ void Collect(HeadlessHost& host, RunResult& result) {
 }  // namespace
 
 RunResult WorkDir::Run(const std::function<int(Platform&)>& program, const std::string& keys,
-                       std::vector<std::string> args, const std::function<void(Platform&)>& prepare) const {
+                       std::vector<std::string> args,
+                       const std::function<void(Platform&)>& prepare) const {
   std::error_code ec;
   fs::remove(fs::path(path_) / "starts.log", ec);
   RunResult result;
@@ -99,8 +102,9 @@ RunResult WorkDir::Run(const std::function<int(Platform&)>& program, const std::
   return result;
 }
 
-RunResult WorkDir::RunChain(const std::map<std::string, Program>& programs, const std::string& first,
-                            const std::string& keys, const std::function<void(Platform&)>& prepare) const {
+RunResult WorkDir::RunChain(const std::map<std::string, Program>& programs,
+                            const std::string& first, const std::string& keys,
+                            const std::function<void(Platform&)>& prepare) const {
   RunResult result;
   auto host = CreateHeadlessPlatform(RunSettings(keys));
   auto& headless = static_cast<HeadlessHost&>(*host);
@@ -123,7 +127,8 @@ const Snapshot* FindSnapshot(const RunResult& r, const std::string& needle) {
 std::string ShownInOrder(const RunResult& r, const std::vector<std::string>& texts) {
   std::size_t at = 0;  // the first snapshot the next text may be in
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    while (at < r.snapshots.size() && r.snapshots[at].text.find(texts[i]) == std::string::npos) ++at;
+    while (at < r.snapshots.size() && r.snapshots[at].text.find(texts[i]) == std::string::npos)
+      ++at;
     if (at == r.snapshots.size()) {
       const bool anywhere = FindSnapshot(r, texts[i]) != nullptr;
       return "\"" + texts[i] + "\" is " + (anywhere ? "shown only before " : "not shown ") +

@@ -65,7 +65,8 @@ class WorkDir {
   /// Runs the program `first` of `programs` and every program started in its place, as one chain
   /// driven by one key script (InProcessPrograms); children are run from `programs` as well.
   RunResult RunChain(const std::map<std::string, Program>& programs, const std::string& first,
-                     const std::string& keys, const std::function<void(Platform&)>& prepare = {}) const;
+                     const std::string& keys,
+                     const std::function<void(Platform&)>& prepare = {}) const;
 
   /// The platform settings of a run in this directory with the given key script.
   Settings RunSettings(const std::string& keys) const;

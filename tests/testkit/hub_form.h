@@ -10,8 +10,20 @@ namespace tv::testkit {
 
 /// The fields of the form in their order; MOVEHUB's form starts at kFormVolume.
 enum FormField {
-  kFormType, kFormVolume, kFormProduct, kFormStudy, kFormChar, kFormAnalysis, kFormCells,
-  kFormMode, kFormStart, kFormWidth, kFormLow, kFormHigh, kFormSigma, kFormRun
+  kFormType,
+  kFormVolume,
+  kFormProduct,
+  kFormStudy,
+  kFormChar,
+  kFormAnalysis,
+  kFormCells,
+  kFormMode,
+  kFormStart,
+  kFormWidth,
+  kFormLow,
+  kFormHigh,
+  kFormSigma,
+  kFormRun
 };
 
 /// The keys that set form fields (index, text), in their order from the field `first`, each

@@ -13,7 +13,8 @@ namespace tv::testkit {
 
 class OperatorKeyboard : public Keyboard {
  public:
-  OperatorKeyboard(Keyboard& inner, std::function<void()> act) : inner_(inner), act_(std::move(act)) {}
+  OperatorKeyboard(Keyboard& inner, std::function<void()> act)
+      : inner_(inner), act_(std::move(act)) {}
   std::string Poll() override { return inner_.Poll(); }
   bool WaitForKey(int timeout_ms) override {
     act_();

@@ -42,7 +42,8 @@ std::vector<PdfWord> PdfWords(const std::string& pdf) {
   const std::string html = ReadHostFile(out);
   std::filesystem::remove(out);
   std::vector<PdfWord> words;
-  const std::regex tag(R"re(<page |<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  const std::regex tag(
+      R"re(<page |<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
   int page = 0;
   for (std::sregex_iterator it(html.begin(), html.end(), tag), end; it != end; ++it) {
     const std::smatch& m = *it;
@@ -69,7 +70,8 @@ std::string PdfText(const std::vector<PdfWord>& words) {
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     if (i > 0) {
       const bool same_line = sorted[i].page == sorted[i - 1].page &&
-                             std::abs(middle(sorted[i]) - middle(sorted[i - 1])) <= (sorted[i].y_end - sorted[i].y) / 3;
+                             std::abs(middle(sorted[i]) - middle(sorted[i - 1])) <=
+                                 (sorted[i].y_end - sorted[i].y) / 3;
       text += same_line ? " " : "\n";
     }
     text += sorted[i].text;
@@ -91,8 +93,8 @@ std::vector<PdfImage> PdfImages(const std::string& pdf) {
     if (!(fields >> image.page >> num >> image.type >> image.width >> image.height)) continue;
     std::string colour, encoding, interpolate;
     int components = 0, bits = 0, object = 0, id = 0;
-    if (!(fields >> colour >> components >> bits >> encoding >> interpolate >> object >> id >> image.x_ppi >>
-          image.y_ppi))
+    if (!(fields >> colour >> components >> bits >> encoding >> interpolate >> object >> id >>
+          image.x_ppi >> image.y_ppi))
       image.x_ppi = image.y_ppi = 0;
     images.push_back(image);
   }

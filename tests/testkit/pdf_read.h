@@ -27,7 +27,7 @@ std::string PdfText(const std::vector<PdfWord>& words);
 struct PdfImage {
   int page = 0;
   int width = 0, height = 0;
-  std::string type;  ///< "image", "smask", ...
+  std::string type;          ///< "image", "smask", ...
   int x_ppi = 0, y_ppi = 0;  ///< its pixels per inch across and down as placed on the sheet
 };
 std::vector<PdfImage> PdfImages(const std::string& pdf);

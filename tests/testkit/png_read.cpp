@@ -10,7 +10,8 @@ namespace tv::testkit {
 Decoded ReadPng(const std::string& path) {
   Decoded d;
   std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   if (bytes.size() < 33 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     ADD_FAILURE() << path << " is not a PNG file";
     return d;

@@ -34,7 +34,8 @@ SampleRecord StudyFixture::Sample(int k) const {
       const std::size_t i = static_cast<std::size_t>(c - 1);
       const char flag = i < g.flags.size() ? g.flags[i] : 'T';
       CharBlock b = flag == 'S' ? CharBlock::Skipped()
-                                : CharBlock::Taken(i < g.readings.size() ? g.readings[i] : std::vector<float>{});
+                                : CharBlock::Taken(i < g.readings.size() ? g.readings[i]
+                                                                         : std::vector<float>{});
       b.charFlag = flag;
       s.blocks.push_back(b);
     }
@@ -76,7 +77,8 @@ void StudyFixture::Write(const WorkDir& dir) const {
     pr.partId = "ID-" + std::to_string(p);
     pr.headerCaption1 = "MACHINE";
     pr.charCount = static_cast<std::int16_t>(p == productNo ? charCount() : 1);
-    pr.subgroupSize = static_cast<std::int16_t>(layout == SampleLayout::kCapability ? 1 : subgroupSize);
+    pr.subgroupSize =
+        static_cast<std::int16_t>(layout == SampleLayout::kCapability ? 1 : subgroupSize);
     pr.studyCount = static_cast<std::int16_t>(p == productNo ? studyNo : 0);
     pr.sigmaMethod = " ";
     pr.exclusionSwitch = exclusionSwitch;
@@ -98,7 +100,8 @@ void StudyFixture::Write(const WorkDir& dir) const {
       bytes += EncodeStudyRecord({"02-01-1991", "08:15", "FIRST ARTICLE", ""}, L);
     for (int k = 1; k <= count; ++k)
       bytes += EncodeSampleRecord(Sample(k), layout, charCount(), readings());
-    dir.Write(folder + studyType + "-" + std::to_string(productNo) + "." + std::to_string(s), bytes);
+    dir.Write(folder + studyType + "-" + std::to_string(productNo) + "." + std::to_string(s),
+              bytes);
   }
   if (companions > 0) {
     std::string notes;
@@ -137,9 +140,7 @@ void StudyFixture::WriteState(const WorkDir& dir, const std::string& name) const
   dir.Write(name, EncodeSharedState(State()));
 }
 
-StudyAddress StudyFixture::Address() const {
-  return {"", studyType, volume, productNo, studyNo};
-}
+StudyAddress StudyFixture::Address() const { return {"", studyType, volume, productNo, studyNo}; }
 
 FileSystem StudyFixture::Files(const WorkDir& dir) {
   return FileSystem(Settings::FromValues({{"work_dir", dir.path()}, {"lock_wait_ms", "200"}}));

@@ -70,7 +70,9 @@ struct StudyFixture {
   /// The study's sample count: `samples`, or the number of given samples.
   int SampleCount() const { return given.empty() ? samples : static_cast<int>(given.size()); }
   int charCount() const { return static_cast<int>(chars.size()); }
-  int readings() const { return LayoutOf(studyType) == SampleLayout::kCapability ? 1 : subgroupSize; }
+  int readings() const {
+    return LayoutOf(studyType) == SampleLayout::kCapability ? 1 : subgroupSize;
+  }
 
   /// Writes the study's files below dir (DataPath is the work directory: the empty prefix).
   void Write(const WorkDir& dir) const;

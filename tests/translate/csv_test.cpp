@@ -30,19 +30,23 @@ struct SheetSample {
   const char* comment;
   float readings[4];
 };
+// clang-format off
 const SheetSample kSheet[] = {
     {"LOT 7, A", {25.004f, 25.001f, 118.1f, 118.05f}},
     {"", {24.998f, 25.0f, 118.2f, 118.0f}},
     {"4711", {-0.5f, 0.001f, 118.0f, 117.95f}},
     {"SAY \"NO\"", {25.0f, 25.0f, 1234.5f, 12345.678f}},
 };
+// clang-format on
 // The sheet's plain form (gnumeric with a thousands separator): no comma in a comment, no sign.
+// clang-format off
 const SheetSample kPlainSheet[] = {
     {"LOT 7 A", {25.004f, 25.001f, 118.1f, 118.05f}},
     {"", {24.998f, 25.0f, 118.2f, 118.0f}},
     {"4711", {0.5f, 0.001f, 118.0f, 117.95f}},
     {"SAY \"NO\"", {25.0f, 25.0f, 1234.5f, 12345.678f}},
 };
+// clang-format on
 
 using Texts = std::vector<const char*>;
 const Texts kDates = {"03-15-1991", "03-15-1991", "03-16-1991", "03-16-1991"};
@@ -72,33 +76,58 @@ std::vector<Fixture> Fixtures() {
       {"gnumeric-default.csv", ok, 4, true, "4 samples"},
       {"gnumeric-noheader.csv", ok, 4, false, "4 samples"},
       {"gnumeric-always.csv", ok, 4, true, "4 samples"},
-      {"gnumeric-dates.csv", "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   3, CHAR.  1, READ.  1", 2, true,
-       "stops at sample 3", kSlashDates, {"7:45 ", "9:15 "}},
+      {"gnumeric-dates.csv",
+       "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   3, CHAR.  1, READ.  1",
+       2,
+       true,
+       "stops at sample 3",
+       kSlashDates,
+       {"7:45 ", "9:15 "}},
       {"gnumeric-semicolon.csv", kSemicolons, 0, false, "refused", {}, {}, kSheet, "", true},
-      {"gnumeric-thousands.csv", "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   4, CHAR.  2, READ.  1", 3, true,
-       "stops at sample 4", kDates, kTimes, kPlainSheet},
-      {"gnumeric-thousands-unquoted.csv", "RECORD HAS MORE FIELDS THAN THE FIRST, SAMPLE   4", 3, true,
-       "stops at sample 4", kDates, kTimes, kPlainSheet},
+      {"gnumeric-thousands.csv", "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   4, CHAR.  2, READ.  1", 3,
+       true, "stops at sample 4", kDates, kTimes, kPlainSheet},
+      {"gnumeric-thousands-unquoted.csv", "RECORD HAS MORE FIELDS THAN THE FIRST, SAMPLE   4", 3,
+       true, "stops at sample 4", kDates, kTimes, kPlainSheet},
       {"libreoffice-default.csv", ok, 4, true, "4 samples", kSlashDates},
       {"libreoffice-quoted.csv", ok, 4, true, "4 samples", kSlashDates},
-      {"libreoffice-dates.csv", ok, 4, true, "4 samples",
-       {"03/15/91", "03/15/91", "03/16/91", "03/16/91"}, {"07:45", "09:15", "11:40", "02:05"}},
+      {"libreoffice-dates.csv",
+       ok,
+       4,
+       true,
+       "4 samples",
+       {"03/15/91", "03/15/91", "03/16/91", "03/16/91"},
+       {"07:45", "09:15", "11:40", "02:05"}},
       {"libreoffice-semicolon.csv", kSemicolons, 0, false, "refused", {}, {}, kSheet, "", true},
       {"python-minimal.csv", ok, 4, true, "4 samples"},
       {"python-nonnumeric.csv", ok, 4, true, "4 samples"},
       {"python-all.csv", ok, 4, true, "4 samples"},
       {"python-bom.csv", ok, 4, true, "4 samples"},
       {"python-unix-noheader.csv", ok, 4, false, "4 samples"},
-      {"python-tab.csv", "FIELDS ARE SEPARATED BY TABS.   CANNOT PERFORM TRANSFER.", 0, false, "refused", {},
-       {}, kSheet, "", true},
-      {"python-empty-first.csv", "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   1, CHAR.  1, READ.  1", 0, false,
-       "stops at sample 1"},
+      {"python-tab.csv",
+       "FIELDS ARE SEPARATED BY TABS.   CANNOT PERFORM TRANSFER.",
+       0,
+       false,
+       "refused",
+       {},
+       {},
+       kSheet,
+       "",
+       true},
+      {"python-empty-first.csv", "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   1, CHAR.  1, READ.  1", 0,
+       false, "stops at sample 1"},
       {"pandas-noindex.csv", ok, 4, true, "4 samples"},
       {"pandas-index.csv", ok, 4, true, "4 samples", kDates, kTimes, kSheet,
        "2<Enter>3<Enter>4<Enter><F10>5<Enter>6<Enter><F10>7<Enter>8<Enter>"},
       {"pandas-decimal-comma.csv", kSemicolons, 0, false, "refused", {}, {}, kSheet, "", true},
       // Column names that are numbers are not taken as names: the date cannot be mapped to "0".
-      {"pandas-numbered-columns.csv", "ITEM MUST BE TEXT", 0, false, "date refused", {}, {}, kSheet,
+      {"pandas-numbered-columns.csv",
+       "ITEM MUST BE TEXT",
+       0,
+       false,
+       "date refused",
+       {},
+       {},
+       kSheet,
        "1<Enter><F2><F2>"},
   };
 }
@@ -125,6 +154,7 @@ TEST_F(CsvFixtureTest, RealToolFilesImportAsTheTableSays) {
     }
     const std::vector<SampleRecord> samples = Samples();
     ASSERT_EQ(samples.size(), static_cast<std::size_t>(f.appended));
+    // clang-format off
     for (int k = 0; k < f.appended; ++k) {
       const SampleRecord& s = samples[static_cast<std::size_t>(k)];
       const SheetSample& want = f.sheet[k];
@@ -137,6 +167,7 @@ TEST_F(CsvFixtureTest, RealToolFilesImportAsTheTableSays) {
           EXPECT_EQ(s.blocks[c].reading[j], want.readings[2 * c + j]) << k << " " << c << " " << j;
       }
     }
+    // clang-format on
   }
 }
 
@@ -158,8 +189,9 @@ TEST(TvdbExportCsv, ImportsBackFieldByField) {
   st.studyNo = 2;
   dir.Write("TVSTATE.DAT", EncodeSharedState(st));
   // SAMPLE 1, DATE 2, TIME 3, COMMENT 4, then per characteristic its flag and three readings.
-  const std::string keys = "5<Enter>EXPORT.CSV<Enter><Enter>2<Enter>3<Enter>4<Enter><F10>6<Enter>7<Enter>"
-                           "8<Enter><F10>10<Enter>11<Enter>12<Enter><snap><Enter>";
+  const std::string keys =
+      "5<Enter>EXPORT.CSV<Enter><Enter>2<Enter>3<Enter>4<Enter><F10>6<Enter>7<Enter>"
+      "8<Enter><F10>10<Enter>11<Enter>12<Enter><snap><Enter>";
   RunResult r = dir.Run(translate::Run, keys, {"TVSTATE.DAT"});
   const Snapshot* shown = testkit::FindSnapshot(r, " 12 SAMPLES TRANSFERRED SUCCESSFULLY");
   ASSERT_NE(shown, nullptr) << r.last_text();
@@ -170,6 +202,7 @@ TEST(TvdbExportCsv, ImportsBackFieldByField) {
   const std::vector<SampleRecord> got = Study(files, copy).ReadSamples(2, 1, 100);
   ASSERT_EQ(want.size(), 12u);
   ASSERT_EQ(got.size(), want.size());
+  // clang-format off
   for (std::size_t k = 0; k < want.size(); ++k) {
     EXPECT_EQ(got[k].sampleDate, want[k].sampleDate) << k;
     EXPECT_EQ(got[k].sampleTime, want[k].sampleTime) << k;
@@ -179,6 +212,7 @@ TEST(TvdbExportCsv, ImportsBackFieldByField) {
       for (int j = 0; j < 3; ++j) EXPECT_EQ(got[k].blocks[c].reading[j], want[k].blocks[c].reading[j]) << k;
     }
   }
+  // clang-format on
 }
 
 // docs/translate.md names every fixture with what it gives, as the table above does.

@@ -17,11 +17,11 @@
 #include "foundation/shared_state.h"
 #include "tests/testkit/database_fixture.h"
 #include "tests/testkit/headless_run.h"
+#include "tests/translate/study_fixture.h"
 #include "translate/delimited.h"
 #include "translate/dif_import.h"
 #include "translate/export_file.h"
 #include "translate/import_steps.h"
-#include "tests/translate/study_fixture.h"
 
 namespace tv {
 namespace {
@@ -46,11 +46,13 @@ struct TestSampleRow {
 class DifTest : public translate_test::StudyFixture {
  public:
   // Product 1, study 1 of volume A with the given samples, and the shared state naming it.
-  void Study(const std::string& type, int charCount, int n, const std::vector<TestSampleRow>& rows) {
+  void Study(const std::string& type, int charCount, int n,
+             const std::vector<TestSampleRow>& rows) {
     WriteStudy(type, Chars(charCount), n, 0);
     std::vector<translate_test::StoredSample> stored;
     for (const TestSampleRow& row : rows) {
-      stored.push_back({row.date, row.time, row.comment, std::string(row.flags.begin(), row.flags.end()), {}});
+      stored.push_back(
+          {row.date, row.time, row.comment, std::string(row.flags.begin(), row.flags.end()), {}});
       for (const std::vector<Reading>& block : row.readings) {
         stored.back().readings.emplace_back();
         for (const Reading& r : block) stored.back().readings.back().push_back(r.value);
@@ -89,7 +91,8 @@ std::string Tuple(const TestSampleRow& row, bool texts) {
       lines.insert(lines.end(), {" 1 , 0 ", "\"" + t + "\""});
   for (std::size_t c = 0; c < row.flags.size(); ++c) {
     lines.insert(lines.end(), {" 1 , 0 ", std::string(1, row.flags[c])});
-    for (const Reading& r : row.readings[c]) lines.insert(lines.end(), {std::string(" 0 ,") + r.text, "V"});
+    for (const Reading& r : row.readings[c])
+      lines.insert(lines.end(), {std::string(" 0 ,") + r.text, "V"});
   }
   return Lines(lines);
 }
@@ -102,8 +105,10 @@ const std::string kEnd = "-1 , 0 \r\nEOD\r\n";
 std::vector<TestSampleRow> ControlRows() {
   std::vector<TestSampleRow> rows;
   for (int k = 1; k <= 8; ++k)
-    rows.push_back({"03-0" + std::to_string(k) + "-1991", "07:1" + std::to_string(k),
-                    "LOT " + std::to_string(k) + std::string(15, ' '), {'T', 'T'},
+    rows.push_back({"03-0" + std::to_string(k) + "-1991",
+                    "07:1" + std::to_string(k),
+                    "LOT " + std::to_string(k) + std::string(15, ' '),
+                    {'T', 'T'},
                     {{{1, " 1 "}, {2, " 2 "}, {3, " 3 "}}, {{4, " 4 "}, {5, " 5 "}, {6, " 6 "}}}});
   rows[4].readings = {{{12.5f, " 12.5 "}, {.25f, " .25 "}, {-3, "-3 "}},
                       {{-.75f, "-.75 "}, {1234567, " 1234567 "}, {25.004f, " 25.004 "}}};
@@ -146,17 +151,19 @@ TEST_F(DifTest, CapabilityStudyHasNoTexts) {
   std::vector<TestSampleRow> rows;
   for (int k = 1; k <= 3; ++k) {
     TestSampleRow row{"", "", "", {'T', 'T', 'S', 'T'}, {}};
-    for (int c = 1; c <= 4; ++c) row.readings.push_back({{c == 3 ? NoValue : k * 1.1f + c - 1, ""}});
+    for (int c = 1; c <= 4; ++c)
+      row.readings.push_back({{c == 3 ? NoValue : k * 1.1f + c - 1, ""}});
     rows.push_back(row);
   }
   Study("CAP", 4, 1, rows);
   const std::string file = Export(2, 3);
   ASSERT_EQ(file.substr(0, Header(" 2 ", " 8 ").size()), Header(" 2 ", " 8 "));
   EXPECT_EQ(file.find("\"03-"), std::string::npos) << "no text items in a capability study";
-  EXPECT_NE(file.find("-1 , 0 \r\nBOT\r\n 1 , 0 \r\nT\r\n 0 , 2.2 \r\nV\r\n 1 , 0 \r\nT\r\n 0 , 3.2 "
-                      "\r\nV\r\n 1 , 0 \r\nS\r\n 0 , 5E-10 \r\nV\r\n 1 , 0 \r\nT\r\n 0 , 5.2 \r\nV\r\n"
-                      "-1 , 0 \r\nBOT\r\n 1 , 0 \r\nT\r\n 0 , 3.3 \r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      file.find("-1 , 0 \r\nBOT\r\n 1 , 0 \r\nT\r\n 0 , 2.2 \r\nV\r\n 1 , 0 \r\nT\r\n 0 , 3.2 "
+                "\r\nV\r\n 1 , 0 \r\nS\r\n 0 , 5E-10 \r\nV\r\n 1 , 0 \r\nT\r\n 0 , 5.2 \r\nV\r\n"
+                "-1 , 0 \r\nBOT\r\n 1 , 0 \r\nT\r\n 0 , 3.3 \r\n"),
+      std::string::npos)
       << file;
   EXPECT_EQ(file.substr(file.size() - kEnd.size()), kEnd);
 }
@@ -215,11 +222,13 @@ TEST_F(DifTest, RangesOutsideTheStudyAreRefused) {
     int first, last;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 3, "NO SAMPLES     0 TO     3 IN THE STUDY.   CANNOT PERFORM TRANSFER."},
       {5, 4, "NO SAMPLES     5 TO     4 IN THE STUDY.   CANNOT PERFORM TRANSFER."},
       {7, 9, "NO SAMPLES     7 TO     9 IN THE STUDY.   CANNOT PERFORM TRANSFER."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study("CTL", 2, 3, ControlRows());
     dir.Write("OUT.DIF", "OLD CONTENT\r\n");
@@ -287,10 +296,12 @@ TEST_F(DifTest, FullDiskLeavesTheOldFile) {
     FileOp op;
     bool existed;
   };
+  // clang-format off
   const Case cases[] = {
       {"2", "", FileOp::kWrite, true},  {"2", "", FileOp::kSync, true},
       {"4", "<F1>", FileOp::kWrite, true}, {"4", "<F1>", FileOp::kSync, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("routine ") + c.routine);
     Study("CTL", 2, 3, ControlRows());
@@ -299,12 +310,13 @@ TEST_F(DifTest, FullDiskLeavesTheOldFile) {
     st.lastSampleNo = 2;
     std::remove((dir.path() + "/OUT.TXT").c_str());
     if (c.existed) dir.Write("OUT.TXT", "THE OLD FILE\r\n");
-    RunResult r = Run(std::string(c.routine) + "<Enter>OUT.TXT<Enter>" + c.keys + "<snap><Enter><snap>",
-                      [&](Platform& p) {
-                        p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-                          return op == c.op && path.find("/.tvtmp-") != std::string::npos ? ENOSPC : 0;
-                        });
-                      });
+    RunResult r =
+        Run(std::string(c.routine) + "<Enter>OUT.TXT<Enter>" + c.keys + "<snap><Enter><snap>",
+            [&](Platform& p) {
+              p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+                return op == c.op && path.find("/.tvtmp-") != std::string::npos ? ENOSPC : 0;
+              });
+            });
     const Snapshot* shown = testkit::FindSnapshot(r, translate::kDiskFullRefusal);
     ASSERT_NE(shown, nullptr) << r.last_text();
     EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos);
@@ -326,11 +338,13 @@ TEST(DifReaderTest, NumbersAndStrings) {
     bool valueOk;
     double value;
   };
+  // clang-format off
   const NumbersCase numbers[] = {
       {" 0 , 12.5 ", 0, true, 12.5}, {"0,-.75", 0, true, -0.75}, {"-1 , 0 ", -1, true, 0},
       {"1,0", 1, true, 0},           {"0,1E999", 0, false, 0},   {"0", 0, true, 0},
       {"1E300,0", -2, true, 0},
   };
+  // clang-format on
   for (const NumbersCase& c : numbers) {
     const translate::DifNumbers n = translate::ParseDifNumbers(c.line);
     EXPECT_EQ(n.type, c.type) << c.line;
@@ -343,6 +357,7 @@ TEST(DifReaderTest, NumbersAndStrings) {
     const char* line;
     const char* text;
   };
+  // clang-format off
   const StringCase strings[] = {
       {"\"LOT 5   \"", "LOT 5   "},       {"  V  ", "V"},
       {"\"say \"\"no\"\", ok\"", "say \"no\", ok"}, {"\"\"", ""},
@@ -353,6 +368,7 @@ TEST(DifReaderTest, NumbersAndStrings) {
       {"\"\"\"\"", "\""},                 {"\"", ""},
       {"  \"A\"\"\"  ", "A\""},
   };
+  // clang-format on
   for (const StringCase& c : strings) EXPECT_EQ(translate::DifString(c.line), c.text) << c.line;
 }
 
@@ -372,10 +388,12 @@ TEST_F(DifTest, ExportThenImportReproducesTheSamples) {
   Export(5, 7);
   const std::string before = dir.Read(SampleFileName());
   RunResult r = Run(ImportKeys("OUT.DIF"));
-  EXPECT_NE(testkit::FindSnapshot(r, "  3 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  EXPECT_NE(testkit::FindSnapshot(r, "  3 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr)
+      << r.last_text();
   const std::vector<SampleRecord> s = Samples();
   ASSERT_EQ(s.size(), 11u);
   EXPECT_EQ(dir.Read(SampleFileName()).substr(0, before.size()), before);
+  // clang-format off
   for (int k = 0; k < 3; ++k) {
     const SampleRecord& a = s[4 + static_cast<std::size_t>(k)];
     const SampleRecord& b = s[8 + static_cast<std::size_t>(k)];
@@ -388,6 +406,7 @@ TEST_F(DifTest, ExportThenImportReproducesTheSamples) {
       for (int j = 0; j < 3; ++j) EXPECT_EQ(b.blocks[c].reading[j], a.blocks[c].reading[j]) << k << c << j;
     }
   }
+  // clang-format on
   EXPECT_EQ(s[10].blocks[0].charFlag, 'S');
 }
 
@@ -402,15 +421,18 @@ struct SheetSample {
   const char* comment;
   double readings[6];
 };
+// clang-format off
 const SheetSample kSheetSamples[] = {
     {"03-15-1991", "07:45", "SAY \"NO\", OK", {25.004, 25.0041, -0.75, 118, 117.95, .0001}},
     {"03-15-1991", "09:15", "", {1234567, .001, -3, 0, 1.5E+07, 99999.99}},
     {"03-16-1991", "11:40", "LOT 7, BAR 2-A, LATHE 4", {1E-10, 12.5, .25, -118.05, 7, 8}},
     {"03-16-1991", "14:05", "4711", {25, 25.01, 24.99, 118.02, 117.98, 118}},
 };
+// clang-format on
 
 std::string SheetDifFile(const std::string& name) {
-  std::ifstream in(std::string(TV_SOURCE_DIR) + "/tests/translate/sheets/" + name, std::ios::binary);
+  std::ifstream in(std::string(TV_SOURCE_DIR) + "/tests/translate/sheets/" + name,
+                   std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -435,11 +457,13 @@ TEST_F(DifTest, DifFilesOfSpreadsheetProgramsImport) {
     std::size_t appended;
     const char* message;
   };
+  // clang-format off
   const Mapping mappings[] = {
       {"the readings", 9, 4, "  4 SAMPLES TRANSFERRED SUCCESSFULLY"},
       {"#N/A for a reading", 10, 3, "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   4, CHAR.  2, READ.  3"},
       {"#DIV/0! for a reading", 11, 3, "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   4, CHAR.  2, READ.  3"},
   };
+  // clang-format on
   for (const Tool& tool : tools) {
     const std::string file = SheetDifFile(tool.file);
     ASSERT_NE(file.find("EOD"), std::string::npos) << tool.file;
@@ -447,10 +471,11 @@ TEST_F(DifTest, DifFilesOfSpreadsheetProgramsImport) {
       Study("CTL", 2, 3, {});
       dir.Write("SHEET.DIF", file);
       RunResult r = Run(ImportKeys("SHEET.DIF", first8 + std::to_string(m.column) + "<Enter>"));
-      EXPECT_NE(testkit::FindSnapshot(r, m.message), nullptr)
-          << tool.file << ", " << m.what << "\n" << r.last_text();
+      EXPECT_NE(testkit::FindSnapshot(r, m.message), nullptr) << tool.file << ", " << m.what << "\n"
+                                                              << r.last_text();
       const std::vector<SampleRecord> s = Samples();
       ASSERT_EQ(s.size(), m.appended) << tool.file << ", " << m.what;
+      // clang-format off
       for (std::size_t k = 0; k < s.size(); ++k) {
         const SheetSample& row = kSheetSamples[k];
         const std::string where = std::string(tool.file) + ", " + m.what + ", sample " + std::to_string(k + 1);
@@ -470,6 +495,7 @@ TEST_F(DifTest, DifFilesOfSpreadsheetProgramsImport) {
           }
         }
       }
+      // clang-format on
     }
   }
 }
@@ -501,10 +527,12 @@ TEST_F(DifTest, GnumericOpensTheExport) {
     std::vector<translate::SourceField> cells;
     ASSERT_TRUE(translate::ParseDelimitedRecord(line, cells)) << line;
     ASSERT_EQ(cells.size(), 11u) << line;
-    EXPECT_EQ(cells[0].value, "1991/" + row.date.substr(0, 2) + "/" + row.date.substr(3, 2)) << line;
+    EXPECT_EQ(cells[0].value, "1991/" + row.date.substr(0, 2) + "/" + row.date.substr(3, 2))
+        << line;
     EXPECT_EQ(cells[1].value, row.time == "     " ? row.time : row.time + ":00") << line;
     EXPECT_EQ(cells[2].value, row.comment) << line;
     std::size_t i = 3;
+    // clang-format off
     for (std::size_t c = 0; c < 2; ++c) {
       EXPECT_EQ(cells[i++].value, std::string(1, row.flags[c])) << line;
       for (const Reading& r : row.readings[c]) {
@@ -512,6 +540,7 @@ TEST_F(DifTest, GnumericOpensTheExport) {
         EXPECT_NEAR(std::stod(cells[i++].value), written, 1E-12 * std::fabs(written)) << line;
       }
     }
+    // clang-format on
   }
   EXPECT_EQ(k, rows.size()) << dir.Read("OUT.csv");
 }
@@ -530,9 +559,11 @@ TEST_F(DifTest, StudyRoundTripsThroughGnumeric) {
       "BACK.DIF",
       "1<Enter><F9><F9>3<Enter><F10>5<Enter>6<Enter>7<Enter><F10>9<Enter>10<Enter>11<Enter>"));
   EXPECT_NE(testkit::FindSnapshot(r, "ITEM MUST BE TEXT"), nullptr) << "the date is a number";
-  EXPECT_NE(testkit::FindSnapshot(r, "  3 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  EXPECT_NE(testkit::FindSnapshot(r, "  3 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr)
+      << r.last_text();
   const std::vector<SampleRecord> s = Samples();
   ASSERT_EQ(s.size(), 11u);
+  // clang-format off
   for (std::size_t k = 0; k < 3; ++k) {
     const SampleRecord& a = s[4 + k];
     const SampleRecord& b = s[8 + k];
@@ -546,6 +577,7 @@ TEST_F(DifTest, StudyRoundTripsThroughGnumeric) {
             << k << c << j;
     }
   }
+  // clang-format on
   EXPECT_EQ(s[10].blocks[0].charFlag, 'S');
   EXPECT_EQ(s[10].blocks[1].charFlag, 'T');
 }
@@ -572,7 +604,8 @@ TEST_F(DifTest, SpreadsheetDialectImports) {
                                         SheetRow("", "118", ".5")}) +
                              "\n\x1A" + "garbage after the end mark");
   RunResult r = Run(ImportKeys("SHEET.DIF", kSheetMapping));
-  EXPECT_NE(testkit::FindSnapshot(r, "  2 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  EXPECT_NE(testkit::FindSnapshot(r, "  2 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr)
+      << r.last_text();
   const std::vector<SampleRecord> s = Samples();
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].sampleDate, "03-16-1991");
@@ -592,23 +625,28 @@ TEST_F(DifTest, NumbersOfEightOrNineDigitsAreStoredThroughTheirSevenDigitText) {
     const char* text;
     float stored;
   };
+  // clang-format off
   const Case cases[] = {
       {"25.0045678", 25.00457f},         {"123456789", 1.234568E+08f},  {"1.23456785", 1.234568f},
       {"0.000123456789", 1.234568E-04f}, {"-98.7654321", -98.76543f},  {"4719.33349", 4719.333f},
       {"16777217", 1.677722E+07f},       {"0.1234567891", .1234568f},
   };
+  // clang-format on
   std::vector<std::string> rows;
   for (const Case& c : cases) rows.push_back(SheetRow("", c.text, "1"));
   Study("CTL", 1, 2, {});
   dir.Write("SHEET.DIF", SheetDif(std::to_string(rows.size()), rows));
   RunResult r = Run(ImportKeys("SHEET.DIF", kSheetMapping));
-  EXPECT_NE(testkit::FindSnapshot(r, "  8 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  EXPECT_NE(testkit::FindSnapshot(r, "  8 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr)
+      << r.last_text();
   const std::vector<SampleRecord> s = Samples();
   ASSERT_EQ(s.size(), std::size(cases));
+  // clang-format off
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     ASSERT_NE(static_cast<float>(ReadNumber(cases[i].text)), cases[i].stored) << cases[i].text;
     EXPECT_EQ(s[i].blocks[0].reading[0], cases[i].stored) << cases[i].text;
   }
+  // clang-format on
 }
 
 // Where a transfer stops: the samples before the failing tuple stay, whole, and the result screen
@@ -621,6 +659,7 @@ TEST_F(DifTest, TransferStopsAtTheFirstTupleThatCannotBeTaken) {
     std::size_t appended;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {"3 tuples announced, 2 held", SheetDif("3", {good, good}), 2,
        "UNABLE TO READ FIRST RECORD.   CANNOT PERFORM TRANSFER."},
@@ -636,6 +675,7 @@ TEST_F(DifTest, TransferStopsAtTheFirstTupleThatCannotBeTaken) {
       {"fewer tuples announced than held", SheetDif("1", {good, good}), 1,
        "  1 SAMPLES TRANSFERRED SUCCESSFULLY"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study("CTL", 1, 2, {});
     dir.Write("SHEET.DIF", c.file);
@@ -645,7 +685,8 @@ TEST_F(DifTest, TransferStopsAtTheFirstTupleThatCannotBeTaken) {
     const std::string after = dir.Read(SampleFileName());
     EXPECT_EQ(after.substr(0, before.size()), before) << c.what;
     EXPECT_EQ(after.size() - before.size(),
-              c.appended * static_cast<std::size_t>(SampleRecordLength("CTL", 1))) << c.what;
+              c.appended * static_cast<std::size_t>(SampleRecordLength("CTL", 1)))
+        << c.what;
     EXPECT_EQ(r.last_text().find("SYSTEM ERROR"), std::string::npos) << c.what;
   }
 }
@@ -664,6 +705,7 @@ TEST_F(DifTest, FileEndingEarlyOrNoDifIsRefused) {
     std::size_t appended;
     const char* count;  // row 11, the samples appended before the stop
   };
+  // clang-format off
   const Case cases[] = {
       {"inside the third tuple", inside, 2, "  2 SAMPLES TRANSFERRED"},
       {"before DATA", header.substr(0, header.find("DATA")), 0, nullptr},
@@ -671,6 +713,7 @@ TEST_F(DifTest, FileEndingEarlyOrNoDifIsRefused) {
       {"a delimited file", "\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",3,4\r\n", 0, nullptr},
       {"a text of one line", "HELLO\n", 0, nullptr},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study("CTL", 1, 2, {});
     dir.Write("SHEET.DIF", c.file);
@@ -687,7 +730,8 @@ TEST_F(DifTest, FileEndingEarlyOrNoDifIsRefused) {
     EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos) << c.what;
     EXPECT_EQ(r.exit_code, kExitScriptEnded) << c.what;
     EXPECT_EQ(dir.Read(SampleFileName()).size() - before.size(),
-              c.appended * static_cast<std::size_t>(SampleRecordLength("CTL", 1))) << c.what;
+              c.appended * static_cast<std::size_t>(SampleRecordLength("CTL", 1)))
+        << c.what;
   }
 }
 
@@ -706,6 +750,7 @@ TEST_F(DifTest, ImportsRefusedBeforeTheMappingScreen) {
     std::string file;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {"no VECTORS", no_vectors, kVectors},
       {"VECTORS 101", vectors_101, kVectors},
@@ -715,6 +760,7 @@ TEST_F(DifTest, ImportsRefusedBeforeTheMappingScreen) {
       {"a line too long", SheetDif("1", {SheetRow(std::string(9000, 'x'), "1", "2")}),
        "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study("CTL", 1, 2, {});
     dir.Write("SHEET.DIF", c.file);
@@ -733,7 +779,8 @@ TEST_F(DifTest, FailedFirstTupleLeavesTheNextImportUnaffected) {
   dir.Write("SHEET.DIF", SheetDif("1", {SheetRow("A", "1", "2")}));
   RunResult r = Run("1<Enter>BAD.DIF<Enter><snap><Enter>" + ImportKeys("SHEET.DIF", kSheetMapping));
   EXPECT_NE(testkit::FindSnapshot(r, "UNABLE TO READ FIRST RECORD."), nullptr);
-  EXPECT_NE(testkit::FindSnapshot(r, "  1 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr) << r.last_text();
+  EXPECT_NE(testkit::FindSnapshot(r, "  1 SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr)
+      << r.last_text();
   ASSERT_EQ(Samples().size(), 1u);
   EXPECT_EQ(Samples()[0].blocks[0].reading[1], 2.0f);
 }

@@ -57,7 +57,8 @@ class SuiteFilesTest : public translate_test::StudyFixture {
     link("SPCHUB", "TOOL");
     link("LINK2.CSV", "LINK1.CSV");
     link("CTLDATA/CTL-LIB.A", "LINK2.CSV");
-    ASSERT_EQ(::link((dir.path() + "/CTLDATA/CTL-LIB.A").c_str(), (dir.path() + "/HARD.CSV").c_str()), 0);
+    ASSERT_EQ(
+        ::link((dir.path() + "/CTLDATA/CTL-LIB.A").c_str(), (dir.path() + "/HARD.CSV").c_str()), 0);
     dir.Write("TVSTATE.DAT", EncodeSharedState(st));
   }
 };
@@ -75,18 +76,18 @@ TEST_F(SuiteFilesTest, RefusedForEveryRoutineWithNothingTouched) {
       "SP.DAT",
       "PLATFORM.CONF",
       "TVSTATE.DAT",
-      "SPCHUB",               // a program of the suite
-      "TOOL",                 // a link to one
-      "MYLINK.CSV",           // a link to the sample file
-      "LINK1.CSV",            // a link to a link to the library
-      "HARD.CSV",             // the library under a second name
-      "DANGLING.CSV",         // a link to a study file not made yet
-      "LINKDIR/NEW.CSV",      // a new name in a database folder reached by a link
+      "SPCHUB",           // a program of the suite
+      "TOOL",             // a link to one
+      "MYLINK.CSV",       // a link to the sample file
+      "LINK1.CSV",        // a link to a link to the library
+      "HARD.CSV",         // the library under a second name
+      "DANGLING.CSV",     // a link to a study file not made yet
+      "LINKDIR/NEW.CSV",  // a new name in a database folder reached by a link
       "PRINT/JOB-0001.pdf",
-      "PRINT/NEW.TXT",        // a new name in the print folder
-      ".TVTMP-12345",         // a temporary file of the I/O layer
-      ".TOLVANE-SESSION",     // the session file the tolvane command locks
-      "CTLDATA",              // the folder itself
+      "PRINT/NEW.TXT",     // a new name in the print folder
+      ".TVTMP-12345",      // a temporary file of the I/O layer
+      ".TOLVANE-SESSION",  // the session file the tolvane command locks
+      "CTLDATA",           // the folder itself
   };
   const auto before = Tree(dir);
   for (const char* routine : {"1", "2", "3", "4", "5"}) {
@@ -95,7 +96,8 @@ TEST_F(SuiteFilesTest, RefusedForEveryRoutineWithNothingTouched) {
       RunResult r = Run(std::string(routine) + "<Enter>" + name + "<Enter><snap>");
       ASSERT_FALSE(r.snapshots.empty());
       const Snapshot& shown = r.snapshots.back();
-      EXPECT_EQ(translate_test::Cols(shown, 12).find(translate::kSuiteFileRefusal), 48u) << shown.text;
+      EXPECT_EQ(translate_test::Cols(shown, 12).find(translate::kSuiteFileRefusal), 48u)
+          << shown.text;
       EXPECT_NE(shown.text.find("ENTER FILE NAME"), std::string::npos);
       EXPECT_EQ(r.exit_code, kExitScriptEnded);
       EXPECT_EQ(Tree(dir), before);
@@ -107,8 +109,10 @@ TEST_F(SuiteFilesTest, RefusedForEveryRoutineWithNothingTouched) {
 TEST_F(SuiteFilesTest, OrdinaryNamesAreTaken) {
   for (const char* name : {"OK.CSV", "MYCTLDATA/OK.CSV"}) {
     RunResult r = Run(std::string("5<Enter>") + name + "<Enter><snap>");
-    EXPECT_NE(r.last_text().find("THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN"), std::string::npos)
-        << name << "\n" << r.last_text();
+    EXPECT_NE(r.last_text().find("THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN"),
+              std::string::npos)
+        << name << "\n"
+        << r.last_text();
   }
   RunResult r = Run("2<Enter>SP.DAT<Enter>NOFOLDER/X.DIF<Enter><snap>");
   EXPECT_EQ(translate_test::Cols(r.snapshots.back(), 12).find("CANNOT"), std::string::npos)
@@ -125,7 +129,10 @@ TEST_F(SuiteFilesTest, TildeIsTheHomeFolder) {
   const std::string saved = home ? home : "";
   ::setenv("HOME", (dir.path() + "/MYCTLDATA").c_str(), 1);
   RunResult r = Run("5<Enter>~/ok.csv<Enter><snap>");
-  if (home) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+  if (home)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
   EXPECT_NE(r.last_text().find("THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN"), std::string::npos)
       << r.last_text();
 }
@@ -140,6 +147,7 @@ TEST_F(SuiteFilesTest, LockedStudyIsRefusedAtTheTransfer) {
     std::string content;
     const char* keys;
   };
+  // clang-format off
   const Import imports[] = {
       {"5", "LOT.CSV", "\"D\",\"T\",\"C\",1,2\r\n", "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>"},
       {"1", "LOT.DIF",
@@ -148,15 +156,18 @@ TEST_F(SuiteFilesTest, LockedStudyIsRefusedAtTheTransfer) {
        "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>"},
       {"3", "LOT.TXT", "  1   2\r\n", "<Enter><F9><F9><F9><F10><F1><Right><Right><F1><Right><Right><F1><Right><Right><F1>"},
   };
+  // clang-format on
   struct Case {
     const char* what;
     int lock_errno;  // from the fault hook; 0: a real lock held by another open of the file
     const char* line;
   };
+  // clang-format off
   const Case cases[] = {
       {"held by another program", 0, "THE STUDY IS IN USE BY ANOTHER PROGRAM.   CANNOT PERFORM TRANSFER."},
       {"no locks on the disk", ENOLCK, "NO FILE LOCKING ON THIS DISK.   CANNOT PERFORM TRANSFER."},
   };
+  // clang-format on
   dir.settings["lock_wait_ms"] = "20";
   for (const Import& im : imports) {
     for (const Case& c : cases) {
@@ -172,14 +183,16 @@ TEST_F(SuiteFilesTest, LockedStudyIsRefusedAtTheTransfer) {
       const std::string source = dir.path() + "/" + im.file;
       int opens = 0;
       bool held = false;
-      RunResult r = Run(std::string(im.routine) + "<Enter>" + im.file + "<Enter>" + im.keys + "<snap><Enter><snap>",
-                        [&](Platform& p) {
-                          p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-                            if (op == FileOp::kOpen && path == source && ++opens == 3 && c.lock_errno == 0)
-                              held = holder.Lock(LockKind::kExclusive, 0);
-                            return op == FileOp::kLock ? c.lock_errno : 0;
-                          });
-                        });
+      RunResult r =
+          Run(std::string(im.routine) + "<Enter>" + im.file + "<Enter>" + im.keys +
+                  "<snap><Enter><snap>",
+              [&](Platform& p) {
+                p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+                  if (op == FileOp::kOpen && path == source && ++opens == 3 && c.lock_errno == 0)
+                    held = holder.Lock(LockKind::kExclusive, 0);
+                  return op == FileOp::kLock ? c.lock_errno : 0;
+                });
+              });
       holder.Close();
       EXPECT_EQ(held, c.lock_errno == 0);
       const Snapshot* shown = testkit::FindSnapshot(r, c.line);
@@ -200,6 +213,7 @@ TEST_F(SuiteFilesTest, StateThatDoesNotFitTheProductIsRefused) {
     std::function<void(SuiteFilesTest&)> change;
     const char* line;
   };
+  // clang-format off
   const Case cases[] = {
       {"three characteristics for one", [](SuiteFilesTest& f) { f.st.charCount = 3; },
        "PRODUCT HAS 1 CHARACTERISTICS, NOT 3.   CANNOT PERFORM TRANSFER."},
@@ -217,6 +231,7 @@ TEST_F(SuiteFilesTest, StateThatDoesNotFitTheProductIsRefused) {
       {"no library", [](SuiteFilesTest& f) { std::remove((f.dir.path() + "/CTLDATA/CTL-LIB.A").c_str()); },
        "THE PRODUCT LIBRARY IS MISSING.   CANNOT PERFORM TRANSFER."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (const char* routine : {"1", "2", "3", "4", "5"}) {
       SCOPED_TRACE(std::string(c.what) + ", routine " + routine);

@@ -48,9 +48,15 @@ const std::vector<Format> kFormats = {{2, 2}, {4, 0}};
 
 std::vector<Row> FiveReadingRows() {
   return {
-      {"03-01-1991", "07:10", "LOT 1", "TT",
+      {"03-01-1991",
+       "07:10",
+       "LOT 1",
+       "TT",
        {{12.5f, -1.234f, 0, 999.99f, -99.99f}, {1, -2, 12345, -1234, 0.5f}}},
-      {"03-02-1991", "07:20", "A COMMENT OF TWENTY.", "SF",
+      {"03-02-1991",
+       "07:20",
+       "A COMMENT OF TWENTY.",
+       "SF",
        {{NoValue, NoValue, NoValue, NoValue, NoValue}, {2.5f, 3.5f, 99999, 7, 8}}},
       {"03-03-1991", "", "", "TT", {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}}},
   };
@@ -80,18 +86,20 @@ TEST_F(FixedTest, LinesOfTheRangeByteForByte) {
   Study(kFormats, 5, FiveReadingRows());
   RunResult r = Run(kExport + std::string("<F1><snap>"));
   EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos) << r.last_text();
-  const std::string expected =
-      std::string("03-01-199107:10LOT 1               "
-      "T 12.50 -1.23  0.00999.99-99.99"
-      "T    1   -212345-1234    1\r\n"
-      "03-02-199107:20A COMMENT OF TWENTY."
-      "S  0.00  0.00  0.00  0.00  0.00"
-      "F    3    499999    7    8\r\n"
-      "03-03-1991") + std::string(25, ' ') +
-      "T  1.00  2.00  3.00  4.00  5.00"
-      "T    6    7    8    9   10\r\n";
+  const std::string expected = std::string(
+                                   "03-01-199107:10LOT 1               "
+                                   "T 12.50 -1.23  0.00999.99-99.99"
+                                   "T    1   -212345-1234    1\r\n"
+                                   "03-02-199107:20A COMMENT OF TWENTY."
+                                   "S  0.00  0.00  0.00  0.00  0.00"
+                                   "F    3    499999    7    8\r\n"
+                                   "03-03-1991") +
+                               std::string(25, ' ') +
+                               "T  1.00  2.00  3.00  4.00  5.00"
+                               "T    6    7    8    9   10\r\n";
   EXPECT_EQ(dir.Read("OUT.TXT"), expected);
-  for (std::size_t at = 0; at < expected.size(); at += 94) EXPECT_EQ(expected.substr(at + 92, 2), "\r\n");
+  for (std::size_t at = 0; at < expected.size(); at += 94)
+    EXPECT_EQ(expected.substr(at + 92, 2), "\r\n");
 
   // One characteristic of one decimal place, one reading: "-1.2" in four places.
   Study({{1, 1}}, 1, {{"03-01-1991", "07:10", "", "T", {{-1.234f}}}});
@@ -135,7 +143,8 @@ TEST_F(FixedTest, PrinterFailureIsRetried) {
   ASSERT_NE(error, nullptr) << r.last_text();
   const std::string printed = dir.Read("PRINT/PRINTER.TXT");
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\f'), 1);
-  EXPECT_EQ(printed.find("CORRECT AND PRESS"), std::string::npos) << "the page is the screen before the error";
+  EXPECT_EQ(printed.find("CORRECT AND PRESS"), std::string::npos)
+      << "the page is the screen before the error";
   EXPECT_NE(r.last_text().find("<P> PRINT ON PAPER"), std::string::npos) << r.last_text();
 }
 
@@ -145,7 +154,8 @@ TEST_F(FixedTest, FileStructureKeys) {
   Study(kFormats, 5, FiveReadingRows());
   RunResult r = Run(kExport + std::string("X<Enter>"));
   EXPECT_NE(r.last_text().find("FILE STRUCTURE"), std::string::npos);
-  EXPECT_EQ(Cols(r.snapshots.back(), 17).substr(48, 20), "ENTER SELECTION:  ? ") << "drawn empty again";
+  EXPECT_EQ(Cols(r.snapshots.back(), 17).substr(48, 20), "ENTER SELECTION:  ? ")
+      << "drawn empty again";
   r = Run(kExport + std::string("<F2>"));
   EXPECT_NE(r.last_text().find("DATA TRANSLATION"), std::string::npos);
   r = Run(kExport + std::string("<F2><F2>"));
@@ -169,6 +179,7 @@ TEST_F(FixedTest, ExportsRefusedBeforeALineIsWritten) {
     const char* keys;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {"first below 1", FiveReadingRows(), 0, 2, "",
        "NO SAMPLES     0 TO     2 IN THE STUDY.   CANNOT PERFORM TRANSFER."},
@@ -181,6 +192,7 @@ TEST_F(FixedTest, ExportsRefusedBeforeALineIsWritten) {
       {"a minus sign too many", negative, 1, 3, "<F1>",
        "SAMPLE     2, CHAR.  1: READING TOO WIDE.   CANNOT PERFORM TRANSFER."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (bool existing : {true, false}) {
       Study(kFormats, 5, c.rows);
@@ -231,10 +243,12 @@ TEST_F(FixedTest, FailedWriteIsRetriedFromTheStart) {
   EXPECT_EQ(writes, 5) << "two pieces, then the three again";
   const std::string file = dir.Read("OUT.TXT");
   ASSERT_EQ(file.size(), 1500u * 94u);
+  // clang-format off
   for (std::size_t k = 0; k < 1500; ++k) {
     ASSERT_EQ(file.compare(k * 94 + 92, 2, "\r\n"), 0) << k;
     ASSERT_EQ(std::stof(file.substr(k * 94 + 36, 6)), static_cast<float>((k + 1) % 1000)) << k;
   }
+  // clang-format on
   EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos) << r.last_text();
 }
 
@@ -261,7 +275,9 @@ std::string ToMarking(const std::string& file) { return "3<Enter>" + file + "<En
 std::string LongLine() {
   std::string line;
   for (int i = 1; i <= 300; ++i)
-    line += i > 256 ? 'x' : i % 64 == 0 ? static_cast<char>('A' + i / 64 - 1) : static_cast<char>('0' + i % 10);
+    line += i > 256       ? 'x'
+            : i % 64 == 0 ? static_cast<char>('A' + i / 64 - 1)
+                          : static_cast<char>('0' + i % 10);
   return line;
 }
 
@@ -269,7 +285,8 @@ TEST_F(FixedTest, MarkingScreenShowsTheFirst256Places) {
   Study(kFormats, 5, {});
   dir.Write("LOT.TXT", LongLine() + "\r\n");
   RunResult r = Run("3<Enter>LOT.TXT<Enter><snap><Enter><snap>");
-  const Snapshot* instructions = testkit::FindSnapshot(r, "THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN");
+  const Snapshot* instructions =
+      testkit::FindSnapshot(r, "THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN");
   ASSERT_NE(instructions, nullptr) << r.last_text();
   EXPECT_EQ(testkit::CompareGolden("translate/marking_instructions.txt", instructions->text), "");
   EXPECT_EQ(testkit::CompareGolden("translate/marking_date.txt", r.last_text()), "");
@@ -290,6 +307,7 @@ TEST_F(FixedTest, PointerWrapsAround) {
     const char* position;
     int row, col;
   };
+  // clang-format off
   const Case cases[] = {
       {"", "POSITION   1", 2, 9},
       {"<Left>", "POSITION 256", 14, 72},
@@ -302,6 +320,7 @@ TEST_F(FixedTest, PointerWrapsAround) {
        "POSITION  65", 6, 9},
       {"<Left><Left>", "POSITION 255", 14, 71},
   };
+  // clang-format on
   for (const Case& c : cases) {
     RunResult r = Run(ToMarking("LOT.TXT") + c.keys);
     const Snapshot& screen = r.snapshots.back();
@@ -315,7 +334,8 @@ TEST_F(FixedTest, PointerWrapsAround) {
     for (int row : {2, 6, 10, 14})
       for (int col = 9; col <= 72; ++col)
         if (row != c.row || col != c.col) {
-          EXPECT_EQ(Cols(screen, row)[static_cast<std::size_t>(col) - 1], ' ') << c.keys << " " << row << " " << col;
+          EXPECT_EQ(Cols(screen, row)[static_cast<std::size_t>(col) - 1], ' ')
+              << c.keys << " " << row << " " << col;
         }
   }
 }
@@ -339,6 +359,7 @@ TEST_F(FixedTest, MarkingPromptsAndKeys) {
   const std::string kTextLegend = legend("<F1> Mark", "<F9> Omit", true);
   const std::string kQuestionLegend = legend("", "<F9> No        <F10> Yes", false);
   const std::string kValueLegend = legend("<F1> Mark", "", true);
+  // clang-format off
   const Step steps[] = {
       {"", "MARK DATE", "START POSITION", kTextLegend},
       {"<Right><Right><Right><Right><F1>", "MARK DATE", "END POSITION  ", kTextLegend},
@@ -352,6 +373,7 @@ TEST_F(FixedTest, MarkingPromptsAndKeys) {
       {"<F9><F10>", "MARK VALUE, CHAR  2, READING 1", "START POSITION", kValueLegend},
       {"<F1><F1>", "MARK VALUE, CHAR  2, READING 2", "START POSITION", kValueLegend},
   };
+  // clang-format on
   std::string keys = ToMarking("LOT.TXT");
   for (const Step& step : steps) {
     keys += step.keys;
@@ -392,29 +414,32 @@ std::string FourReadingMarks(bool transferred) {
 // the readings read leniently with no type check, a line too short for a reading's places gives
 // 0, a characteristic not transferred is S with no-value readings.
 TEST_F(FixedTest, ImportBuildsSamplesFromTheMarkedPlaces) {
-  const std::string lines = std::string("03-16-1991") + "07:45" + " 12.5" + "-1E1 " + " abc " + " .25 " +
-                            "\r\n" +                                           // "abc" is text: 0
+  const std::string lines = std::string("03-16-1991") + "07:45" + " 12.5" + "-1E1 " + " abc " +
+                            " .25 " + "\r\n" +  // "abc" is text: 0
                             "03-17-1991" + "     " + "  1.5" + "12xyz" + "   +3" + "  -.5" +
-                            "\r\n" +                                           // "12xyz" reads as 12
-                            "03-18\r\n" +                                      // a short date, readings 0
+                            "\r\n" +       // "12xyz" reads as 12
+                            "03-18\r\n" +  // a short date, readings 0
                             "03-19-1991" + "x:y:z" + "5E-10" + "5E-10" + "5E-10" + "5E-10" +
-                            "\r\n";                                            // all no-value marks: S
+                            "\r\n";  // all no-value marks: S
   struct Case {
     bool transferred;
     std::vector<std::vector<float>> readings;
     std::string flags;
   };
+  // clang-format off
   const Case cases[] = {
       {true, {{12.5f, -10, 0, .25f}, {1.5f, 12, 3, -.5f}, {0, 0, 0, 0}, {NoValue, NoValue, NoValue, NoValue}},
        "TTTS"},
       {false, std::vector<std::vector<float>>(4, std::vector<float>(4, NoValue)), "SSSS"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study({{2, 2}}, 4, {});
     dir.Write("LOT.TXT", lines);
     RunResult r = Run(ToMarking("LOT.TXT") + FourReadingMarks(c.transferred) + "<snap>");
     const Snapshot& result = r.snapshots.back();
-    EXPECT_EQ(Cols(result, 10).substr(9, 36), "  4 SAMPLES TRANSFERRED SUCCESSFULLY") << r.last_text();
+    EXPECT_EQ(Cols(result, 10).substr(9, 36), "  4 SAMPLES TRANSFERRED SUCCESSFULLY")
+        << r.last_text();
     EXPECT_EQ(Cols(result, 25).substr(9, 25), "Press <Enter> to continue");
     EXPECT_EQ(Cols(result, 7).substr(9, 17), "Sample Number   4");
     EXPECT_EQ(Cols(result, 5).substr(9, 35), "Please wait while transferring data");
@@ -422,6 +447,7 @@ TEST_F(FixedTest, ImportBuildsSamplesFromTheMarkedPlaces) {
     ASSERT_EQ(s.size(), 4u);
     const char* dates[] = {"03-16-1991", "03-17-1991", "03-18     ", "03-19-1991"};
     const char* times[] = {"07:45", "     ", "     ", "x:y:z"};
+    // clang-format off
     for (std::size_t k = 0; k < 4; ++k) {
       EXPECT_EQ(s[k].sampleDate, dates[k]) << k;
       EXPECT_EQ(s[k].sampleTime, times[k]) << k;
@@ -430,6 +456,7 @@ TEST_F(FixedTest, ImportBuildsSamplesFromTheMarkedPlaces) {
       for (std::size_t j = 0; j < 4; ++j)
         EXPECT_EQ(s[k].blocks[0].reading[j], c.readings[k][j]) << "sample " << k << " reading " << j;
     }
+    // clang-format on
   }
 }
 
@@ -443,6 +470,7 @@ TEST_F(FixedTest, LineEndsAndTheEndOfFileMark) {
   };
   const std::string a = "03-16-199107:45    1    2    3    4";
   const std::string b = "03-17-199107:50    5    6    7    8";
+  // clang-format off
   const Case cases[] = {
       {"LF line ends", a + "\n" + b + "\n", {1, 5}},
       {"no line end after the last line", a + "\r\n" + b, {1, 5}},
@@ -450,19 +478,24 @@ TEST_F(FixedTest, LineEndsAndTheEndOfFileMark) {
       {"Ctrl-Z at the end", a + "\r\n" + b + "\r\n\x1a", {1, 5}},
       {"Ctrl-Z before more", a + "\r\n\x1a" + b + "\r\n", {1}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study({{2, 2}}, 4, {});
     dir.Write("LOT.TXT", c.file);
     RunResult r = Run(ToMarking("LOT.TXT") + FourReadingMarks(true) + "<snap>");
-    EXPECT_NE(r.last_text().find(std::to_string(c.first.size()) + " SAMPLES TRANSFERRED SUCCESSFULLY"),
-              std::string::npos)
-        << c.what << "\n" << r.last_text();
+    EXPECT_NE(
+        r.last_text().find(std::to_string(c.first.size()) + " SAMPLES TRANSFERRED SUCCESSFULLY"),
+        std::string::npos)
+        << c.what << "\n"
+        << r.last_text();
     const std::vector<SampleRecord> s = Samples();
     ASSERT_EQ(s.size(), c.first.size()) << c.what;
+    // clang-format off
     for (std::size_t k = 0; k < s.size(); ++k) {
       EXPECT_EQ(s[k].blocks[0].reading[0], c.first[k]) << c.what;
       EXPECT_EQ(s[k].blocks[0].reading[3], c.first[k] + 3) << c.what;
     }
+    // clang-format on
   }
 }
 
@@ -476,12 +509,14 @@ TEST_F(FixedTest, TransferStopsAtALineThatCannotBeTaken) {
     std::size_t appended;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {"a reading beyond a single", good + "03-16-199107:45 1E39    2    3    4\r\n" + good, 1,
        "SAMPLE FIELD OUT OF RANGE, SAMPLE   2, CHAR.  1, READ.  1"},
       {"a line over the bound", good + good + std::string(9000, '1') + "\r\n" + good, 2,
        "RECORD IS TOO LONG, SAMPLE   3"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study({{2, 2}}, 4, {{"03-01-1991", "07:00", "", "T", {{1, 2, 3, 4}}}});
     dir.Write("LOT.TXT", c.file);
@@ -491,7 +526,8 @@ TEST_F(FixedTest, TransferStopsAtALineThatCannotBeTaken) {
     const std::string after = dir.Read(SampleFileName());
     EXPECT_EQ(after.substr(0, before.size()), before) << c.what;
     EXPECT_EQ(after.size() - before.size(),
-              c.appended * static_cast<std::size_t>(SampleRecordLength("CTL", 1))) << c.what;
+              c.appended * static_cast<std::size_t>(SampleRecordLength("CTL", 1)))
+        << c.what;
   }
 }
 
@@ -508,8 +544,9 @@ TEST_F(FixedTest, F2OnTheMarkingScreenGoesBackToTheFileName) {
       << r.last_text();
   ASSERT_EQ(Samples().size(), 1u);
   EXPECT_EQ(Samples()[0].sampleDate, "03-16-1991");
-  EXPECT_TRUE(Samples().size() == 1 && dir.Read(SampleFileName()).size() ==
-                                           2 * static_cast<std::size_t>(SampleRecordLength("CTL", 1)));
+  EXPECT_TRUE(Samples().size() == 1 &&
+              dir.Read(SampleFileName()).size() ==
+                  2 * static_cast<std::size_t>(SampleRecordLength("CTL", 1)));
 }
 
 // Imports refused before their mapping or marking screen, with nothing appended: a sample file
@@ -524,6 +561,7 @@ TEST_F(FixedTest, ImportsRefusedBeforeTheMarkingScreen) {
     std::string file;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {"fixed length, no header record", "3", false, "03-16-1991\r\n", kNoHeader},
       {"DIF, no header record", "1", false,
@@ -534,6 +572,7 @@ TEST_F(FixedTest, ImportsRefusedBeforeTheMarkingScreen) {
       {"an empty file", "3", true, "\r\n\x1a", translate::kNoFirstRecord},
       {"a file of blanks", "3", true, "   \r\n    \r\n", translate::kNoFirstRecord},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study({{2, 2}}, 4, {});
     if (!c.header) dir.Write(SampleFileName(), "");
@@ -541,22 +580,25 @@ TEST_F(FixedTest, ImportsRefusedBeforeTheMarkingScreen) {
     const std::string before = dir.Read(SampleFileName());
     RunResult r = Run(std::string(c.routine) + "<Enter>LOT.TXT<Enter><snap><Enter><snap>");
     EXPECT_NE(testkit::FindSnapshot(r, c.message), nullptr) << c.what << "\n" << r.last_text();
-    EXPECT_EQ(testkit::FindSnapshot(r, "THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN"), nullptr) << c.what;
+    EXPECT_EQ(testkit::FindSnapshot(r, "THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN"), nullptr)
+        << c.what;
     EXPECT_EQ(dir.Read(SampleFileName()), before) << c.what;
   }
 }
 
 // Samples whose blocks are all "T" exported as fixed-length lines and imported again through the
 // marks of the FILE STRUCTURE come back field for field (texts with their trailing blanks, readings
-// with the format's decimals). A line carries its flag but the import reads none: an "F" block comes
-// back as "T", an "S" block as "T" with the zeros it was written with.
+// with the format's decimals). A line carries its flag but the import reads none: an "F" block
+// comes back as "T", an "S" block as "T" with the zeros it was written with.
 TEST_F(FixedTest, ExportThenImportRoundTrip) {
+  // clang-format off
   std::vector<Row> rows = {
       {"03-01-1991", "07:10", "LOT 1 OF TWO  ", "TT",
        {{12.5f, -1.23f, 0, 999.99f, -99.99f}, {1, -2, 12345, -1234, 7}}},
       {"03-02-1991", "", "A COMMENT OF TWENTY.", "TT", {{.01f, 2, 3, 4, 5}, {6, 7, 8, 9, 99999}}},
       {"03-03-1991", "23:59", "", "FS", {{1, 2, 3, 4, 5}, {NoValue, NoValue, NoValue, NoValue, NoValue}}},
   };
+  // clang-format on
   Study(kFormats, 5, rows);
   Run(kExport + std::string("<F1>"));
   ASSERT_EQ(dir.Read("OUT.TXT").size(), 3u * 94u);
@@ -570,9 +612,11 @@ TEST_F(FixedTest, ExportThenImportRoundTrip) {
   keys += "<F10>";
   for (int j = 0; j < 5; ++j) keys += Mark(p, 68 + 5 * j, 72 + 5 * j);
   RunResult r = Run(ToMarking("OUT.TXT") + keys + "<snap>");
-  EXPECT_NE(r.last_text().find("  3 SAMPLES TRANSFERRED SUCCESSFULLY"), std::string::npos) << r.last_text();
+  EXPECT_NE(r.last_text().find("  3 SAMPLES TRANSFERRED SUCCESSFULLY"), std::string::npos)
+      << r.last_text();
   const std::vector<SampleRecord> s = Samples();
   ASSERT_EQ(s.size(), 6u);
+  // clang-format off
   for (std::size_t k = 0; k < 3; ++k) {
     const SampleRecord& a = s[k];
     const SampleRecord& b = s[3 + k];
@@ -587,6 +631,7 @@ TEST_F(FixedTest, ExportThenImportRoundTrip) {
       }
     }
   }
+  // clang-format on
 }
 
 }  // namespace

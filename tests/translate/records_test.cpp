@@ -33,6 +33,7 @@ TEST(DelimitedRecord, FieldsTypesAndValues) {
     const char* line;
     const char* fields;
   };
+  // clang-format off
   const Case cases[] = {
       // The text keeps its comma; the empty field between two commas is a text (no number).
       {"12.5,\"LOT 7, A\",,3", "N[12.5]Tq[LOT 7, A]T[]N[3]"},
@@ -65,6 +66,7 @@ TEST(DelimitedRecord, FieldsTypesAndValues) {
       // A thousands separator splits a number into two fields.
       {"1,234.5", "N[1]N[234.5]"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<SourceField> fields;
     EXPECT_TRUE(translate::ParseDelimitedRecord(c.line, fields)) << c.line;
@@ -77,6 +79,7 @@ TEST(DelimitedRecord, SemicolonsAndTabsAreRecognised) {
     const char* line;
     char separator;
   };
+  // clang-format off
   const Case cases[] = {
       {"Date;Time;Comment;D1;D2", ';'},
       {"03-15-1991;07:45;LOT 7;25,004;25,001", ';'},
@@ -87,6 +90,7 @@ TEST(DelimitedRecord, SemicolonsAndTabsAreRecognised) {
       {"1;2,3,4", '\0'},
       {"ONE", '\0'},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(translate::OtherSeparator(c.line), c.separator) << c.line;
 }
 
@@ -133,6 +137,7 @@ TEST(TransferSource, LineEndsEmptyLinesAndTheEndOfFileMark) {
     std::string content;
     Lines lines;
   };
+  // clang-format off
   const Case cases[] = {
       {"CR LF", "1,2\r\n3,4\r\n", {"1,2", "3,4"}},
       {"LF alone ends a record", "1,2\n3,4\n", {"1,2", "3,4"}},
@@ -144,6 +149,7 @@ TEST(TransferSource, LineEndsEmptyLinesAndTheEndOfFileMark) {
       {"empty file", "", {}},
       {"only empty lines and the mark", "\r\n\n\x1a", {}},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.content), c.lines) << c.what;
 }
 
@@ -202,9 +208,8 @@ TEST_F(MappingTest, ItemsOfAControlStudy) {
     int charNo, reading;
   };
   using K = translate::ItemKind;
-  const Expect expects[] = {{1, K::kDate, 0, 0},     {3, K::kComment, 0, 0},
-                            {4, K::kTransfer, 1, 0}, {5, K::kReading, 1, 1},
-                            {7, K::kReading, 1, 3},  {8, K::kTransfer, 2, 0},
+  const Expect expects[] = {{1, K::kDate, 0, 0},    {3, K::kComment, 0, 0}, {4, K::kTransfer, 1, 0},
+                            {5, K::kReading, 1, 1}, {7, K::kReading, 1, 3}, {8, K::kTransfer, 2, 0},
                             {11, K::kReading, 2, 3}};
   for (const Expect& e : expects) {
     const translate::Item item = translate::ItemOf(t, e.i);
@@ -227,6 +232,7 @@ TEST_F(MappingTest, EntryChecks) {
     int next;
     int status;
   };
+  // clang-format off
   const Case cases[] = {
       {"F9 omits a date", 1, key::kF9, "", 2, translate::kStatusOk},
       {"F10 at a date", 1, key::kF10, "", 1, translate::kStatusWrongKey},
@@ -248,6 +254,7 @@ TEST_F(MappingTest, EntryChecks) {
       {"a text field for a reading", 6, "", "1", 6, translate::kStatusMustBeNumeric},
       {"a numeric field for a comment", 3, "", "4", 3, translate::kStatusMustBeText},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Enter(c.item, c.key, c.text), c.next) << c.what;
     EXPECT_EQ(status, c.status) << c.what;
@@ -271,6 +278,7 @@ TEST_F(MappingTest, DelimitedFieldsForTextsAndReadings) {
     const char* text;
     int status;
   };
+  // clang-format off
   const Case cases[] = {
       {"a quoted number for a date", 5, 1, "1", translate::kStatusOk},
       {"an unquoted number for a date", 5, 1, "2", translate::kStatusMustBeText},
@@ -284,6 +292,7 @@ TEST_F(MappingTest, DelimitedFieldsForTextsAndReadings) {
       {"DIF: an empty field for a reading", 1, 5, "5", translate::kStatusMustBeNumeric},
       {"DIF: a number for a comment", 1, 3, "2", translate::kStatusMustBeText},
   };
+  // clang-format on
   Study("CTL", 1, 2, "\"19910315\",1045,LOT,4,,\"\"");
   for (const Case& c : cases) {
     t.routineNo = c.routine;
@@ -304,10 +313,12 @@ TEST_F(MappingTest, CapabilityReadingsFillTheControlSlots) {
   EXPECT_EQ(Enter(3, "", "3"), 4);
   // Characteristic k: transfer flag in slot 2k + 2, reading in 2k + 3.
   const float expected[][2] = {{1, 1}, {1, 4}, {1, 3}};
+  // clang-format off
   for (int k = 1; k <= 3; ++k) {
     EXPECT_EQ(t.itemMap[2 * k + 2], expected[k - 1][0]) << k;
     EXPECT_EQ(t.itemMap[2 * k + 3], expected[k - 1][1]) << k;
   }
+  // clang-format on
 }
 
 class BuilderTest : public MappingTest {
@@ -361,6 +372,7 @@ TEST_F(BuilderTest, FailuresNameTheItem) {
     const char* record;
     int status, item, charNo, reading;
   };
+  // clang-format off
   const Case cases[] = {
       {"a numeric date", "3,\"C\",1,2", translate::kStatusTextType, 1, 0, 0},
       {"a date without separators", "19910315,\"C\",1,2", translate::kStatusTextType, 1, 0, 0},
@@ -376,6 +388,7 @@ TEST_F(BuilderTest, FailuresNameTheItem) {
       {"a reading beyond any number", "\"D\",\"C\",1E999,2", translate::kStatusValueTooLarge, 0,
        1, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SampleRecord s;
     EXPECT_FALSE(Build(c.record, s)) << c.what;
@@ -405,7 +418,7 @@ TEST(RoutineChoice, RoundedAndLimitedByTheStudy) {
     const char* text;
     int control, capability;
   };
-  const Case cases[] = {{"1", 1, 1},  {"2", 2, 2}, {"3", 3, 5},   {"4", 4, 0},  {"5", 5, 0},
+  const Case cases[] = {{"1", 1, 1},   {"2", 2, 2}, {"3", 3, 5},   {"4", 4, 0},  {"5", 5, 0},
                         {"2.6", 3, 5}, {"0", 0, 0}, {"6", 0, 0},   {"-1", 0, 0}, {"", 0, 0},
                         {"-", 0, 0},   {".", 0, 0}, {"4.5", 4, 0}, {"1E9", 0, 0}};
   for (const Case& c : cases) {

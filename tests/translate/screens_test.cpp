@@ -111,6 +111,7 @@ TEST_F(TranslateTest, LeavingHandsTheStateBack) {
     RunResult r = Run(c.keys);
     EXPECT_EQ(r.exit_code, kExitOk) << c.type << c.keys;
     EXPECT_EQ(r.starts, std::vector<std::string>{c.start}) << c.type << c.keys;
+    // clang-format off
     if (std::string(c.keys) == "<F2>") {
       EXPECT_NE(r.final_screen.text.find("LOADING MAIN MODULE"), std::string::npos);
       SharedState back = DecodeSharedState(dir.Read("TVSTATE.DAT"));
@@ -118,6 +119,7 @@ TEST_F(TranslateTest, LeavingHandsTheStateBack) {
       if (std::string(c.type) == "CAP") expected.subgroupSize = 1;
       EXPECT_EQ(back, expected) << c.type;
     }
+    // clang-format on
   }
 }
 
@@ -163,7 +165,8 @@ TEST_F(TranslateTest, FileNameScreenAsksAgainForWhatCannotBeRead) {
   EXPECT_EQ(testkit::CompareGolden("translate/file_name.txt", shown.last_text()), "");
   // A missing file, a folder, a FIFO, a device and an empty name give the empty field again, no
   // message.
-  for (const char* name : {"MISSING.CSV", "FOLDER", "PIPE.CSV", "NOFOLDER/X.CSV", "/dev/null", ""}) {
+  for (const char* name :
+       {"MISSING.CSV", "FOLDER", "PIPE.CSV", "NOFOLDER/X.CSV", "/dev/null", ""}) {
     RunResult r = Run(std::string("5<Enter>") + name + "<Enter>");
     EXPECT_EQ(r.last_text(), shown.last_text()) << name;
     EXPECT_EQ(r.exit_code, kExitScriptEnded) << name;
@@ -179,7 +182,8 @@ TEST_F(TranslateTest, AbsolutePathInAnyCase) {
   const std::string typed = ToUpper(dir.path() + "/in/LOT7.csv");
   if (typed.size() > 35) GTEST_SKIP() << "the work directory's path is longer than the field";
   RunResult r = Run("5<Enter>" + typed + "<Enter><snap>");
-  EXPECT_NE(r.last_text().find("THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN"), std::string::npos);
+  EXPECT_NE(r.last_text().find("THE FIRST SUBGROUP OF THE SOURCE FILE IS SHOWN"),
+            std::string::npos);
 }
 
 TEST_F(TranslateTest, F2OnTheFileNameScreenGoesBack) {
@@ -205,7 +209,8 @@ TEST_F(TranslateTest, MappingScreenOfOneHundredFields) {
   dir.Write("WIDE.CSV", record + "\r\n");
   RunResult r = Run("5<Enter>WIDE.CSV<Enter><snap>");
   ASSERT_FALSE(r.snapshots.empty());
-  EXPECT_EQ(testkit::CompareGolden("translate/mapping_100_fields.txt", r.snapshots.back().text), "");
+  EXPECT_EQ(testkit::CompareGolden("translate/mapping_100_fields.txt", r.snapshots.back().text),
+            "");
 }
 
 // The prompt and the message of the mapping screen after each step of a script.
@@ -217,8 +222,8 @@ struct MappingStep {
 };
 
 // Each step is checked on the screen the program waits on after the keys up to it.
-void ExpectMappingSteps(TranslateTest& t, const std::string& file, const std::vector<MappingStep>& steps,
-                        const std::string& routine = "5") {
+void ExpectMappingSteps(TranslateTest& t, const std::string& file,
+                        const std::vector<MappingStep>& steps, const std::string& routine = "5") {
   std::string keys = ToMapping(file, routine);
   for (const MappingStep& s : steps) {
     keys += s.keys;
@@ -266,16 +271,15 @@ TEST_F(TranslateTest, MappingChecksOfAControlStudy) {
 TEST_F(TranslateTest, MappingOfACapabilityStudy) {
   Study("CAP", 3, 1);
   dir.Write("LOT.CSV", "1,\"X\",3\r\n");
-  ExpectMappingSteps(*this, "LOT.CSV",
-                     {
-                         {"", "<= VALUE, CHAR  1: Numeric", "", "<##> Item      <F2> Exit    "},
-                         {"<F9>", "<= VALUE, CHAR  1: Numeric", "CAN'T USE THIS FUNCTION KEY",
-                          "<##> Item"},
-                         {"1<Enter>", "<= VALUE, CHAR  2: Numeric", "", "<##> Item"},
-                         {"2<Enter>", "<= VALUE, CHAR  2: Numeric", "ITEM MUST BE NUMERIC",
-                          "<##> Item"},
-                     },
-                     "3");
+  ExpectMappingSteps(
+      *this, "LOT.CSV",
+      {
+          {"", "<= VALUE, CHAR  1: Numeric", "", "<##> Item      <F2> Exit    "},
+          {"<F9>", "<= VALUE, CHAR  1: Numeric", "CAN'T USE THIS FUNCTION KEY", "<##> Item"},
+          {"1<Enter>", "<= VALUE, CHAR  2: Numeric", "", "<##> Item"},
+          {"2<Enter>", "<= VALUE, CHAR  2: Numeric", "ITEM MUST BE NUMERIC", "<##> Item"},
+      },
+      "3");
 }
 
 TEST_F(TranslateTest, F2OnTheMappingScreenGoesBackToTheFileName) {
@@ -292,8 +296,9 @@ const char kControlMapping[] = "1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>";
 
 TEST_F(TranslateTest, ImportAppendsOneSamplePerRecord) {
   Study("CTL", 1, 2, 3);
-  dir.Write("LOT.CSV", "\"03-16-1991\",\"10:45:12\",\"LOT 7, A\",25.004,\"7\"\r\n"
-                       "\"03-17-1991\",\"\",\"\",-1E-3, 8 \r\n");
+  dir.Write("LOT.CSV",
+            "\"03-16-1991\",\"10:45:12\",\"LOT 7, A\",25.004,\"7\"\r\n"
+            "\"03-17-1991\",\"\",\"\",-1E-3, 8 \r\n");
   const std::string before = dir.Read(SampleFileName());
   RunResult r = Run(ToMapping("LOT.CSV") + kControlMapping + "<snap><Enter><snap>");
   const Snapshot* result = testkit::FindSnapshot(r, "TRANSFERRED SUCCESSFULLY");
@@ -356,6 +361,7 @@ TEST_F(TranslateTest, TransferStopsAtTheFirstRecordThatCannotBeTaken) {
     std::size_t appended;
     const char* line;
   };
+  // clang-format off
   const Case cases[] = {
       {"a date that turns numeric", "\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",3,4\r\n7,\"T\",\"C\",5,6\r\n",
        2, "DATE FIELD HAS WRONG TYPE, SAMPLE   3"},
@@ -380,6 +386,7 @@ TEST_F(TranslateTest, TransferStopsAtTheFirstRecordThatCannotBeTaken) {
       {"a reading beyond a single", "\"D\",\"T\",\"C\",1,2\n\"D\",\"T\",\"C\",1E39,2\n", 1,
        "SAMPLE FIELD OUT OF RANGE, SAMPLE   2, CHAR.  1, READ.  1"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study("CTL", 1, 2, 3);
     dir.Write("LOT.CSV", c.file);
@@ -401,6 +408,7 @@ TEST_F(TranslateTest, LineEndsAndTheEndOfFileMark) {
     std::size_t appended;
     float last;  // reading 2 of the last sample
   };
+  // clang-format off
   const Case cases[] = {
       {"LF line ends", "\"D\",\"T\",\"C\",1,2\n\"D\",\"T\",\"C\",3,4\n", 2, 4},
       {"no line end after the last record", "\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",3,45", 2,
@@ -409,13 +417,15 @@ TEST_F(TranslateTest, LineEndsAndTheEndOfFileMark) {
       {"Ctrl-Z at the end", "\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",3,4\r\n\x1a", 2, 4},
       {"Ctrl-Z before more", "\"D\",\"T\",\"C\",1,2\r\n\x1a\"D\",\"T\",\"C\",3,4\r\n", 1, 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study("CTL", 1, 2, 0);
     dir.Write("LOT.CSV", c.file);
     RunResult r = Run(ToMapping("LOT.CSV") + kControlMapping + "<snap>");
     EXPECT_NE(r.last_text().find(std::to_string(c.appended) + " SAMPLES TRANSFERRED"),
               std::string::npos)
-        << c.what << "\n" << r.last_text();
+        << c.what << "\n"
+        << r.last_text();
     const std::vector<SampleRecord> samples = Samples();
     ASSERT_EQ(samples.size(), c.appended) << c.what;
     EXPECT_EQ(samples.back().blocks[0].reading[1], c.last) << c.what;
@@ -432,6 +442,7 @@ TEST_F(TranslateTest, ImportsRefusedBeforeTheMappingScreen) {
     std::string file;
     const char* line;
   };
+  // clang-format off
   const Case cases[] = {
       {"an empty sample file", "CTL", 0, "1,2\r\n",
        "THE STUDY HAS NO HEADER RECORD.   CANNOT PERFORM TRANSFER."},
@@ -444,6 +455,7 @@ TEST_F(TranslateTest, ImportsRefusedBeforeTheMappingScreen) {
       {"a first record too long", "CTL", 1, std::string(8193, '1') + "\r\n",
        "FIRST RECORD IS TOO LONG.   CANNOT PERFORM TRANSFER."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study(c.type, 2, std::string(c.type) == "CAP" ? 1 : 2, 0);
     const std::size_t reclen = static_cast<std::size_t>(SampleRecordLength(c.type, 2));
@@ -476,8 +488,8 @@ TEST_F(TranslateTest, EmptyFileIsRefused) {
       RunResult r = Run(std::string(routine) + "<Enter>EMPTY.CSV<Enter><snap><Enter><snap>");
       ASSERT_GE(r.snapshots.size(), 2u) << routine;
       const Snapshot& refusal = r.snapshots[r.snapshots.size() - 2];
-      EXPECT_EQ(RunResult::Row(refusal, 10).find(translate::kNoFirstRecord), 9u)
-          << routine << "\n" << refusal.text;
+      EXPECT_EQ(RunResult::Row(refusal, 10).find(translate::kNoFirstRecord), 9u) << routine << "\n"
+                                                                                 << refusal.text;
       EXPECT_NE(r.last_text().find("ROUTINE SELECTION"), std::string::npos) << routine;
       EXPECT_EQ(r.exit_code, kExitScriptEnded);
       EXPECT_EQ(dir.Read(SampleFileName()), before);
@@ -493,6 +505,7 @@ TEST_F(TranslateTest, FileGoneBeforeTheTransfer) {
     std::string content;
     const char* keys;  // the mapping or marking, up to the transfer
   };
+  // clang-format off
   const Case cases[] = {
       {"5", "\"D\",\"T\",\"C\",1,2\r\n", "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>"},
       {"1",
@@ -501,6 +514,7 @@ TEST_F(TranslateTest, FileGoneBeforeTheTransfer) {
        "<Enter>1<Enter>2<Enter>3<Enter><F10>4<Enter>5<Enter>"},
       {"3", "  1   2\r\n", "<Enter><F9><F9><F9><F10><F1><Right><Right><F1><Right><Right><F1><Right><Right><F1>"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("routine ") + c.routine);
     Study("CTL", 1, 2, 3);
@@ -510,13 +524,14 @@ TEST_F(TranslateTest, FileGoneBeforeTheTransfer) {
     // The file is removed just before the transfer opens it: its third open, after the name
     // check and the first record.
     int opens = 0;
-    RunResult r = Run(std::string(c.routine) + "<Enter>LOT.TXT<Enter>" + c.keys + "<snap><Enter><snap>",
-                      [&](Platform& p) {
-                        p.files.SetFaultHook([&](FileOp op, const std::string& path) {
-                          if (op == FileOp::kOpen && path == gone && ++opens == 3) ::unlink(gone.c_str());
-                          return 0;
-                        });
-                      });
+    RunResult r =
+        Run(std::string(c.routine) + "<Enter>LOT.TXT<Enter>" + c.keys + "<snap><Enter><snap>",
+            [&](Platform& p) {
+              p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+                if (op == FileOp::kOpen && path == gone && ++opens == 3) ::unlink(gone.c_str());
+                return 0;
+              });
+            });
     EXPECT_EQ(opens, 3);
     const Snapshot* result = testkit::FindSnapshot(r, "FILE NOT FOUND,   0 SAMPLES TRANSFERRED");
     ASSERT_NE(result, nullptr) << r.last_text();
@@ -530,17 +545,21 @@ TEST_F(TranslateTest, FileGoneBeforeTheTransfer) {
 TEST_F(TranslateTest, ProgressIsShownDuringLongWork) {
   dir.settings["snapshot_on_present"] = "1";
   Study("CTL", 1, 2, 3);
-  dir.Write("LOT.CSV", "\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",3,4\r\n\"D\",\"T\",\"C\",5,6\r\n");
+  dir.Write("LOT.CSV",
+            "\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",3,4\r\n\"D\",\"T\",\"C\",5,6\r\n");
   RunResult r = Run(ToMapping("LOT.CSV") + kControlMapping + "<Enter>");
   EXPECT_EQ(testkit::ShownInOrder(r, {"SAMPLE   1", "SAMPLE   2", "SAMPLE   3",
-                                      "  3 SAMPLES TRANSFERRED SUCCESSFULLY"}), "");
+                                      "  3 SAMPLES TRANSFERRED SUCCESSFULLY"}),
+            "");
   r = Run("2<Enter>OUT.DIF<Enter>");
   EXPECT_EQ(testkit::ShownInOrder(r, {"TRANSFERING SAMPLE NO.   1", "TRANSFERING SAMPLE NO.   2",
-                                      "TRANSFERING SAMPLE NO.   3", "ROUTINE SELECTION"}), "");
+                                      "TRANSFERING SAMPLE NO.   3", "ROUTINE SELECTION"}),
+            "");
   dir.Write("SHEET.DIF", dir.Read("OUT.DIF"));
   r = Run("1<Enter>SHEET.DIF<Enter><Enter>1<Enter>2<Enter>3<Enter><F10>5<Enter>6<Enter><Enter>");
   EXPECT_EQ(testkit::ShownInOrder(r, {"Sample Number   1", "Sample Number   2", "Sample Number   3",
-                                      "  3 SAMPLES TRANSFERRED SUCCESSFULLY"}), "");
+                                      "  3 SAMPLES TRANSFERRED SUCCESSFULLY"}),
+            "");
 }
 
 // A key typed while a transfer runs does not dismiss the screen of a failure: the keys waiting are
@@ -551,18 +570,21 @@ TEST_F(TranslateTest, KeysTypedAheadDoNotDismissAFailure) {
     const char* line;
     bool dismissed;
   };
+  // clang-format off
   const Case cases[] = {
       {"\"D\",\"T\",\"C\",1,2\r\n\"D\",\"T\",\"C\",ABC,2\r\n",
        "SAMPLE FIELD HAS WRONG TYPE, SAMPLE   2, CHAR.  1, READ.  1", false},
       {"\"D\",\"T\",\"C\",1,2\r\n", "  1 SAMPLES TRANSFERRED SUCCESSFULLY", true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study("CTL", 1, 2, 3);
     dir.Write("LOT.CSV", c.file);
     RunResult r = Run(ToMapping("LOT.CSV") + kControlMapping + "<ahead><Enter>");
     // The result screen takes a key waiting at once, so it is seen only when the key was dropped.
     EXPECT_EQ(testkit::FindSnapshot(r, c.line) != nullptr, !c.dismissed) << r.last_text();
-    EXPECT_EQ(r.last_text().find("ROUTINE SELECTION") != std::string::npos, c.dismissed) << r.last_text();
+    EXPECT_EQ(r.last_text().find("ROUTINE SELECTION") != std::string::npos, c.dismissed)
+        << r.last_text();
     EXPECT_EQ(Samples().size(), 4u);
   }
 }
@@ -581,14 +603,17 @@ TEST_F(TranslateTest, FailedAppendsLeaveWholeRecords) {
     const char* keys;
     std::size_t appended;
   };
+  // clang-format off
   const Case cases[] = {
       {"disk full", ENOSPC, "<Enter>", piece},
       {"device error, F10", EIO, "<F10><snap><Enter>", total},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Study("CTL", 1, 2, 3);
     std::string file;
-    for (std::size_t k = 1; k <= total; ++k) file += "\"D\",\"T\",\"C\"," + std::to_string(k) + ",0\r\n";
+    for (std::size_t k = 1; k <= total; ++k)
+      file += "\"D\",\"T\",\"C\"," + std::to_string(k) + ",0\r\n";
     dir.Write("LOT.CSV", file);
     const std::string before = dir.Read(SampleFileName());
     int writes = 0, syncs = 0;
@@ -608,10 +633,14 @@ TEST_F(TranslateTest, FailedAppendsLeaveWholeRecords) {
     EXPECT_TRUE(failed) << c.what;
     EXPECT_EQ(r.exit_code, kExitScriptEnded) << c.what;
     if (c.error == ENOSPC) {
-      EXPECT_NE(testkit::FindSnapshot(r, "DISK FULL, " + std::to_string(piece) + " SAMPLES TRANSFERRED"), nullptr)
+      EXPECT_NE(
+          testkit::FindSnapshot(r, "DISK FULL, " + std::to_string(piece) + " SAMPLES TRANSFERRED"),
+          nullptr)
           << r.last_text();
     } else {
-      EXPECT_NE(testkit::FindSnapshot(r, std::to_string(total) + " SAMPLES TRANSFERRED SUCCESSFULLY"), nullptr)
+      EXPECT_NE(
+          testkit::FindSnapshot(r, std::to_string(total) + " SAMPLES TRANSFERRED SUCCESSFULLY"),
+          nullptr)
           << r.last_text();
       EXPECT_EQ(syncs, 1) << "one sync per transfer";
     }

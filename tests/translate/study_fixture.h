@@ -73,7 +73,8 @@ class StudyFixture : public ::testing::Test {
     f.Close();
   }
   /// Runs TRANSLATE with the shared state.
-  testkit::RunResult Run(const std::string& keys, const std::function<void(Platform&)>& prepare = {}) {
+  testkit::RunResult Run(const std::string& keys,
+                         const std::function<void(Platform&)>& prepare = {}) {
     dir.Write("TVSTATE.DAT", EncodeSharedState(st));
     return dir.Run(translate::Run, keys, {"TVSTATE.DAT"}, prepare);
   }

@@ -30,12 +30,14 @@ struct SheetRow {
   const char* comment;
   double readings[4];
 };
+// clang-format off
 const SheetRow kSheet[] = {
     {"03-16-1991", "06:45", "LOT 7, \"A\"", {25.004, 25.001, 118.1, 118.05}},
     {"03-16-1991", "07:00", "", {24.998, 25.0, 118.2, 118.0}},
     {"03-17-1991", "07:15", "say \"no\", ok", {-0.5, 1e-3, 118.0, 117.95}},
     {"03-17-1991", "07:30", "A COMMENT LONGER THAN TWENTY", {25.0, 25.0, 0, 12345.678}},
 };
+// clang-format on
 
 // The sheet as Python literals.
 std::string PythonRows() {
@@ -88,11 +90,13 @@ class SuiteTest : public ::testing::Test {
                              "<F10>6<Enter>7<Enter>";
     RunResult r = dir.Run(translate::Run, keys, {"TVSTATE.DAT"});
     ASSERT_NE(r.last_text().find("  4 SAMPLES TRANSFERRED SUCCESSFULLY"), std::string::npos)
-        << file << "\n" << r.last_text();
+        << file << "\n"
+        << r.last_text();
     Settings settings = Settings::FromValues({});
     FileSystem files(settings);
     SampleFile f = SampleFile::Open(files, dir.path() + "/", "CTL", "A", 1, 1, 2);
     ASSERT_EQ(f.SampleCount(), 7) << file;
+    // clang-format off
     for (int k = 0; k < 4; ++k) {
       const SheetRow& row = kSheet[k];
       const SampleRecord s = f.ReadSample(4 + k);
@@ -106,6 +110,7 @@ class SuiteTest : public ::testing::Test {
               << file << " sample " << k << " char " << c << " reading " << j;
       }
     }
+    // clang-format on
   }
 
   WorkDir dir;
@@ -117,15 +122,16 @@ class SuiteTest : public ::testing::Test {
 TEST_F(SuiteTest, PythonCsvModuleFilesImport) {
   const char* python = "/usr/bin/python3";
   ASSERT_EQ(::access(python, X_OK), 0) << "tools/install-deps installs Debian's python3";
-  dir.Write("make_csv.py", "import csv\n" + PythonRows() +
-                               "for name, end in (('CRLF.CSV', '\\r\\n'), ('LF.CSV', '\\n')):\n"
-                               "    with open(name, 'w', newline='') as f:\n"
-                               "        w = csv.writer(f, quoting=csv.QUOTE_NONNUMERIC, lineterminator=end)\n"
-                               "        w.writerows(rows)\n");
-  const std::string command =
-      "cd '" + dir.path() + "' && " + python + " make_csv.py";
+  dir.Write("make_csv.py",
+            "import csv\n" + PythonRows() +
+                "for name, end in (('CRLF.CSV', '\\r\\n'), ('LF.CSV', '\\n')):\n"
+                "    with open(name, 'w', newline='') as f:\n"
+                "        w = csv.writer(f, quoting=csv.QUOTE_NONNUMERIC, lineterminator=end)\n"
+                "        w.writerows(rows)\n");
+  const std::string command = "cd '" + dir.path() + "' && " + python + " make_csv.py";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  ASSERT_NE(dir.Read("LF.CSV").find("\"LOT 7, \"\"A\"\"\""), std::string::npos) << dir.Read("LF.CSV");
+  ASSERT_NE(dir.Read("LF.CSV").find("\"LOT 7, \"\"A\"\"\""), std::string::npos)
+      << dir.Read("LF.CSV");
   ASSERT_NE(dir.Read("CRLF.CSV").find("\r\n"), std::string::npos);
   ImportAndCheck("CRLF.CSV");
   SetUp();
@@ -139,8 +145,10 @@ TEST_F(SuiteTest, LibreOfficeCsvFilesImport) {
   std::string rows;
   auto text = [](const std::string& s) {
     std::string x;
-    for (char c : s) x += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '"' ? "&quot;" : std::string(1, c);
-    return "<table:table-cell office:value-type=\"string\"><text:p>" + x + "</text:p></table:table-cell>";
+    for (char c : s)
+      x += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '"' ? "&quot;" : std::string(1, c);
+    return "<table:table-cell office:value-type=\"string\"><text:p>" + x +
+           "</text:p></table:table-cell>";
   };
   for (const SheetRow& r : kSheet) {
     // An empty comment is an empty text cell, which Calc writes as "": a cell with nothing in it
@@ -150,8 +158,8 @@ TEST_F(SuiteTest, LibreOfficeCsvFilesImport) {
       std::ostringstream n;
       n.precision(17);
       n << v;
-      rows += "<table:table-cell office:value-type=\"float\" office:value=\"" + n.str() + "\"><text:p>" +
-              n.str() + "</text:p></table:table-cell>";
+      rows += "<table:table-cell office:value-type=\"float\" office:value=\"" + n.str() +
+              "\"><text:p>" + n.str() + "</text:p></table:table-cell>";
     }
     rows += "</table:table-row>\n";
   }
@@ -163,8 +171,7 @@ TEST_F(SuiteTest, LibreOfficeCsvFilesImport) {
             "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
             "<office:body><office:spreadsheet><table:table table:name=\"S\">\n" +
                 rows + "</table:table></office:spreadsheet></office:body></office:document>\n");
-  const std::string command = "cd '" + dir.path() +
-                              "' && HOME='" + dir.path() +
+  const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() +
                               "' soffice --headless --convert-to "
                               "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,false,true' "
                               "SHEET.fods >/dev/null 2>&1 && mv SHEET.csv CALC.CSV";
@@ -187,11 +194,13 @@ TEST_F(SuiteTest, ChainFromSpchubThroughTheModuleMenu) {
   dir.Write("LOT.CSV", "\"D\",\"T\",\"C\",1,2,3,4\r\n\"E\",\"U\",\"V\",5,6,7,8\r\n");
   dir.Write("ONE.CSV", "\"D\",\"T\",\"C\",9.5\r\n");
 
+  // clang-format off
   const std::map<std::string, testkit::Program> programs = {
       {"SPCHUB", standins::SpchubMain},   {"CHARTHUB", standins::CharthubMain},
       {"MOVEHUB", standins::MovehubMain}, {"TRANSLATE", translate::Run},
       {"LAUNCHER", [](Platform&) { return 0; }},
   };
+  // clang-format on
   struct Case {
     const char* what;
     std::string keys;
@@ -199,6 +208,7 @@ TEST_F(SuiteTest, ChainFromSpchubThroughTheModuleMenu) {
     const char* type;
     float reading;  // reading 1 of characteristic 1 of the last sample
   };
+  // clang-format off
   const Case cases[] = {
       {"control study, F2 back to CHARTHUB",
        "2<Enter>4<Enter><Enter><Enter><Enter>"
@@ -213,6 +223,7 @@ TEST_F(SuiteTest, ChainFromSpchubThroughTheModuleMenu) {
        "<Enter><F2>9<Enter>9<Enter>",
        {"SPCHUB", "MOVEHUB", "TRANSLATE", "MOVEHUB", "SPCHUB", "LAUNCHER"}, "MVG", 9.5f},
   };
+  // clang-format on
   for (const Case& c : cases) {
     RunResult r = dir.RunChain(programs, "SPCHUB", c.keys);
     EXPECT_EQ(r.ran, c.ran) << c.what << "\n" << r.last_text();

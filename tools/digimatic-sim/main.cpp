@@ -31,7 +31,8 @@ const char kUsage[] =
     "  --commas            an answer's items on one line, separated by commas\n"
     "  --pace              2400 baud pacing\n"
     "  --fault NAME[:CH]   misbehave: none wrong-end short-item silence garbage cut-line too-many\n"
-    "                      hangup-first hangup-mid stop-mid vanish-mid flood; CH the channel (default every channel;\n"
+    "                      hangup-first hangup-mid stop-mid vanish-mid flood; CH the channel "
+    "(default every channel;\n"
     "                      silence without CH: no answer to the start command)\n"
     "  --fault-count N     hangup-first: hang up on the first N start commands (default 1)\n"
     "  --hold CH:FILE      hold the answer to channel CH's command back until FILE exists\n";
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--count" && value(v) && ToInt(v, 0, 5000, n)) {
       count = n;
     } else if (arg == "--centre" && value(v)) {
-      if (!tv::digimatic::ParseReadingRange(v, ranges)) return Usage("--centre takes CHANNEL:CENTRE:SPREAD, the channel 1 to 10: " + v);
+      if (!tv::digimatic::ParseReadingRange(v, ranges))
+        return Usage("--centre takes CHANNEL:CENTRE:SPREAD, the channel 1 to 10: " + v);
     } else if (arg == "--crlf") {
       config.crlf = true;
     } else if (arg == "--commas") {
@@ -80,16 +82,19 @@ int main(int argc, char** argv) {
       config.pace = true;
     } else if (arg == "--fault" && value(v)) {
       const std::size_t colon = v.find(':');
-      if (!tv::digimatic::ParseFault(v.substr(0, colon), config.fault)) return Usage("unknown fault " + v);
+      if (!tv::digimatic::ParseFault(v.substr(0, colon), config.fault))
+        return Usage("unknown fault " + v);
       if (colon != std::string::npos) {
-        if (!ToInt(v.substr(colon + 1), 1, 10, n)) return Usage("the fault's channel is 1 to 10: " + v);
+        if (!ToInt(v.substr(colon + 1), 1, 10, n))
+          return Usage("the fault's channel is 1 to 10: " + v);
         config.fault_channel = static_cast<int>(n);
       }
     } else if (arg == "--fault-count" && value(v) && ToInt(v, 1, 1000, n)) {
       config.fault_count = static_cast<int>(n);
     } else if (arg == "--hold" && value(v)) {
       const std::size_t colon = v.find(':');
-      if (colon == std::string::npos || !ToInt(v.substr(0, colon), 1, 10, n) || colon + 1 >= v.size())
+      if (colon == std::string::npos || !ToInt(v.substr(0, colon), 1, 10, n) ||
+          colon + 1 >= v.size())
         return Usage("--hold takes CHANNEL:FILE, the channel 1 to 10: " + v);
       config.hold_channel = static_cast<int>(n);
       config.hold_file = v.substr(colon + 1);
@@ -108,7 +113,8 @@ int main(int argc, char** argv) {
       text << in.rdbuf();
       config.readings = tv::digimatic::ParseReadings(text.str());
     } else {
-      config.readings = tv::digimatic::GenerateReadings(static_cast<std::uint32_t>(seed), static_cast<int>(count), ranges);
+      config.readings = tv::digimatic::GenerateReadings(static_cast<std::uint32_t>(seed),
+                                                        static_cast<int>(count), ranges);
     }
     tv::digimatic::LoggerSimulator simulator(config);
     g_simulator = &simulator;

@@ -52,8 +52,10 @@ void PseudoTerminal::Link(const std::string& path) const {
   if (path.empty()) return;
   const std::string temp = path + ".new";
   ::unlink(temp.c_str());  // a leftover of an earlier run; a failure shows at the symlink
-  if (::symlink(slave_name_.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), path.c_str()) != 0)
-    throw std::runtime_error("cannot link " + path + " to " + slave_name_ + ": " + std::strerror(errno));
+  if (::symlink(slave_name_.c_str(), temp.c_str()) != 0 ||
+      ::rename(temp.c_str(), path.c_str()) != 0)
+    throw std::runtime_error("cannot link " + path + " to " + slave_name_ + ": " +
+                             std::strerror(errno));
 }
 
 void PseudoTerminal::HangUp(const std::string& link) {

@@ -29,6 +29,7 @@ struct FaultEntry {
   Fault fault;
   const char* name;
 };
+// clang-format off
 constexpr FaultEntry kFaults[] = {
     {Fault::kNone, "none"},          {Fault::kWrongEnd, "wrong-end"},
     {Fault::kShortItem, "short-item"}, {Fault::kSilence, "silence"},
@@ -37,6 +38,7 @@ constexpr FaultEntry kFaults[] = {
     {Fault::kHangUpMid, "hangup-mid"}, {Fault::kFlood, "flood"},
     {Fault::kStopMid, "stop-mid"},   {Fault::kVanishMid, "vanish-mid"},
 };
+// clang-format on
 
 std::string ReadingText(double value) {
   char text[32];
@@ -46,7 +48,8 @@ std::string ReadingText(double value) {
 
 // The channel of a channel command ("S1C1000" is channel 3), or 0 for any other line.
 int ChannelOf(const std::string& command) {
-  if (command.size() != 7 || command.compare(0, 2, "S1") != 0 || command.compare(3, 4, "1000") != 0) return 0;
+  if (command.size() != 7 || command.compare(0, 2, "S1") != 0 || command.compare(3, 4, "1000") != 0)
+    return 0;
   const char letter = command[2];
   return letter >= 'A' && letter <= 'J' ? letter - 'A' + 1 : 0;
 }
@@ -68,14 +71,15 @@ bool ParseFault(const std::string& name, Fault& fault) {
   return false;
 }
 
-std::map<int, std::vector<std::string>> GenerateReadings(std::uint32_t seed, int count,
-                                                         const std::map<int, ReadingRange>& ranges) {
+std::map<int, std::vector<std::string>> GenerateReadings(
+    std::uint32_t seed, int count, const std::map<int, ReadingRange>& ranges) {
   std::map<int, std::vector<std::string>> readings;
   std::uint32_t state = seed == 0 ? 1 : seed;
   for (int channel = 1; channel <= 10; ++channel) {
     std::vector<std::string>& items = readings[channel];
     const auto given = ranges.find(channel);
-    const ReadingRange range = given != ranges.end() ? given->second : ReadingRange{10.0 * channel, 0.5};
+    const ReadingRange range =
+        given != ranges.end() ? given->second : ReadingRange{10.0 * channel, 0.5};
     for (int n = 0; n < count; ++n) {
       state = state * 1664525u + 1013904223u;  // the common 32-bit linear congruential step
       const double offset = static_cast<double>(state >> 8) / static_cast<double>(1u << 24) - 0.5;
@@ -94,7 +98,8 @@ bool ParseReadingRange(const std::string& text, std::map<int, ReadingRange>& ran
   if (end == rest || *end != ':') return false;
   rest = end + 1;
   const double spread = std::strtod(rest, &end);
-  if (end == rest || *end != '\0' || !(spread >= 0) || !std::isfinite(centre) || !std::isfinite(spread))
+  if (end == rest || *end != '\0' || !(spread >= 0) || !std::isfinite(centre) ||
+      !std::isfinite(spread))
     return false;
   ranges[static_cast<int>(channel)] = ReadingRange{centre, spread};
   return true;
@@ -114,7 +119,8 @@ std::map<int, std::vector<std::string>> ParseReadings(const std::string& text) {
     char* end = nullptr;
     const long channel = std::strtol(first.c_str(), &end, 10);
     if (*end != '\0' || channel < 1 || channel > 10)
-      throw std::runtime_error("line " + std::to_string(number) + ": a channel 1 to 10 first, then its readings");
+      throw std::runtime_error("line " + std::to_string(number) +
+                               ": a channel 1 to 10 first, then its readings");
     std::vector<std::string>& items = readings[static_cast<int>(channel)];
     for (std::string item; words >> item;) items.push_back(item);
   }
@@ -207,19 +213,27 @@ void LoggerSimulator::Answer(const std::string& command) {
   const bool applies = config_.fault_channel == 0 || config_.fault_channel == channel;
   if (applies) {
     switch (config_.fault) {
-      case Fault::kWrongEnd: end = "9"; break;
-      case Fault::kShortItem: items.insert(items.begin(), "+012.34"); break;
+      case Fault::kWrongEnd:
+        end = "9";
+        break;
+      case Fault::kShortItem:
+        items.insert(items.begin(), "+012.34");
+        break;
       case Fault::kSilence:
         if (config_.fault_channel != 0) return;
         break;
-      case Fault::kGarbage: items.insert(items.begin(), std::string("\x01\xfe\x7f#@!~?garbage\x00", 17)); break;
+      case Fault::kGarbage:
+        items.insert(items.begin(), std::string("\x01\xfe\x7f#@!~?garbage\x00", 17));
+        break;
       case Fault::kCutLine: {
         const std::string first = items.empty() ? std::string("+0012.345") : items.front();
         out_ += first.substr(0, 4);
         cut_ = true;
         return;
       }
-      case Fault::kTooMany: items = GenerateReadings(static_cast<std::uint32_t>(channel), 1000)[channel]; break;
+      case Fault::kTooMany:
+        items = GenerateReadings(static_cast<std::uint32_t>(channel), 1000)[channel];
+        break;
       case Fault::kStopMid:
         items.resize(items.size() / 2);
         Queue(items, false);
@@ -236,7 +250,8 @@ void LoggerSimulator::Answer(const std::string& command) {
           return;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   items.push_back(end);
@@ -254,8 +269,8 @@ void LoggerSimulator::Handle(const std::string& bytes) {
       line_.clear();
       const std::size_t queued = out_.size();
       Answer(command);
-      if (config_.hold_channel != 0 && !config_.hold_file.empty() && ChannelOf(command) == config_.hold_channel &&
-          out_.size() > queued) {
+      if (config_.hold_channel != 0 && !config_.hold_file.empty() &&
+          ChannelOf(command) == config_.hold_channel && out_.size() > queued) {
         held_ += out_.substr(queued);
         out_.resize(queued);
       }
@@ -280,10 +295,12 @@ void LoggerSimulator::Serve() {
     }
     bool want_out = !out_.empty();
     if (want_out && paced) {
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_byte - Clock::now());
+      const auto wait =
+          std::chrono::duration_cast<std::chrono::milliseconds>(next_byte - Clock::now());
       if (wait.count() > 0) {
         want_out = false;
-        timeout = timeout < 0 ? static_cast<int>(wait.count()) : std::min(timeout, static_cast<int>(wait.count()));
+        timeout = timeout < 0 ? static_cast<int>(wait.count())
+                              : std::min(timeout, static_cast<int>(wait.count()));
       }
     }
     if (hangup_at_ == 0) {

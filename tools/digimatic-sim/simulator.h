@@ -110,8 +110,8 @@ class LoggerSimulator {
   int first_hangups_left_ = 0;
   bool mid_hangup_done_ = false;
   std::size_t hangup_at_ = std::string::npos;  // bytes of out_ after which to hang up
-  bool vanish_ = false;                          // kVanishMid: the hang-up leaves no device
-  std::string held_;                             // an answer held back until hold_file exists
+  bool vanish_ = false;                        // kVanishMid: the hang-up leaves no device
+  std::string held_;                           // an answer held back until hold_file exists
 
   mutable std::mutex mutex_;
   std::vector<std::string> commands_;

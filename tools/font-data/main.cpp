@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   }
   std::ostringstream out;
   out << "// The screen fonts of the programs: the bitmap of each PC byte's glyph, 8 pixels wide.\n"
-         "// Written at build time by tools/font-data from the console fonts of the Debian package\n"
+         "// Written at build time by tools/font-data from the console fonts of the Debian "
+         "package\n"
          "// console-setup-linux:\n";
   for (int height : {8, 14, 16}) {
     for (const std::string& file : tv::ScreenFontFiles(height)) out << "//   " << file << "\n";
@@ -36,8 +37,10 @@ int main(int argc, char** argv) {
         out << "   ";
         for (int y = 0; y < height; ++y) {
           int row = 0;
-          for (int x = 0; x < 8; ++x) row = row << 1 | (font.PcPixel(static_cast<std::uint8_t>(b), x, y) ? 1 : 0);
-          out << " 0x" << "0123456789abcdef"[row >> 4] << "0123456789abcdef"[row & 15] << ",";
+          for (int x = 0; x < 8; ++x)
+            row = row << 1 | (font.PcPixel(static_cast<std::uint8_t>(b), x, y) ? 1 : 0);
+          out << " 0x"
+              << "0123456789abcdef"[row >> 4] << "0123456789abcdef"[row & 15] << ",";
         }
         out << "  // " << b << "\n";
       }

@@ -47,9 +47,11 @@ tv::Screen TextScreen(const std::string& text, const std::string& colours) {
       throw std::runtime_error("the snapshot has fewer than 25 rows");
     const std::string cells = tv::Utf8ToCp437(line);
     if (cells.size() != tv::Screen::kCols || colour_line.size() != 2 * tv::Screen::kCols + 1)
-      throw std::runtime_error("row " + std::to_string(row) + " of the snapshot is not 80 cells wide");
+      throw std::runtime_error("row " + std::to_string(row) +
+                               " of the snapshot is not 80 cells wide");
     for (int col = 1; col <= tv::Screen::kCols; ++col) {
-      screen.SetColour(HexDigit(colour_line[col - 1]), HexDigit(colour_line[tv::Screen::kCols + col]));
+      screen.SetColour(HexDigit(colour_line[col - 1]),
+                       HexDigit(colour_line[tv::Screen::kCols + col]));
       screen.PrintAt(row, col, cells.substr(col - 1, 1));
     }
   }
@@ -82,7 +84,9 @@ tv::PngImage GraphicsPicture(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("usage: snapshot-png SNAPSHOT OUT.png  (SNAPSHOT: snapshots/0007 for 0007.txt ...)\n", stderr);
+    std::fputs(
+        "usage: snapshot-png SNAPSHOT OUT.png  (SNAPSHOT: snapshots/0007 for 0007.txt ...)\n",
+        stderr);
     return 2;
   }
   const std::string snapshot = argv[1], out = argv[2];

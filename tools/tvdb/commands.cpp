@@ -190,8 +190,8 @@ StudyRef LoadStudy(Context& ctx, const std::string& product_arg, const std::stri
 // The sample file of an existing study (DatabaseError when there is none; nothing is created).
 SampleFile OpenSamples(Context& ctx, const StudyRef& ref, FileMode mode = FileMode::kRead) {
   if (!ctx.files.Exists(SamplesName(ctx, ref.p, ref.s))) {
-    throw DatabaseError("study " + std::to_string(ref.s) + " of product " +
-                        std::to_string(ref.p) + " has no sample file");
+    throw DatabaseError("study " + std::to_string(ref.s) + " of product " + std::to_string(ref.p) +
+                        " has no sample file");
   }
   return SampleFile::Open(ctx.files, ctx.dataPath, ctx.studyType, ctx.volume, ref.p, ref.s,
                           ref.product.charCount, mode);
@@ -248,8 +248,8 @@ int AddProduct(Context& ctx, const std::vector<std::string>& args) {
   r.headerCaption2 = get("headerCaption2", "");
   r.headerCaption3 = get("headerCaption3", "");
   const bool free_slot = r.recordType == "DLT";
-  r.charCount = static_cast<std::int16_t>(
-      ParseInt("charCount", get("charCount", free_slot ? "0" : ""), free_slot ? 0 : 1, kMaxCharCount));
+  r.charCount = static_cast<std::int16_t>(ParseInt(
+      "charCount", get("charCount", free_slot ? "0" : ""), free_slot ? 0 : 1, kMaxCharCount));
   const bool cap = LayoutOf(ctx.studyType) == SampleLayout::kCapability;
   r.subgroupSize = static_cast<std::int16_t>(
       ParseInt("subgroupSize", get("subgroupSize", cap || free_slot ? "1" : ""), free_slot ? 0 : 1,
@@ -368,12 +368,11 @@ int AddStudy(Context& ctx, const std::vector<std::string>& args) {
                         " exists already and holds samples");
   }
   try {
-    file.Write(1, EncodeSampleHeader({get("headerValue1"), get("headerValue2"),
-                                      get("headerValue3"), ""},
-                                     L));
+    file.Write(1, EncodeSampleHeader(
+                      {get("headerValue1"), get("headerValue2"), get("headerValue3"), ""}, L));
     if (cap) {
-      file.Write(2, EncodeStudyRecord(
-                        {get("studyDate"), get("studyTime"), get("studyComment"), ""}, L));
+      file.Write(
+          2, EncodeStudyRecord({get("studyDate"), get("studyTime"), get("studyComment"), ""}, L));
     }
     file.Sync();
   } catch (const SystemError&) {
@@ -468,8 +467,7 @@ int AddSample(Context& ctx, const std::vector<std::string>& args) {
     throw DatabaseError("study " + std::to_string(s) + " of product " + std::to_string(p) +
                         " has no sample file");
   }
-  SampleAppender appender(ctx.files, AddressOf(ctx, p, s), product.charCount,
-                          product.subgroupSize);
+  SampleAppender appender(ctx.files, AddressOf(ctx, p, s), product.charCount, product.subgroupSize);
   switch (appender.Begin()) {
     case SampleRefusal::kNone:
       break;
@@ -499,9 +497,9 @@ int DeleteStudy(Context& ctx, const std::vector<std::string>& args) {
   const StudyRef study = LoadStudy(ctx, args[1], args[2]);
   const int s = study.s;
   OpenSamples(ctx, study).Close();  // a study without a sample file is refused
-  RandomFile file = OpenLocked(ctx, SamplesName(ctx, study.p, s),
-                               SampleRecordLength(ctx.studyType,
-                                                  SampleCharCount(study.product.charCount)));
+  RandomFile file =
+      OpenLocked(ctx, SamplesName(ctx, study.p, s),
+                 SampleRecordLength(ctx.studyType, SampleCharCount(study.product.charCount)));
   if (file.RecordCount() < 2) {
     throw DatabaseError("study " + std::to_string(s) +
                         " has no record 2 to carry the deleted mark (no samples yet)");
@@ -528,8 +526,8 @@ int RemoveSamplesCommand(Context& ctx, const std::vector<std::string>& args) {
   request.undoName = args.size() == 6 ? args[5] : DefaultUndoName(request.address, first, last);
   request.journalName = DefaultJournalName(request.address);
   const RemovalResult r = RemoveSamples(ctx.files, request);
-  const std::string study_text = "study " + std::to_string(study.s) + " of product " +
-                                 std::to_string(study.p);
+  const std::string study_text =
+      "study " + std::to_string(study.s) + " of product " + std::to_string(study.p);
   auto removed_text = [&] {
     return "samples " + std::to_string(r.first) + " to " + std::to_string(r.last) + " of " +
            study_text;
@@ -576,8 +574,8 @@ int RemoveSamplesCommand(Context& ctx, const std::vector<std::string>& args) {
   if (ctx.json) {
     std::cout << "{\"product\": " << study.p << ", \"study\": " << study.s
               << ", \"first\": " << r.first << ", \"last\": " << r.last
-              << ", \"samples\": " << r.samplesAfter << ", \"undo\": "
-              << JsonString(r.undoHostPath) << "}\n";
+              << ", \"samples\": " << r.samplesAfter << ", \"undo\": " << JsonString(r.undoHostPath)
+              << "}\n";
   } else {
     std::cout << "removed " << removed_text() << "; " << r.samplesAfter
               << " samples are left; undo file " << r.undoHostPath << "\n";
@@ -739,9 +737,9 @@ int ListProducts(Context& ctx, const std::vector<std::string>& args) {
     } else if (r.IsFreeSlot()) {
       std::cout << p << "  EMPTY\n";
     } else {
-      std::cout << p << "  " << r.partNo << " " << r.partId << "  characteristics "
-                << r.charCount << "  subgroup " << r.subgroupSize << "  studies " << r.studyCount
-                << "  window " << r.historyWindow << "\n";
+      std::cout << p << "  " << r.partNo << " " << r.partId << "  characteristics " << r.charCount
+                << "  subgroup " << r.subgroupSize << "  studies " << r.studyCount << "  window "
+                << r.historyWindow << "\n";
     }
   }
   if (ctx.json) std::cout << "]\n";
@@ -768,9 +766,9 @@ int ListChars(Context& ctx, const std::vector<std::string>& args) {
     } else {
       std::cout << c << "  " << r.charName << " " << r.units << "  nominal "
                 << ShownSingle(r.specNominal, false) << "  upper "
-                << ShownSingle(r.specUpper, false) << "  lower "
-                << ShownSingle(r.specLower, false) << "  decimals " << r.decimals
-                << (r.HasStoredLimits() ? "  stored limits" : "") << "\n";
+                << ShownSingle(r.specUpper, false) << "  lower " << ShownSingle(r.specLower, false)
+                << "  decimals " << r.decimals << (r.HasStoredLimits() ? "  stored limits" : "")
+                << "\n";
     }
   }
   if (ctx.json) std::cout << "]\n";
@@ -872,8 +870,8 @@ int Show(Context& ctx, const std::vector<std::string>& args) {
     const int s = num(3, "study");
     const ProductRecord product = LoadProduct(ctx, p);
     CheckStudy(product, p, s);
-    const std::string title = kind + " of product " + std::to_string(p) + " study " +
-                              std::to_string(s);
+    const std::string title =
+        kind + " of product " + std::to_string(p) + " study " + std::to_string(s);
     if (kind == "companion") {
       const int k = num(4, "record");
       const std::string name = CompanionFileName(ctx.dataPath, ctx.studyType, ctx.volume, p, s);

@@ -24,8 +24,8 @@
 // the working directory), colour display, colour monitor, the company name, the fifth value.
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -115,7 +115,8 @@ struct Process {
   double sd;
   double drift_per_sample = 0;
   double floor = -1e30;
-  bool lognormal = false;  ///< e^(normal(ln mean, sd)): mean is the median, sd the spread of the log
+  bool lognormal =
+      false;  ///< e^(normal(ln mean, sd)): mean is the median, sd the spread of the log
 };
 
 struct CharSpec {
@@ -169,8 +170,8 @@ class DemoWriter {
     const bool cap = file.layout() == SampleLayout::kCapability;
     if (cap) {
       const auto [date, time] = calendar.Next();
-      file.AppendRecord(EncodeStudyRecord({date, time, comment ? comment(0) : "", ""},
-                                          file.record_length()));
+      file.AppendRecord(
+          EncodeStudyRecord({date, time, comment ? comment(0) : "", ""}, file.record_length()));
     }
     for (int k = 1; k <= count; ++k) {
       SampleRecord sample;
@@ -187,9 +188,8 @@ class DemoWriter {
         }
         std::vector<float> readings;
         for (int j = 0; j < (cap ? 1 : n); ++j) {
-          double x = pr.lognormal
-                         ? std::exp(draw_.Normal(std::log(pr.mean), pr.sd))
-                         : draw_.Normal(pr.mean + pr.drift_per_sample * (k - 1), pr.sd);
+          double x = pr.lognormal ? std::exp(draw_.Normal(std::log(pr.mean), pr.sd))
+                                  : draw_.Normal(pr.mean + pr.drift_per_sample * (k - 1), pr.sd);
           if (x < pr.floor) x = pr.floor;
           readings.push_back(Measured(x, chars[c].record.decimals));
         }
@@ -277,8 +277,7 @@ void WriteDemoDatabase(const std::string& dir) {
   namespace fs = std::filesystem;
   for (const char* sub : {"CTLDATA", "MVGDATA", "CAPDATA"}) {
     if (fs::exists(fs::path(dir) / sub)) {
-      throw DatabaseError(dir + " already holds a database (" + sub +
-                          "); choose a new directory");
+      throw DatabaseError(dir + " already holds a database (" + sub + "); choose a new directory");
     }
   }
   std::error_code ec;
@@ -297,14 +296,15 @@ void WriteDemoDatabase(const std::string& dir) {
       Toleranced("LENGTH", "MM", 118.00f, 0.20f, 0.20f, 3, 2, {117.98, 0.04}),
       OneSided("RUNOUT", "MM", 0.030f, true, 1, 3, {0.012, 0.004, 0, 0.001}),
   };
-  const int p1 = w.Product("CTL", Product("SHAFT 40-118", "S40118", {"MACHINE", "OPERATOR", "GAUGE"}, 5, 25),
-                           shaft);
+  const int p1 = w.Product(
+      "CTL", Product("SHAFT 40-118", "S40118", {"MACHINE", "OPERATOR", "GAUGE"}, 5, 25), shaft);
   w.Study("CTL", p1, shaft, {"LATHE 4", "R. DUVAL", "MIC-117", ""}, Calendar(1, 7, 1991, 3), 30);
-  w.Study("CTL", p1, shaft, {"LATHE 4", "K. MERTEN", "MIC-117", ""}, Calendar(2, 4, 1991, 3), 60,
-          [](int k, int c) { return (c == 3 && (k == 17 || k == 44)) ? 'S' : 'T'; },
-          [](int k) {
-            return k == 1 ? std::string("NEW BAR STOCK") : k == 38 ? "INSERT CHANGED" : "";
-          });
+  w.Study(
+      "CTL", p1, shaft, {"LATHE 4", "K. MERTEN", "MIC-117", ""}, Calendar(2, 4, 1991, 3), 60,
+      [](int k, int c) { return (c == 3 && (k == 17 || k == 44)) ? 'S' : 'T'; },
+      [](int k) {
+        return k == 1 ? std::string("NEW BAR STOCK") : k == 38 ? "INSERT CHANGED" : "";
+      });
   w.Companion("CTL", p1, 2, 60);
 
   CharSpec hole = Toleranced("HOLE POSITION", "MM", 36.50f, 0.10f, 0.10f, 2, 2, {36.502, 0.021});
@@ -313,17 +313,18 @@ void WriteDemoDatabase(const std::string& dir) {
   hole.record.storedRangeUcl = 0.10f;
   const std::vector<CharSpec> bracket = {
       Toleranced("WEIGHT", "G", 412.0f, 4.0f, 4.0f, 3, 1, {411.6, 1.1}), hole};
-  const int p2 = w.Product("CTL", Product("BRACKET 7731", "BR7731", {"PRESS", "SHIFT", "DIE NO."}, 4, 50, "F"),
-                           bracket);
+  const int p2 = w.Product(
+      "CTL", Product("BRACKET 7731", "BR7731", {"PRESS", "SHIFT", "DIE NO."}, 4, 50, "F"), bracket);
   w.Study("CTL", p2, bracket, {"PRESS 2", "EARLY", "D-7731-1", ""}, Calendar(1, 14, 1991, 4), 40);
-  w.Study("CTL", p2, bracket, {"PRESS 2", "LATE", "D-7731-2", ""}, Calendar(3, 4, 1991, 4), 75,
-          [](int k, int c) {
-            for (int f : {12, 31, 47, 58, 66, 70}) {
-              if (k == f) return 'F';  // weighed on the uncalibrated scale
-            }
-            return (k == 25 && c == 2) ? 'S' : 'T';
-          },
-          [](int k) { return k == 12 ? std::string("SCALE NOT CALIBRATED") : ""; });
+  w.Study(
+      "CTL", p2, bracket, {"PRESS 2", "LATE", "D-7731-2", ""}, Calendar(3, 4, 1991, 4), 75,
+      [](int k, int c) {
+        for (int f : {12, 31, 47, 58, 66, 70}) {
+          if (k == f) return 'F';  // weighed on the uncalibrated scale
+        }
+        return (k == 25 && c == 2) ? 'S' : 'T';
+      },
+      [](int k) { return k == 12 ? std::string("SCALE NOT CALIBRATED") : ""; });
   const int deleted = w.Study("CTL", p2, bracket, {"PRESS 3", "EARLY", "D-7731-2", ""},
                               Calendar(4, 22, 1991, 4), 10);
   w.MarkDeleted("CTL", p2, deleted, 2);
@@ -335,20 +336,20 @@ void WriteDemoDatabase(const std::string& dir) {
     cover.push_back(Toleranced("BOLT TORQUE " + std::to_string(b), "N.M", 24.0f, 2.0f, 2.0f, 2, 1,
                                {24.1 + 0.15 * (b - 2), 0.45}));
   }
-  const int p4 = w.Product("CTL", Product("VALVE COVER V6", "VC-6", {"STATION", "SHIFT", "WRENCH"}, 3, 100),
-                           cover);
+  const int p4 = w.Product(
+      "CTL", Product("VALVE COVER V6", "VC-6", {"STATION", "SHIFT", "WRENCH"}, 3, 100), cover);
   w.Study("CTL", p4, cover, {"ASSY 3", "DAY", "TW-22", ""}, Calendar(2, 11, 1991, 6), 120,
           [](int k, int c) {
             if (c == 4 && k % 29 == 0) return 'S';
             return (k == 53 || k == 88) && c == 1 ? 'F' : 'T';
           });
 
-  const std::vector<CharSpec> pin = {Toleranced("PIN DIAMETER", "MM", 22.000f, 0.008f, 0.008f, 2, 3,
-                                                {21.9985, 0.0015, 0.00016})};
-  const int p5 = w.Product("CTL", Product("PISTON PIN 22", "PP22", {"GRINDER", "OPERATOR", "GAUGE"}, 2, 30),
-                           pin);
-  w.Study("CTL", p5, pin, {"CG-1", "A. SOLBERG", "AIR-3", ""}, Calendar(5, 6, 1991, 5), 45,
-          {}, [](int k) { return k == 1 ? std::string("WHEEL DRESSED") : ""; });
+  const std::vector<CharSpec> pin = {
+      Toleranced("PIN DIAMETER", "MM", 22.000f, 0.008f, 0.008f, 2, 3, {21.9985, 0.0015, 0.00016})};
+  const int p5 = w.Product(
+      "CTL", Product("PISTON PIN 22", "PP22", {"GRINDER", "OPERATOR", "GAUGE"}, 2, 30), pin);
+  w.Study("CTL", p5, pin, {"CG-1", "A. SOLBERG", "AIR-3", ""}, Calendar(5, 6, 1991, 5), 45, {},
+          [](int k) { return k == 1 ? std::string("WHEEL DRESSED") : ""; });
 
   const std::vector<CharSpec> gear = {
       Toleranced("OUTSIDE DIA", "MM", 58.000f, 0.030f, 0.030f, 2, 3, {58.003, 0.007}),
@@ -362,8 +363,8 @@ void WriteDemoDatabase(const std::string& dir) {
       Toleranced("WEIGHT", "KG", 0.210f, 0.010f, 0.010f, 1, 3, {0.2105, 0.0022}),
       Toleranced("TOOTH BLANK DIA", "MM", 56.50f, 0.10f, 0.10f, 2, 2, {56.52, 0.025}),
   };
-  const int p6 = w.Product("CTL", Product("GEAR BLANK G-58", "G58", {"CELL", "OPERATOR", "CMM"}, 6, 40),
-                           gear);
+  const int p6 =
+      w.Product("CTL", Product("GEAR BLANK G-58", "G58", {"CELL", "OPERATOR", "CMM"}, 6, 40), gear);
   w.Study("CTL", p6, gear, {"CELL 5", "M. ARNAUD", "CMM-2", ""}, Calendar(6, 3, 1991, 2), 45);
 
   // ---- moving statistics ----------------------------------------------------------------------
@@ -372,8 +373,8 @@ void WriteDemoDatabase(const std::string& dir) {
       Toleranced("VISCOSITY", "MPA.S", 1250.0f, 100.0f, 100.0f, 4, 0, {1262, 24}),
       Toleranced("PH VALUE", "PH", 7.20f, 0.30f, 0.30f, 1, 2, {7.18, 0.06}),
   };
-  const int m1 = w.Product("MVG", Product("MIXER BATCH M2", "MB2", {"MIXER", "SHIFT", "LAB"}, 1, 30),
-                           batch);
+  const int m1 =
+      w.Product("MVG", Product("MIXER BATCH M2", "MB2", {"MIXER", "SHIFT", "LAB"}, 1, 30), batch);
   w.Study("MVG", m1, batch, {"M2", "DAY", "LAB 1", ""}, Calendar(3, 4, 1991, 2), 40);
 
   // ---- capability -----------------------------------------------------------------------------
@@ -383,8 +384,8 @@ void WriteDemoDatabase(const std::string& dir) {
       Toleranced("SPRING RATE", "N/MM", 12.50f, 0.60f, 0.60f, 2, 2, {12.42, 0.17}),
       Toleranced("WIRE DIA", "MM", 1.600f, 0.015f, 0.015f, 1, 3, {1.602, 0.004}),
   };
-  const int c1 = w.Product("CAP", Product("SPRING 12X40", "SP1240", {"SUPPLIER", "LOT", "GAUGE"}, 1, 50),
-                           spring);
+  const int c1 = w.Product(
+      "CAP", Product("SPRING 12X40", "SP1240", {"SUPPLIER", "LOT", "GAUGE"}, 1, 50), spring);
   w.Study("CAP", c1, spring, {"HALVORSEN", "L-9104", "CAL-5", ""}, Calendar(4, 2, 1991, 50), 50, {},
           [](int k) { return k == 0 ? std::string("INCOMING INSPECTION") : ""; });
 
@@ -396,8 +397,8 @@ void WriteDemoDatabase(const std::string& dir) {
       roughness,
       Toleranced("INNER DIAMETER", "MM", 80.00f, 0.30f, NoValue, 2, 2, {80.12, 0.05}),
   };
-  const int c2 = w.Product("CAP", Product("GASKET 80", "GK80", {"SUPPLIER", "LOT", "GAUGE"}, 1, 40),
-                           gasket);
+  const int c2 =
+      w.Product("CAP", Product("GASKET 80", "GK80", {"SUPPLIER", "LOT", "GAUGE"}, 1, 40), gasket);
   w.Study("CAP", c2, gasket, {"VIKAN SEAL", "L-2207", "CAL-5", ""}, Calendar(5, 13, 1991, 40), 40,
           {}, [](int k) { return k == 0 ? std::string("FIRST ARTICLE") : ""; });
 

@@ -98,7 +98,8 @@ namespace {
 
 // One field's value as JSON and as text; a reading field shows its first `slots` readings.
 template <typename Record>
-std::pair<std::string, std::string> Shown(const RecordField<Record>& f, const Record& r, int slots) {
+std::pair<std::string, std::string> Shown(const RecordField<Record>& f, const Record& r,
+                                          int slots) {
   return std::visit(
       [&](auto member) -> std::pair<std::string, std::string> {
         const auto& value = r.*member;
@@ -153,7 +154,8 @@ RecordOut Describe(const StudyRecord& r) { return DescribeFields(StudyRecordFiel
 
 RecordOut Describe(const SampleRecord& r, SampleLayout layout, int readings) {
   RecordOut o = DescribeFields(SampleRecordFields(layout), r);
-  const int slots = layout == SampleLayout::kControl ? readings : CharBlockPlacementOf(layout).reading_slots;
+  const int slots =
+      layout == SampleLayout::kControl ? readings : CharBlockPlacementOf(layout).reading_slots;
   std::string json = "[";
   std::string text;
   for (std::size_t c = 0; c < r.blocks.size(); ++c) {

@@ -82,7 +82,9 @@ class RecordOut {
   /// A nested value already in JSON / text form.
   void Raw(const std::string& name, const std::string& json, const std::string& text);
   /// The fields of another record after these.
-  void Add(const RecordOut& other) { fields_.insert(fields_.end(), other.fields_.begin(), other.fields_.end()); }
+  void Add(const RecordOut& other) {
+    fields_.insert(fields_.end(), other.fields_.begin(), other.fields_.end());
+  }
   std::string Json() const;
   std::string Lines(const std::string& indent = "") const;
 
