@@ -114,7 +114,7 @@ TEST(Getinp, PollOnlyReturnsAtOnceAndResets) {
         Profile profile;
         profile.DisplayType = "C";
         Kit kit{p, profile, nullptr, {}, nullptr};
-        GETINP(kit, 3, 3, text, 5, "", "C", key, "C", "N", poll_only);
+        GETINP(kit, 3, 3, text, 5, "", kTextField, key, "C", kEditingFirst, poll_only);
         return 0;
       },
       "X");
@@ -135,7 +135,7 @@ TEST(Getinp, PollOnlySeesAKeyAlreadyWaiting) {
         Profile profile;
         profile.DisplayType = "C";
         Kit kit{p, profile, nullptr, {}, nullptr};
-        GETINP(kit, 3, 3, text, 5, "", "C", key, "C", "N", poll_only);
+        GETINP(kit, 3, 3, text, 5, "", kTextField, key, "C", kEditingFirst, poll_only);
         return 0;
       },
       "<ahead><F1>");
@@ -153,7 +153,7 @@ TEST(Getinp, HerculesFlashesABlockAndRestoresABlankPastTheText) {
         Kit kit{p, profile, nullptr, {}, nullptr};
         p.screen.SetMode(ScreenMode::kHercules);
         float poll_only = 0;
-        GETINP(kit, 5, 10, text, 4, "", "C", key, "H", "N", poll_only);
+        GETINP(kit, 5, 10, text, 4, "", kTextField, key, "H", kEditingFirst, poll_only);
         return 0;
       },
       "<End><Enter>");
