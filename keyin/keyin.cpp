@@ -617,6 +617,26 @@ void ShowOutcome(Keyin& k, ChangeOutcome o, const std::string& done) {
   }
 }
 
+// Makes a change of sample no under the study's lock; a refused lock offers F10 to try again, and
+// any other key leaves the change unmade. Then the history shows the sample and row 24 the outcome.
+template <typename Change>
+void ChangeUnderLock(Keyin& k, std::int64_t no, Change change, const std::string& done) {
+  ChangeOutcome o = ChangeOutcome::kMissing;
+  for (;;) {
+    try {
+      o = change();
+      break;
+    } catch (const SystemError& e) {
+      Message(k, LockLines(e).front() + " <F10> TRIES AGAIN.");
+      if (WaitKey(*k.p.keyboard) != key::kF10) return Message(k, "");
+    }
+  }
+  k.histEnd = no + kHistoryRows / 2;
+  DrawHistory(k);
+  DrawKeys(k, kFormKeys);
+  ShowOutcome(k, o, done);
+}
+
 void Exclusion(Keyin& k) {
   DrawKeys(k, "EXCLUDE OR INCLUDE A BLOCK:  <Esc> BACK TO THE FORM");
   const std::int64_t no = AskSample(k, "SAMPLE NO.:");
@@ -641,21 +661,13 @@ void Exclusion(Keyin& k) {
   Message(k, std::string(exclude ? "EXCLUDE" : "INCLUDE") + " - REASON:");
   const std::string reason = Field(k, kMessageRow, 20, "", 40, "", key);
   if (key != key::kEnter) return Message(k, "");
-  ChangeOutcome o = ChangeOutcome::kMissing;
-  for (;;) {
-    try {
-      o = ToggleExclusion(k.p.files, k.address, k.prof.charCount, k.n, no, c, seen, exclude, reason,
-                          k.p.clock->Now());
-      break;
-    } catch (const SystemError& e) {
-      Message(k, LockLines(e).front() + " <F10> TRIES AGAIN.");
-      if (WaitKey(*k.p.keyboard) != key::kF10) return Message(k, "");
-    }
-  }
-  k.histEnd = no + kHistoryRows / 2;
-  DrawHistory(k);
-  DrawKeys(k, kFormKeys);
-  ShowOutcome(k, o, "SAMPLE " + std::to_string(no) + (exclude ? " EXCLUDED." : " INCLUDED."));
+  ChangeUnderLock(
+      k, no,
+      [&] {
+        return ToggleExclusion(k.p.files, k.address, k.prof.charCount, k.n, no, c, seen, exclude,
+                               reason, k.p.clock->Now());
+      },
+      "SAMPLE " + std::to_string(no) + (exclude ? " EXCLUDED." : " INCLUDED."));
 }
 
 void Correct(Keyin& k) {
@@ -738,21 +750,13 @@ void Correct(Keyin& k) {
     }
     break;
   }
-  ChangeOutcome o = ChangeOutcome::kMissing;
-  for (;;) {
-    try {
-      o = CorrectSample(k.p.files, k.address, k.prof.charCount, k.n, no, seen, corr,
-                        k.p.clock->Now());
-      break;
-    } catch (const SystemError& e) {
-      Message(k, LockLines(e).front() + " <F10> TRIES AGAIN.");
-      if (WaitKey(*k.p.keyboard) != key::kF10) return Message(k, "");
-    }
-  }
-  k.histEnd = no + kHistoryRows / 2;
-  DrawHistory(k);
-  DrawKeys(k, kFormKeys);
-  ShowOutcome(k, o, "SAMPLE " + std::to_string(no) + " CORRECTED.");
+  ChangeUnderLock(
+      k, no,
+      [&] {
+        return CorrectSample(k.p.files, k.address, k.prof.charCount, k.n, no, seen, corr,
+                             k.p.clock->Now());
+      },
+      "SAMPLE " + std::to_string(no) + " CORRECTED.");
 }
 
 // ---- the form's loop ----------------------------------------------------------------------------

@@ -806,6 +806,58 @@ TEST(KeyinSessions, CorrectionsOfOneSampleFromTwoSessions) {
   }
 }
 
+// The study's lock refused when an exclusion or a correction is written (another program writing):
+// F10 tries again and the change is made once, with its one audit line; any other key goes back to
+// the form with nothing written.
+TEST(KeyinRefusals, LockRefusedAtAChangeOffersF10AndWritesNothingOtherwise) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* prompt;  // on the screen just before the change is written
+    bool retried;
+  } cases[] = {
+      {"exclusion, F10", "<F5>2<Enter>1<Enter>GAUGE DROPPED<Enter><snap><F10><F2>",
+       "- REASON:", true},
+      {"exclusion, another key", "<F5>2<Enter>1<Enter>GAUGE DROPPED<Enter><snap>X<F2>",
+       "- REASON:", false},
+      {"correction, F10", "<F7>4<Enter>2<Enter>2<Enter>12.15<Enter><snap><F10><F2>", "NEW:", true},
+      {"correction, another key", "<F7>4<Enter>2<Enter>2<Enter>12.15<Enter><snap>X<F2>",
+       "NEW:", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Study s;
+    const std::string before = s.Samples();
+    std::unique_ptr<testkit::OperatorKeyboard> hands;
+    bool armed = false, refused = false;
+    const RunResult r =
+        s.dir.Run(standins::KeyinchartMain, c.keys, {"TVSTATE.DAT"}, [&](Platform& p) {
+          hands = std::make_unique<testkit::OperatorKeyboard>(*p.keyboard, [&] {
+            if (Shows(p.screen, c.prompt)) armed = true;
+          });
+          p.keyboard = hands.get();
+          p.files.SetFaultHook([&](FileOp op, const std::string& path) {
+            if (op != FileOp::kLock || !armed || refused || path.find("CTL") == std::string::npos)
+              return 0;
+            refused = true;
+            return EAGAIN;
+          });
+        });
+    ASSERT_TRUE(refused);
+    EXPECT_NE(testkit::FindSnapshot(r, "IN USE BY ANOTHER PROGRAM. <F10> TRIES AGAIN"), nullptr);
+    if (!c.retried) {
+      EXPECT_EQ(s.Samples(), before);
+      EXPECT_EQ(Audit(s.dir), "");
+      continue;
+    }
+    EXPECT_NE(s.Samples(), before);
+    const bool exclusion = c.keys.starts_with("<F5>");
+    EXPECT_EQ(Audit(s.dir),
+              exclusion ? AuditOf(s.fx, "EXCLUDE", 2, 1, "charFlag", "T", "F", "GAUGE DROPPED")
+                        : AuditOf(s.fx, "CORRECT", 4, 2, "reading2", "20.14", "12.15"));
+  }
+}
+
 // A program killed between its audit line and the rewrite of the record it changes: the killed
 // run leaves the audit line(s) of the same change made without a kill, and the record either as
 // it was (killed at the record's write) or changed whole as that run changed it (killed at the
