@@ -214,8 +214,8 @@ std::string LimitsLine(const ChartData& c) {
          Fixed(l.averageRange, d + 1) + (c.storedLimits ? "  (STORED)" : "");
 }
 
-// The specification limits as SPREADSTAT derives them: with a nominal the upper and lower fields
-// are tolerances about it, without one they are the limits themselves.
+// The tolerance limits as SPREADSTAT derives them: with a nominal the upper and lower fields are
+// tolerances about it, without one they are the limits themselves.
 void SpecLimits(const ChartData& c, float& upper, float& lower) {
   const formplot::LimitSet& l = c.limits;
   const bool nominal = !IsNoValue(l.specNominal);
@@ -536,7 +536,7 @@ void Program::DrawChart(const std::vector<ChartPoint>& pts,
   ScreenScale ss{sc.lo, sc.hi, rows[0], rows[1]};
   // A graphics screen draws the lines in the pixels through the middle of their rows, the text
   // layer keeping only their names: the control limits dashed, the centre line and the average
-  // range dotted, the specification dash-dotted. A character screen draws them with - . and :.
+  // range dotted, the tolerance limits dash-dotted. A character screen draws them with - . and :.
   const double cw = s.cell_width(), ch = s.cell_height();
   auto Middle = [&](int row) { return (row - 1) * ch + ch / 2; };
   for (const auto& [label, v] : lines) {

@@ -271,8 +271,8 @@ TEST(ChartPage, OnlyTheFormsInstructions) {
 }
 
 // MOVESUM with stored limits at n = 1: the centre is their midpoint and the moving-range bar the
-// stored range limit / 3.27; the specification is drawn on the individuals chart; "F" gets its own
-// mark and no signal, "S" no point.
+// stored range limit / 3.27; the tolerance limits are drawn on the individuals chart; "F" gets its
+// own mark and no signal, "S" no point.
 TEST(Movesum, StoredLimitsAtOne) {
   testkit::WorkDir dir;
   testkit::StudyFixture study = ChartStudy("MVG", "BUSHING", 1, {"BORE", 9.0f, 11.0f, 1.308f});

@@ -247,8 +247,8 @@ TEST(KeyinEntry, WrongEntriesAreRefusedWithAMessageAndNeverStored) {
   }
 }
 
-// A reading outside the specification is marked at once, inside it is not.
-TEST(KeyinEntry, ReadingOutsideTheSpecificationIsMarked) {
+// A reading outside the tolerance limits is marked at once, inside them it is not.
+TEST(KeyinEntry, ReadingOutsideTheToleranceIsMarked) {
   Study s;
   CharacteristicRecord c = DecodeCharacteristicRecord(
       RecordOf(s.dir.Read("CTLDATA/A/CTL-1"), kCharacteristicRecordLength, 1));

@@ -360,7 +360,7 @@ TEST_P(HubRuns, TheScreenShowsTheFiguresOfTheReadingsAndTheRunComesBack) {
     EXPECT_EQ(row(8).substr(0, 23), text) << c.name;
   }
 
-  // The control chart program was reached with run option 4 and no cell specification (the
+  // The control chart program was reached with run option 4 and no cellSpec (the
   // state it handed on unchanged is the one the hub left); the hub's form holds the last choice.
   const Snapshot* report = testkit::FindSnapshot(r, std::string(c.report) + "  ");
   ASSERT_NE(report, nullptr) << r.last_text();

@@ -23,7 +23,7 @@ struct TestChar {
   int intDigits = 2;        ///< digits before the point of the display format
 };
 
-/// The characteristic record of a test characteristic: units "MM", the specification nominal
+/// The characteristic record of a test characteristic: units "MM", the nominal specNominal
 /// ± 1.5, its formats, logger factors and stored limits.
 CharacteristicRecord TestCharacteristicRecord(const TestChar& tc, float specNominal);
 
