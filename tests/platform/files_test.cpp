@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/system_error.h"
+#include "tests/testkit/error_of.h"
 #include "tests/testkit/headless_run.h"
 
 namespace tv {
@@ -37,14 +38,7 @@ TEST(ErrnoMapping, EachErrnoHasItsErrorNumber) {
 }
 
 // The error number an operation raises; 0 when it raises none.
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const SystemError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testkit::ErrorOf;
 
 class FilesTest : public ::testing::Test {
  protected:

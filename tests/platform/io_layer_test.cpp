@@ -25,20 +25,14 @@
 #include "platform/program_control.h"
 #include "platform/publish.h"
 #include "platform/system_error.h"
+#include "tests/testkit/error_of.h"
 #include "tests/testkit/fault_hold.h"
 #include "tests/testkit/headless_run.h"
 
 namespace tv {
 namespace {
 
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const SystemError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testkit::ErrorOf;
 
 std::set<int> OpenDescriptors() {
   std::set<int> fds;

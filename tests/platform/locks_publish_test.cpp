@@ -16,19 +16,13 @@
 #include "platform/files.h"
 #include "platform/publish.h"
 #include "platform/system_error.h"
+#include "tests/testkit/error_of.h"
 #include "tests/testkit/headless_run.h"
 
 namespace tv {
 namespace {
 
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const SystemError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testkit::ErrorOf;
 
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;

@@ -24,6 +24,7 @@
 #include "platform/printer.h"
 #include "platform/publish.h"
 #include "platform/system_error.h"
+#include "tests/testkit/error_of.h"
 #include "tests/testkit/fault_hold.h"
 #include "tests/testkit/headless_run.h"
 #include "tests/testkit/pdf_read.h"
@@ -52,14 +53,7 @@ std::vector<std::string> Named(const std::string& folder, const std::string& pre
   return out;
 }
 
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const SystemError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testkit::ErrorOf;
 
 // Sets the process's hook for a scope.
 struct ProcessHook {

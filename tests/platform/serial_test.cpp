@@ -13,6 +13,7 @@
 
 #include "platform/serial.h"
 #include "platform/system_error.h"
+#include "tests/testkit/error_of.h"
 #include "tests/testkit/headless_run.h"
 #include "tools/digimatic-sim/pty.h"
 
@@ -38,14 +39,7 @@ std::string ReadFromPort(const PseudoTerminal& pty) {
   return got;
 }
 
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const SystemError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testkit::ErrorOf;
 
 TEST(SerialPort, ItemsFollowTheReadingRule) {
   // clang-format off

@@ -17,6 +17,7 @@
 #include "spreadstat/cells.h"
 #include "spreadstat/rounding.h"
 #include "spreadstat/statistics.h"
+#include "tests/testkit/error_of.h"
 
 namespace tv::spreadstat {
 namespace {
@@ -34,14 +35,7 @@ MeasurementList List(const std::vector<float>& values) {
   return m;
 }
 
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const SystemError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testkit::ErrorOf;
 
 // ---- roundings ------------------------------------------------------------------------------
 
