@@ -81,36 +81,35 @@ Ink InkOf(const testkit::Decoded& image) {
   return ink;
 }
 
+/// Along one line of n places: sets each place that lies within r places of an inked one.
+template <typename Inked, typename Set>
+void WidenLine(int n, int r, Inked inked, Set set) {
+  int last = -1'000'000;
+  std::vector<int> near(n, 1'000'000);
+  for (int i = 0; i < n; ++i) {
+    if (inked(i)) last = i;
+    near[i] = i - last;
+  }
+  last = 1'000'000;
+  for (int i = n - 1; i >= 0; --i) {
+    if (inked(i)) last = i;
+    set(i, std::min(near[i], last - i) <= r);
+  }
+}
+
 /// Every pixel within r pixels (across and up, each) of ink.
 Ink Widened(const Ink& ink, int r) {
+  const auto place = [&](int x, int y) { return static_cast<std::size_t>(y) * ink.width + x; };
   Ink across = ink;
-  for (int y = 0; y < ink.height; ++y) {
-    int last = -1'000'000;
-    std::vector<int> near(ink.width, 1'000'000);
-    for (int x = 0; x < ink.width; ++x) {
-      if (ink.at(x, y)) last = x;
-      near[x] = x - last;
-    }
-    last = 1'000'000;
-    for (int x = ink.width - 1; x >= 0; --x) {
-      if (ink.at(x, y)) last = x;
-      across.on[static_cast<std::size_t>(y) * ink.width + x] = std::min(near[x], last - x) <= r;
-    }
-  }
+  for (int y = 0; y < ink.height; ++y)
+    WidenLine(
+        ink.width, r, [&](int x) { return ink.at(x, y); },
+        [&](int x, bool on) { across.on[place(x, y)] = on; });
   Ink both = across;
-  for (int x = 0; x < ink.width; ++x) {
-    int last = -1'000'000;
-    std::vector<int> near(ink.height, 1'000'000);
-    for (int y = 0; y < ink.height; ++y) {
-      if (across.at(x, y)) last = y;
-      near[y] = y - last;
-    }
-    last = 1'000'000;
-    for (int y = ink.height - 1; y >= 0; --y) {
-      if (across.at(x, y)) last = y;
-      both.on[static_cast<std::size_t>(y) * ink.width + x] = std::min(near[y], last - y) <= r;
-    }
-  }
+  for (int x = 0; x < ink.width; ++x)
+    WidenLine(
+        ink.height, r, [&](int y) { return across.at(x, y); },
+        [&](int y, bool on) { both.on[place(x, y)] = on; });
   return both;
 }
 
