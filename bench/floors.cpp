@@ -110,17 +110,23 @@ float Number(std::string_view field) {
 
 // ---- imports ---------------------------------------------------------------------------------
 
+// The line of text that starts at pos, without its line end (LF or CR LF); pos moves past it.
+std::string_view NextLine(const std::string& text, std::size_t& pos) {
+  std::size_t end = text.find('\n', pos);
+  if (end == std::string::npos) end = text.size();
+  std::string_view line(text.data() + pos, end - pos);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  pos = end + 1;
+  return line;
+}
+
 // "date","time","comment",15 readings; the time keeps hours and minutes.
 std::string ImportCsv(const std::string& table) {
   std::string out;
   out.reserve(table.size() / 100 * kRecord);
   std::size_t pos = 0;
   while (pos < table.size()) {
-    std::size_t end = table.find('\n', pos);
-    if (end == std::string::npos) end = table.size();
-    std::string_view line(table.data() + pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = end + 1;
+    const std::string_view line = NextLine(table, pos);
     if (line.empty()) continue;
     Sample s{};
     std::string_view* texts[] = {&s.date, &s.time, &s.comment};
@@ -149,14 +155,7 @@ std::string ImportCsv(const std::string& table) {
 std::string ImportDif(const std::string& dif) {
   std::string out;
   std::vector<std::string_view> lines;
-  for (std::size_t pos = 0; pos < dif.size();) {
-    std::size_t end = dif.find('\n', pos);
-    if (end == std::string::npos) end = dif.size();
-    std::string_view line(dif.data() + pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    pos = end + 1;
-  }
+  for (std::size_t pos = 0; pos < dif.size();) lines.push_back(NextLine(dif, pos));
   std::size_t i = 0;
   while (i < lines.size() && lines[i] != "DATA") ++i;
   i += 3;
@@ -193,11 +192,7 @@ std::string ImportFixed(const std::string& table, const std::vector<int>& decima
   std::string out;
   std::size_t pos = 0;
   while (pos < table.size()) {
-    std::size_t end = table.find('\n', pos);
-    if (end == std::string::npos) end = table.size();
-    std::string_view line(table.data() + pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = end + 1;
+    const std::string_view line = NextLine(table, pos);
     if (line.empty()) continue;
     Sample s{};
     s.date = line.substr(0, 10);
