@@ -285,6 +285,8 @@ void AppendNumberBody(std::string& out, double value) {
   out.append(buf, WriteNumberBody(buf, value));
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The digits of a number written as a decimal text and nothing else (a sign, digits with at most
 // one point, an exponent with E, e, D or d), when they are the shortest digits of the single
 // nearest it: at most 6 significant digits, at most 8 of them after the point once the exponent is
@@ -294,8 +296,6 @@ void AppendNumberBody(std::string& out, double value) {
 // than half a double's step), and no other text of at most 6 significant digits gives that
 // single (6 digits are what a single always keeps), so its shortest text is this one. False when
 // the text is not of that kind.
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool DecimalOfSingleText(std::string_view text, bool& negative, Decimal& d) {
   std::size_t i = 0;
   const std::size_t n = text.size();
@@ -305,7 +305,7 @@ bool DecimalOfSingleText(std::string_view text, bool& negative, Decimal& d) {
   int whole_digits = 0;  // significant digits before the point
   bool any = false;
   int zeros_after_point = 0;  // zeros after the point before the first significant digit
-  for (; i < n && IsDecimalDigit(text[i]); ++i) {
+  for (; i < n && IsDigit(text[i]); ++i) {
     any = true;
     if (d.count == 0 && text[i] == '0') continue;
     if (d.count == Decimal::kCapacity) return false;
@@ -313,7 +313,7 @@ bool DecimalOfSingleText(std::string_view text, bool& negative, Decimal& d) {
     ++whole_digits;
   }
   if (i < n && text[i] == '.') {
-    for (++i; i < n && IsDecimalDigit(text[i]); ++i) {
+    for (++i; i < n && IsDigit(text[i]); ++i) {
       any = true;
       if (d.count == 0 && text[i] == '0') {
         ++zeros_after_point;
@@ -329,8 +329,8 @@ bool DecimalOfSingleText(std::string_view text, bool& negative, Decimal& d) {
     ++i;
     bool exp_negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) exp_negative = text[i++] == '-';
-    if (i == n || !IsDecimalDigit(text[i])) return false;
-    for (; i < n && IsDecimalDigit(text[i]); ++i) {
+    if (i == n || !IsDigit(text[i])) return false;
+    for (; i < n && IsDigit(text[i]); ++i) {
       if (exponent > 1000) return false;
       exponent = exponent * 10 + (text[i] - '0');
     }
@@ -514,8 +514,6 @@ double NearestEven(double value) {
 }
 
 [[noreturn]] void ThrowOverflow() { throw SystemError(err::kOverflow, ErrorText(err::kOverflow)); }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The templates FormatUsing parsed last: the screens and exports use a handful of templates over
 // and over, so a template is looked up here before it is parsed again. Each program is one
