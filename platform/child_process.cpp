@@ -146,10 +146,6 @@ pid_t StartClearingHandlers(const char* path, char* const* argv, const std::stri
 pid_t StartClearingHandlers(const char*, char* const*, const std::string&, int) { return -ENOSYS; }
 #endif
 
-}  // namespace
-
-namespace {
-
 ChildRun WaitForChild(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
