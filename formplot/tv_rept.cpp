@@ -31,17 +31,11 @@ enum Step : int {
 };
 
 /// The history of one characteristic and its result.
-struct History {
-  SubgroupReadings X{};
-  SubgroupTexts status;
+struct History : LoadedHistory {
   SubgroupSingles subgroupAverage{};
   SubgroupSingles subgroupRange{};
-  std::int16_t subgroupCount = 0;
-  std::int16_t countT = 0;
   float centerLine = 0;
   float averageRange = 0;
-  bool noHistory = false;
-  bool cut = false;
 };
 
 /// Whether F1 is waiting in the keyboard buffer (the key is taken out).
@@ -156,13 +150,7 @@ class ChartRun {
       h.noHistory = true;
       return;
     }
-    const LoadedHistory loaded = HistoryOf(window, prod.exclusionSwitch);
-    h.X = loaded.X;
-    h.status = loaded.status;
-    h.subgroupCount = loaded.subgroupCount;
-    h.countT = loaded.countT;
-    h.cut = loaded.cut;
-    h.noHistory = loaded.noHistory;
+    static_cast<LoadedHistory&>(h) = HistoryOf(window, prod.exclusionSwitch);
     if (h.noHistory) return;
     fp_.Enter(fp_.limtTrap, "CALCXBR");
     fp_.Guarded(kStepLimits, [&] {
