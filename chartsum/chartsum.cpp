@@ -75,41 +75,10 @@ void IndividualsAndMovingRanges(const std::vector<SampleRecord>& samples, int c,
   }
 }
 
-}  // namespace
-
-ChartData LoadChart(FileSystem& files, const SharedState& st, const RuleSet& rules) {
-  ChartData c;
-  c.rules = rules;
-  const Study study(files, StudyAddress::Of(st));
-  StudyProfile profile;
-  const ProfileRefusal refusal = study.LoadProfile(profile);
-  if (refusal != ProfileRefusal::kNone) {
-    c.message = "NO SUCH PRODUCT IN THE LIBRARY.";
-    return c;
-  }
-  c.product = profile.product;
-  if (st.charNo < 1 || st.charNo > profile.charCount ||
-      static_cast<std::size_t>(st.charNo) > profile.chars.size()) {
-    c.message = "NO SUCH CHARACTERISTIC.";
-    return c;
-  }
-  const int ch = st.charNo;
-  c.characteristic = profile.chars[static_cast<std::size_t>(ch - 1)];
-  const StudyFacts facts = study.Facts(profile.charCount);
-  if (!facts.exists || facts.refusal == SampleRefusal::kNoHeader) {
-    c.message = "THE STUDY HAS NO SAMPLE FILE.";
-    return c;
-  }
-  if (facts.deleted) {
-    c.message = "THE STUDY IS DELETED.";
-    return c;
-  }
-  const std::vector<SampleRecord> samples = study.ReadSamples(profile.charCount, 1, facts.samples);
+// The chart of characteristic ch from the study's profile and its samples (at least one).
+void ChartFrom(const StudyProfile& profile, const std::vector<SampleRecord>& samples, int ch,
+               const SharedState& st, const RuleSet& rules, ChartData& c) {
   c.samples = static_cast<int>(samples.size());
-  if (c.samples == 0) {
-    c.message = "THE STUDY HAS NO SAMPLES.";
-    return c;
-  }
   for (const SampleRecord& s : samples) c.dates.push_back(Trim(s.sampleDate));
   c.individuals = st.studyType != "CTL";
   c.subgroupSize = c.individuals ? 1 : std::clamp<int>(profile.subgroupSize, 1, kMaxSubgroupSize);
@@ -193,7 +162,50 @@ ChartData LoadChart(FileSystem& files, const SharedState& st, const RuleSet& rul
     std::merge(a.begin(), a.end(), r.begin(), r.end(), std::back_inserter(c.signals),
                [](const Signal& x, const Signal& y) { return x.sample < y.sample; });
   }
-  return c;
+}
+
+}  // namespace
+
+std::vector<ChartData> LoadCharts(FileSystem& files, const SharedState& st, const RuleSet& rules,
+                                  const std::vector<int>& charNos) {
+  std::vector<ChartData> charts(charNos.size());
+  for (ChartData& c : charts) c.rules = rules;
+  const Study study(files, StudyAddress::Of(st));
+  StudyProfile profile;
+  const ProfileRefusal refusal = study.LoadProfile(profile);
+  if (refusal != ProfileRefusal::kNone) {
+    for (ChartData& c : charts) c.message = "NO SUCH PRODUCT IN THE LIBRARY.";
+    return charts;
+  }
+  std::vector<std::size_t> open;  // the charts of characteristics the product has
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    ChartData& c = charts[i];
+    const int ch = charNos[i];
+    c.product = profile.product;
+    if (ch < 1 || ch > profile.charCount || static_cast<std::size_t>(ch) > profile.chars.size()) {
+      c.message = "NO SUCH CHARACTERISTIC.";
+      continue;
+    }
+    c.characteristic = profile.chars[static_cast<std::size_t>(ch - 1)];
+    open.push_back(i);
+  }
+  if (open.empty()) return charts;
+  const auto refused = [&](const char* message) {
+    for (std::size_t i : open) charts[i].message = message;
+    return charts;
+  };
+  const StudyFacts facts = study.Facts(profile.charCount);
+  if (!facts.exists || facts.refusal == SampleRefusal::kNoHeader)
+    return refused("THE STUDY HAS NO SAMPLE FILE.");
+  if (facts.deleted) return refused("THE STUDY IS DELETED.");
+  const std::vector<SampleRecord> samples = study.ReadSamples(profile.charCount, 1, facts.samples);
+  if (samples.empty()) return refused("THE STUDY HAS NO SAMPLES.");
+  for (std::size_t i : open) ChartFrom(profile, samples, charNos[i], st, rules, charts[i]);
+  return charts;
+}
+
+ChartData LoadChart(FileSystem& files, const SharedState& st, const RuleSet& rules) {
+  return std::move(LoadCharts(files, st, rules, {st.charNo}).front());
 }
 
 std::string SignalLine(const Signal& s, bool individuals) {

@@ -48,6 +48,10 @@ struct ChartData {
 /// Loads and computes the chart of characteristic charNo of the study the state names, reading
 /// the database under its shared locks.
 ChartData LoadChart(FileSystem& files, const SharedState& st, const RuleSet& rules);
+/// The charts of the characteristics charNos of the same study, each as LoadChart makes it for
+/// that charNo, the study's files read once for all of them.
+std::vector<ChartData> LoadCharts(FileSystem& files, const SharedState& st, const RuleSet& rules,
+                                  const std::vector<int>& charNos);
 
 /// The list line of one signal: "SUBGROUP ##### X RULE #" ("I" and "MR" on a chart of
 /// individuals).

@@ -490,23 +490,25 @@ Subgroup StatsOf(const std::vector<float>& v) {
 /// limits of the product's window), the rules of the platform settings. "" when there are none.
 std::string SignalsOf(Keyin& k, std::int64_t number) {
   const chartsum::RuleSet rules = chartsum::ParseRules(k.p.settings.Get(Setting::kChartRules));
+  std::vector<int> charNos;
+  for (std::size_t c = 0; c < k.chars.size(); ++c)
+    if (!k.chars[c].skipped) charNos.push_back(static_cast<int>(c + 1));
+  std::vector<chartsum::ChartData> charts;
+  try {
+    charts = chartsum::LoadCharts(k.p.files, k.st, rules, charNos);
+  } catch (const SystemError&) {
+    return "";  // the sample is saved; a chart that cannot be read now shows no signal
+  }
   std::string text;
-  for (std::size_t c = 0; c < k.chars.size(); ++c) {
-    if (k.chars[c].skipped) continue;
-    SharedState st = k.st;
-    st.charNo = static_cast<int>(c + 1);
-    chartsum::ChartData chart;
-    try {
-      chart = chartsum::LoadChart(k.p.files, st, rules);
-    } catch (const SystemError&) {
-      continue;  // the sample is saved; a chart that cannot be read now shows no signal
-    }
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    const chartsum::ChartData& chart = charts[i];
     for (const chartsum::Signal& sg : chart.signals) {
       if (sg.sample != number) continue;
       const std::string line = chartsum::SignalLine(sg, chart.individuals);
       // "SUBGROUP ##### X RULE #" without the subgroup, which is the one just saved.
       text += (text.empty() ? "SIGNAL: " : ", ") +
-              (k.chars.size() > 1 ? std::to_string(c + 1) + ":" : std::string()) + line.substr(15);
+              (k.chars.size() > 1 ? std::to_string(charNos[i]) + ":" : std::string()) +
+              line.substr(15);
     }
   }
   return text;
