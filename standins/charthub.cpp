@@ -4,7 +4,6 @@
 // (standins/translation_entry.cpp), or goes back to
 // SPCHUB. Started with the shared state (back from the data-entry programs, the capability
 // analysis or the translation) it keeps the setup values and the study it was handed.
-#include "foundation/database_files.h"
 #include "standins/hubs.h"
 #include "standins/standins.h"
 
@@ -17,15 +16,8 @@ bool LoggerEntry(Kit& kit, SharedState& st, const std::string& type, std::string
   const int product = AskNumber(
       kit, 15, "PRODUCT NO.: ", st.studyType == type && st.productNo > 0 ? st.productNo : 1);
   if (product == 0) return false;
-  int latest = 1;
-  try {
-    ProductLibrary lib = ProductLibrary::Open(kit.p.files, st.DataPath, type, st.volumeLetter);
-    if (product <= lib.RecordCount()) latest = lib.Read(product).studyCount;
-    lib.Close();
-  } catch (const SystemError&) {
-    // Only the suggested study number: a library that cannot be read suggests study 1.
-  }
-  const int study = AskNumber(kit, 17, "STUDY NO.:   ", latest > 0 ? latest : 1);
+  const int study = AskNumber(
+      kit, 17, "STUDY NO.:   ", LatestStudy(kit, st.DataPath, type, st.volumeLetter, product));
   if (study == 0) return false;
   st.studyType = type;
   st.productNo = static_cast<std::int16_t>(product);

@@ -4,6 +4,7 @@
 // built from a table of their options.
 #include <algorithm>
 
+#include "foundation/database_files.h"
 #include "foundation/format.h"
 #include "foundation/getinp.h"
 #include "foundation/screen_kit.h"
@@ -47,6 +48,19 @@ int AskNumber(Kit& kit, int row, const std::string& label, int initial) {
   const std::string initial_text = Trim(NumberText(static_cast<double>(initial)));
   const double n = ReadNumber(AskField(kit, row, label, initial_text, 5, kNumericField, left));
   return !left && n >= 1 && n <= 32767 ? static_cast<int>(n) : 0;
+}
+
+int LatestStudy(Kit& kit, const std::string& dataPath, const std::string& studyType,
+                const std::string& volume, int product) {
+  int latest = 1;
+  try {
+    ProductLibrary lib = ProductLibrary::Open(kit.p.files, dataPath, studyType, volume);
+    if (product <= lib.RecordCount()) latest = lib.Read(product).studyCount;
+    lib.Close();
+  } catch (const SystemError&) {
+    // Only the suggested study number: a library that cannot be read suggests study 1.
+  }
+  return std::max(latest, 1);
 }
 
 bool StartFromHub(Kit& kit, SharedState& st, const std::string& program, std::string& note) {

@@ -620,18 +620,12 @@ bool ControlChartEntry(Kit& kit, SharedState& st, const std::string& studyType,
   const bool same = st.studyType == type && st.productNo > 0;
   const int product = AskNumber(kit, row, "PRODUCT NO.: ", same ? st.productNo : 1);
   if (product == 0) return false;
-  int latest = 1;
-  try {
-    ProductLibrary lib = ProductLibrary::Open(kit.p.files, st.DataPath, type,
-                                              st.volumeLetter.empty() ? "A" : st.volumeLetter);
-    if (product <= lib.RecordCount()) latest = lib.Read(product).studyCount;
-    lib.Close();
-  } catch (const SystemError&) {
-    // Only the suggested study number: a library that cannot be read suggests study 1.
-  }
-  const int study = AskNumber(
-      kit, row + 2, "STUDY NO.:   ",
-      same && st.productNo == product && st.studyNo > 0 ? st.studyNo : std::max(latest, 1));
+  const int study =
+      AskNumber(kit, row + 2, "STUDY NO.:   ",
+                same && st.productNo == product && st.studyNo > 0
+                    ? st.studyNo
+                    : LatestStudy(kit, st.DataPath, type,
+                                  st.volumeLetter.empty() ? "A" : st.volumeLetter, product));
   if (study == 0) return false;
   const int ch = AskNumber(kit, row + 4, "CHAR. NO.:   ", same && st.charNo > 0 ? st.charNo : 1);
   if (ch == 0) return false;

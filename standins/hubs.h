@@ -115,6 +115,10 @@ std::string AskField(Kit& kit, int row, const std::string& label, const std::str
 /// A number 1 ... 32767 asked the same way (five positions); 0 when the operator left the field
 /// or typed another number.
 int AskNumber(Kit& kit, int row, const std::string& label, int initial);
+/// The study number a hub suggests for product `product` of the study type's library on `volume`:
+/// its latest study, or 1 when it has none or the library cannot be read.
+int LatestStudy(Kit& kit, const std::string& dataPath, const std::string& studyType,
+                const std::string& volume, int product);
 
 /// A hub's "CONTROL CHART" entry: asks the study type (when `studyType` is empty: "CTL" or
 /// "CAP"), the product, the study (its latest offered) and the characteristic in the left window
