@@ -2,32 +2,7 @@
 // length, so a file of any size (or a line without end) never has to be held whole.
 #include "translate/transfer_file.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace tv::translate {
-
-namespace {
-
-// The place of the first Ctrl-Z of a line, npos when none: eight characters are looked at a time
-// (a word with no byte equal to the mark has no zero byte once the mark is taken out of each).
-std::size_t EndMark(std::string_view line) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  constexpr std::uint64_t kMarks = 0x1Au * kOnes;
-  std::size_t i = 0;
-  for (; i + 8 <= line.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, line.data() + i, sizeof word);
-    word ^= kMarks;
-    if (((word - kOnes) & ~word & kHighs) != 0) break;
-  }
-  for (; i < line.size(); ++i)
-    if (line[i] == '\x1a') return i;
-  return std::string_view::npos;
-}
-
-}  // namespace
 
 void TransferSource::Open(FileSystem& files, const std::string& name) {
   reader_ = files.OpenLines(name, kMaxRecordLength);
@@ -48,7 +23,7 @@ TransferSource::Next TransferSource::Read(std::string& line) {
       return Next::kTooLong;
     }
     // DOS programs end their files with a Ctrl-Z; nothing after it belongs to the file.
-    const std::size_t eof_mark = EndMark(line);
+    const std::size_t eof_mark = line.find('\x1a');
     if (eof_mark != std::string::npos) {
       line.erase(eof_mark);
       ended_ = true;
